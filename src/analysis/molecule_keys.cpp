@@ -1,0 +1,16 @@
+#include "molecule_keys.h"
+
+namespace tabrix {
+
+const KeySet& moleculeKeySet() {
+  static const KeySet keys(kMoleculeKeySpecs);
+  return keys;
+}
+
+MoleculeKeyLines findMoleculeKeyLines(const AuxLineStore& store, std::uint64_t molecule) {
+  MoleculeKeyLines lines;
+  matchKeyLines(store, molecule, moleculeKeySet(), lines.matches);
+  return lines;
+}
+
+}  // namespace tabrix

@@ -1,0 +1,47 @@
+// The values of one molecule, one field per catalogue property.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tabrix {
+
+// Texts are views into the aux file's bytes (or into constant labels),
+// without trailing blanks; an empty view is a blank text. Reals that the
+// block lacks hold MissingReal, integers 0. The three derived values (the
+// heat of formation in KJ/mol, the total energy and the HOMO-LUMO gap) have
+// no field: row composition computes them from the fields below.
+struct MoleculeProperties {
+  std::int64_t num = 0;
+  std::string_view name;
+  double heatOfFormation = 0.0;
+  std::string_view comment;
+  double gradientNorm = 0.0;
+  std::string_view keywords;
+  double electronicEnergy = 0.0;
+  double coreCoreRepulsion = 0.0;
+  double dipole = 0.0;
+  std::int32_t filledLevels = 0;
+  double ionizationPotential = 0.0;
+  double homo = 0.0;
+  double lumo = 0.0;
+  double spinComponent = 0.0;
+  double totalSpin = 0.0;
+  double somo = 0.0;
+  double cosmoArea = 0.0;
+  double cosmoVolume = 0.0;
+  double molecularWeight = 0.0;
+  std::int32_t openLevels = 0;
+  std::string_view state;
+  std::string_view pointGroup;
+  std::string_view version;
+  std::string_view date;
+  std::string_view method;  // at most 8 characters
+  std::int32_t scfCycles = 0;
+  double cpuTime = 0.0;
+  std::int32_t pkaAtom = 0;
+  double pkaValue = 0.0;
+  bool openShell = false;
+};
+
+}  // namespace tabrix

@@ -1,0 +1,96 @@
+#include "file_bytes.h"
+
+#include <cerrno>
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace tabrix {
+
+FileBytes::FileBytes(std::string buffer) : buffer_(std::move(buffer)) {
+  data_ = buffer_.data();
+  size_ = buffer_.size();
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this == &other) return *this;
+  release();
+  mapped_ = std::exchange(other.mapped_, false);
+  size_ = std::exchange(other.size_, 0);
+  const char* otherData = std::exchange(other.data_, nullptr);
+  if (mapped_) {
+    data_ = otherData;
+  } else {
+    buffer_ = std::move(other.buffer_);
+    data_ = buffer_.data();
+  }
+  return *this;
+}
+
+FileBytes::~FileBytes() { release(); }
+
+void FileBytes::release() noexcept {
+#ifndef _WIN32
+  if (mapped_ && size_ > 0) munmap(const_cast<char*>(data_), size_);
+#endif
+  mapped_ = false;
+  data_ = nullptr;
+  size_ = 0;
+  buffer_.clear();
+}
+
+FileBytes FileBytes::readWhole(int descriptor, int& errorNumber) {
+  errorNumber = 0;
+#ifndef _WIN32
+  struct stat info {};
+  if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    // MAP_POPULATE sets up the whole mapping at once: far cheaper than one
+    // page fault per page when the file is already in the page cache.
+    int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;
+#endif
+    void* address = mmap(nullptr, size, PROT_READ, flags, descriptor, 0);
+    if (address != MAP_FAILED) {
+      FileBytes bytes;
+      bytes.data_ = static_cast<const char*>(address);
+      bytes.size_ = size;
+      bytes.mapped_ = true;
+      return bytes;
+    }
+  }
+#endif
+  std::string buffer;
+  std::size_t used = 0;
+  std::size_t capacity = 1 << 16;
+  for (;;) {
+    if (buffer.size() < used + capacity) buffer.resize(used + capacity);
+#ifdef _WIN32
+    const auto got = _read(descriptor, buffer.data() + used, static_cast<unsigned>(capacity));
+#else
+    const ssize_t got = read(descriptor, buffer.data() + used, capacity);
+#endif
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      errorNumber = errno;
+      break;
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+    if (capacity < (std::size_t{1} << 24)) capacity *= 2;
+  }
+  buffer.resize(used);
+  buffer.shrink_to_fit();
+  return FileBytes(std::move(buffer));
+}
+
+}  // namespace tabrix

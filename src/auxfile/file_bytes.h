@@ -1,0 +1,39 @@
+// The bytes of one input file, held for the whole run: a read-only memory
+// mapping where the system allows it, else a buffer filled by reading.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tabrix {
+
+class FileBytes {
+ public:
+  FileBytes() = default;
+  explicit FileBytes(std::string buffer);
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes();
+
+  std::string_view view() const { return {data_, size_}; }
+
+  // Maps the whole file behind an open descriptor read-only; falls back to
+  // reading it when it cannot be mapped (a pipe, a terminal, an empty file).
+  // On a read failure, errorNumber receives the system's error and the bytes
+  // read so far are kept.
+  static FileBytes readWhole(int descriptor, int& errorNumber);
+
+ private:
+  void release() noexcept;
+
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool mapped_ = false;
+  std::string buffer_;
+};
+
+}  // namespace tabrix

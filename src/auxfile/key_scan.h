@@ -1,0 +1,50 @@
+// One pass over a molecule's candidate key lines that finds many keys at
+// once, with the same results as looking each key up on its own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "aux_line_store.h"
+#include "keyword_lookup.h"
+
+namespace tabrix {
+
+struct KeySpec {
+  std::string_view key;
+  // A single-value key is decided by its first matching line; an array key
+  // by its last, since every matching line starts a new read.
+  bool array = false;
+};
+
+// The keys of one pass, with a table of their first and second bytes so
+// that most positions of a line are passed over with two lookups.
+class KeySet {
+ public:
+  static constexpr std::size_t kMaxKeys = 64;
+  explicit KeySet(std::span<const KeySpec> keys);
+
+  std::size_t size() const { return keys_.size(); }
+  const KeySpec& operator[](std::size_t i) const { return keys_[i]; }
+
+ private:
+  friend void matchKeyLines(const AuxLineStore&, std::uint64_t, const KeySet&,
+                            std::span<KeyMatch>);
+  std::vector<KeySpec> keys_;
+  std::array<std::uint64_t, 256> firstByte_{};
+  std::array<std::uint64_t, 256> secondByte_{};
+  std::uint64_t oneByteKeys_ = 0;
+  std::uint64_t singleKeys_ = 0;
+};
+
+// For each key of the set, the line that decides it in molecule k: the first
+// candidate line containing a single-value key, the last one containing an
+// array key. matches must have one element per key; keys not found stay
+// unmatched.
+void matchKeyLines(const AuxLineStore& store, std::uint64_t molecule, const KeySet& keys,
+                   std::span<KeyMatch> matches);
+
+}  // namespace tabrix

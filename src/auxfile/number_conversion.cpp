@@ -1,0 +1,127 @@
+#include "number_conversion.h"
+
+#include <cmath>
+
+#include "line_text.h"
+
+namespace tabrix {
+namespace {
+
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isSign(char c) { return c == '+' || c == '-'; }
+constexpr bool isExponentLetter(char c) {
+  return c == 'D' || c == 'd' || c == 'E' || c == 'e';
+}
+
+// True when a number starts at position p.
+bool startsNumber(std::string_view text, std::size_t p) {
+  const char c = charAt(text, p);
+  if (isDigit(c)) return true;
+  const char next = charAt(text, p + 1);
+  if (isSign(c)) {
+    return isDigit(next) || (next == '.' && isDigit(charAt(text, p + 2)));
+  }
+  return c == '.' && isDigit(next);
+}
+
+}  // namespace
+
+double digitsToReal(std::string_view text, std::size_t first, std::size_t last) {
+  double value = 0.0;
+  bool negative = false;
+  std::size_t pos = first;
+  bool fractionFollows = false;
+  for (; pos <= last; ++pos) {
+    const char c = charAt(text, pos);
+    if (isDigit(c)) {
+      value = value * 10.0 + static_cast<double>(c - '0');
+    } else if (c == ' ' || c == '+') {
+      continue;
+    } else if (c == '-') {
+      // The minus mark stays, whatever follows.
+      negative = true;
+    } else if (c == '.') {
+      fractionFollows = true;
+      ++pos;
+      break;
+    } else {
+      return negative ? -value : value;
+    }
+  }
+  double fraction = 0.0;
+  if (fractionFollows) {
+    double weight = 1.0;
+    for (; pos <= last; ++pos) {
+      const char c = charAt(text, pos);
+      if (isDigit(c)) {
+        weight = weight / 10.0;
+        fraction = fraction + static_cast<double>(c - '0') * weight;
+      } else if (c != ' ') {
+        break;
+      }
+    }
+  }
+  const double result = value + fraction;
+  return negative ? -result : result;
+}
+
+double parseReal(std::string_view text, std::size_t start) {
+  const std::size_t width = text.size();
+  if (start < 1) start = 1;
+  std::size_t p = start;
+  while (p <= width && !startsNumber(text, p)) ++p;
+  if (p > width) return 0.0;
+
+  // Extend the number from p + 1 on; an exponent letter may be taken once.
+  std::size_t exponentAt = 0;
+  std::size_t q = p + 1;
+  for (; q <= width; ++q) {
+    const char c = text[q - 1];
+    const char next = charAt(text, q + 1);
+    bool belongs = false;
+    if (isDigit(c)) {
+      belongs = true;
+    } else if (isSign(c)) {
+      belongs = exponentAt != 0 &&
+                (isDigit(next) ||
+                 (next == '.' && (isDigit(charAt(text, q + 2)) ||
+                                  isExponentLetter(charAt(text, q + 2)))));
+    } else if (c == '.') {
+      belongs = isDigit(next) || isExponentLetter(next);
+    } else if (isExponentLetter(c)) {
+      if (exponentAt == 0) {
+        exponentAt = q;
+        belongs = true;
+      }
+    }
+    if (!belongs) break;
+  }
+  std::size_t last = q - 1;
+
+  // A trailing exponent letter is not part of the number: "1.5E " is 1.5.
+  if (exponentAt == last) {
+    exponentAt = 0;
+    --last;
+  }
+  if (exponentAt == 0) return digitsToReal(text, p, last);
+  const double mantissa = digitsToReal(text, p, exponentAt - 1);
+  const double exponent = digitsToReal(text, exponentAt + 1, last);
+  return mantissa * std::pow(10.0, exponent);
+}
+
+void splitNumbers(std::string_view text, std::size_t usedLength,
+                  std::vector<double>& values) {
+  // Tabs and commas separate fields like blanks. They are not replaced in the
+  // text: parseReal treats a tab, a comma and a blank alike (none of them
+  // starts or continues a number), so the values are the same.
+  if (usedLength > text.size()) usedLength = text.size();
+  bool previousIsSeparator = true;
+  for (std::size_t i = 0; i < usedLength; ++i) {
+    const char c = text[i];
+    const bool separator = c == ' ' || c == '\t' || c == ',';
+    if (!separator && previousIsSeparator) values.push_back(parseReal(text, i + 1));
+    previousIsSeparator = separator;
+  }
+}
+
+}  // namespace tabrix

@@ -1,0 +1,67 @@
+// The few file operations a run needs, with the system's error kept so that
+// every message can name the file and the reason.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tabrix {
+
+// An open file descriptor, closed when the handle goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int descriptor) : descriptor_(descriptor) {}
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+  bool isOpen() const { return descriptor_ >= 0; }
+  int descriptor() const { return descriptor_; }
+  // Closes now; returns the system's error of the close, 0 when it went well.
+  int close();
+
+ private:
+  int descriptor_ = -1;
+};
+
+// How an open failed: the kinds the console messages tell apart.
+enum class OpenFailure {
+  None,
+  // Not found, access denied, a write-protected medium, an invalid or too
+  // long name, a loop of links: the system's reason says what is wrong.
+  Listed,
+  // Everything else, above all a file held by another program.
+  General,
+};
+
+OpenFailure classifyOpenError(int errorNumber);
+std::string systemErrorText(int errorNumber);
+
+// False only when the name or a directory on its path does not exist.
+bool fileExists(const std::string& path);
+
+// Opens the aux file for reading. A directory fails with EISDIR; a FIFO is
+// opened without waiting for a writer.
+FileHandle openForReading(const std::string& path, int& errorNumber);
+
+// Opens the table file for writing, creating it or emptying it.
+FileHandle openForWriting(const std::string& path, int& errorNumber);
+
+// True when path names the file that is open behind handle.
+bool isSameFile(const FileHandle& handle, const std::string& path);
+
+// Writes all bytes; false with the system's error on failure.
+bool writeAll(int descriptor, std::string_view bytes, int& errorNumber);
+
+// Reads a whole file by name.
+bool readWholeFile(const std::string& path, std::string& contents, int& errorNumber);
+
+// Creates path with the given contents unless a file of that name exists,
+// so that runs started together in one directory never see a half-written
+// file nor overwrite one. Returns true when path exists afterwards.
+bool createFileIfAbsent(const std::string& path, std::string_view contents, int& errorNumber);
+
+}  // namespace tabrix

@@ -1,0 +1,150 @@
+#include "program_run.h"
+
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "analysis/electronic_structure.h"
+#include "auxfile/aux_line_store.h"
+#include "auxfile/file_bytes.h"
+#include "auxfile/line_text.h"
+#include "driver/console.h"
+#include "driver/file_system.h"
+#include "driver/initialization_file.h"
+#include "driver/property_catalogue.h"
+#include "table/row_composition.h"
+#include "table/table_writer.h"
+
+namespace tabrix {
+namespace {
+
+// The table file behind the writer; keeps the system's error of a failed
+// write for the message.
+class FileSink : public TableSink {
+ public:
+  explicit FileSink(int descriptor) : descriptor_(descriptor) {}
+  bool write(std::string_view bytes) override {
+    return writeAll(descriptor_, bytes, errorNumber);
+  }
+  int errorNumber = 0;
+
+ private:
+  int descriptor_;
+};
+
+void writeUsage() {
+  for (const std::string_view line : kUsageLines) consoleLine(line);
+}
+
+std::string auxMessage(const std::string& name, std::string_view what) {
+  return " AUX file '" + name + "'" + std::string(what);
+}
+
+std::string tableWriteFailure(const std::string& tableName, int errorNumber) {
+  return " The output file '" + tableName + "' could not be written: " +
+         systemErrorText(errorNumber);
+}
+
+// Steps 3 to 9 of a run, for the aux file named by the argument.
+int convert(const std::string& auxName, const PropertySelection& selection) {
+  if (!fileExists(auxName)) return endRunEarly(auxMessage(auxName, " does not exist"));
+
+  int error = 0;
+  FileHandle auxFile = openForReading(auxName, error);
+  switch (classifyOpenError(error)) {
+    case OpenFailure::None:
+      break;
+    case OpenFailure::General:
+      return endRunEarly(auxMessage(auxName, " exists, but is not available for reading"));
+    case OpenFailure::Listed:
+      return endRunEarly(auxMessage(auxName, " cannot be opened: " + systemErrorText(error)));
+  }
+
+  // Opening the table file empties it: were it the aux file itself (an
+  // argument ending in ".mgx", or a link to the same file), the results
+  // would be destroyed.
+  const std::string tableName = tableFileName(auxName);
+  if (tableName == auxName || isSameFile(auxFile, tableName)) {
+    return endRunEarly(" The output file '" + tableName + "' is the AUX file itself; " +
+                       "nothing was written");
+  }
+  FileHandle tableFile = openForWriting(tableName, error);
+  switch (classifyOpenError(error)) {
+    case OpenFailure::None:
+      break;
+    case OpenFailure::General:
+      return endRunEarly(" The output file '" + tableName +
+                         "' cannot be written to. Is it already in use?");
+    case OpenFailure::Listed:
+      return endRunEarly(" The output file '" + tableName +
+                         "' cannot be opened: " + systemErrorText(error));
+  }
+
+  FileBytes bytes = FileBytes::readWhole(auxFile.descriptor(), error);
+  if (error != 0) {
+    return endRunEarly(auxMessage(auxName, " could not be read: " + systemErrorText(error)));
+  }
+  const AuxLineStore store = buildAuxLineStore(std::move(bytes));
+  if (store.lineCount == 0) {
+    return endRunEarly(auxMessage(auxName, " exists, but does not contain any lines"));
+  }
+
+  FileSink sink(tableFile.descriptor());
+  TableWriter writer(sink);
+  const PropertyCatalogue catalogue;
+  const std::uint64_t molecules = moleculeCount(store);
+  for (std::uint64_t k = 1; k <= molecules; ++k) {
+    const MoleculeProperties properties = analyzeMolecule(store, k);
+    composeRow(properties, selection, catalogue, writer);
+    if (writer.failed()) return endRunEarly(tableWriteFailure(tableName, sink.errorNumber));
+  }
+  if (!writer.flush()) return endRunEarly(tableWriteFailure(tableName, sink.errorNumber));
+  if (const int closeError = tableFile.close(); closeError != 0) {
+    return endRunEarly(tableWriteFailure(tableName, closeError));
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string tableFileName(std::string_view auxFileName) {
+  const std::size_t n = auxFileName.size() > 4 ? auxFileName.size() - 4 : 0;
+  return std::string(auxFileName.substr(0, n)) + ".mgx";
+}
+
+int runTabrix(std::span<const std::string_view> arguments) {
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    writeUsage();
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    consoleLine(" Tabrix " TABRIX_VERSION);
+    return 0;
+  }
+
+  // The initialization file comes first, so that every start leaves the
+  // template behind, whatever its command line.
+  if (std::string problem = writeTemplateIfMissing(); !problem.empty()) {
+    return endRunEarly(problem);
+  }
+  PropertySelection selection;
+  if (std::string problem = readPropertySelection(selection); !problem.empty()) {
+    return endRunEarly(problem);
+  }
+
+  if (arguments.size() != 1) {
+    writeUsage();
+    return endRunEarly(std::nullopt);
+  }
+
+  // The whole argument without its trailing blanks names the aux file: a
+  // long path is common, and cutting it would open another file.
+  const std::string auxName(trimTrailingBlanks(arguments[0]));
+  try {
+    return convert(auxName, selection);
+  } catch (const std::bad_alloc&) {
+    return endRunEarly(" There is not enough memory to convert the AUX file '" + auxName + "'");
+  }
+}
+
+}  // namespace tabrix

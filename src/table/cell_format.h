@@ -1,0 +1,24 @@
+// How one value becomes the text of a table cell.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tabrix {
+
+// Fixed point rounded to six decimals (ties as the exact binary value
+// rounds), trailing zeros dropped but the point kept: 0.0 gives "0.", 12.5
+// gives "12.5", -1.0e-19 gives "-0.". Large values are written in full; a
+// value that is not finite gives 13 asterisks.
+std::string formatRealCell(double value);
+
+// The plain decimal digits, with "-" in front of a negative value.
+std::string formatIntCell(std::int64_t value);
+
+// The text without its trailing blanks, its leading blanks kept; a tab or a
+// carriage return inside it becomes a blank, so that it cannot split or end
+// the cell.
+std::string formatTextCell(std::string_view value);
+
+}  // namespace tabrix
