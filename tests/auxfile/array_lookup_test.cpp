@@ -1,0 +1,91 @@
+#include "auxfile/array_lookup.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/store_from_text.h"
+
+namespace tabrix {
+namespace {
+
+using testing::storeFromText;
+
+struct ArrayRead {
+  std::vector<double> values;
+  std::int64_t count = -1;  // -1: left untouched
+};
+
+ArrayRead read(const std::string& body, const std::string& key) {
+  const AuxLineStore store = storeFromText(" START OF KYRAL FILE\n" + body);
+  ArrayRead result;
+  readRealArray(store, 1, key, result.values, result.count);
+  result.values.resize(result.count < 0 ? 0 : static_cast<std::size_t>(result.count));
+  return result;
+}
+
+struct ArrayCase {
+  std::string name;
+  std::string body;
+  std::string key;
+  std::int64_t count;
+  std::vector<double> values;
+};
+
+TEST(ReadRealArray, ReadsTheAnnouncedValuesFromTheLinesAfterTheKeyLine) {
+  const std::vector<ArrayCase> cases = {
+      {"split over two lines", " EIGENVALUES[006]=\n  1 2 3 4\n  5 6\n", "EIGENVALUES", 6,
+       {1, 2, 3, 4, 5, 6}},
+      {"tabs and commas separate", " E[4]=\n1\t2,3 , 4\n", "E[", 4, {1, 2, 3, 4}},
+      {"comment lines supply nothing",
+       " OCC[3]=\n #  Below active space\n 2.0\n #  Active space\n 1.0 0.5\n", "OCC", 3,
+       {2.0, 1.0, 0.5}},
+      {"values beyond the count are ignored", " A[3]=\n 1 2 3 4 5\n 9\n", "A[", 3, {1, 2, 3}},
+      {"numbers in the key line are not elements", " A[2]= 7 8\n 1 2\n", "A[", 2, {1, 2}},
+      {"blank lines do not end the read", " A[2]=\n\n   \n 1\n\n 2\n", "A[", 2, {1, 2}},
+      {"a short block reads on into the next key line", " A[3]=\n 1 2\n NEXT_KEY=5 6\n", "A[", 3,
+       {1, 2, 5}},
+      {"a word takes the next number of its line", " A[3]=\n 1 abc 2\n", "A[", 3, {1, 2, 2}},
+      {"a count of zero reads no line", " A[0]=\n 1 2\n", "A[", 0, {}},
+      {"a key line without a count", " A=\n 1 2\n", "A=", 0, {}},
+      {"the second block of a repeated key stays", " A[2]=\n 1 2\n A[3]=\n 7 8 9\n", "A[", 3,
+       {7, 8, 9}},
+      {"a key inside longer keys: the last one decides",
+       " EIGENVALUES[2]=\n 1 2\n ALPHA_EIGENVALUES[3]=\n 3 4 5\n BETA_EIGENVALUES[1]=\n 6\n",
+       "EIGENVALUES", 1, {6}},
+      {"the file ends before the count is reached", " A[5]=\n 1 2\n 3", "A[", 3, {1, 2, 3}},
+      {"a corrupt count costs nothing", " A[2000000000]=\n 1\n", "A[", 1, {1}},
+      {"an absent key leaves the count untouched", " B[2]=\n 1 2\n", "A[", -1, {}},
+      {"CR LF line ends", " A[2]=\r\n 1\r\n 2\r\n", "A[", 2, {1, 2}},
+  };
+  for (const ArrayCase& c : cases) {
+    const ArrayRead result = read(c.body, c.key);
+    EXPECT_EQ(result.count, c.count) << c.name;
+    EXPECT_EQ(result.values, c.values) << c.name;
+  }
+}
+
+TEST(ReadRealArray, ValueLinesAreReadWhole) {
+  // Files written with a higher output precision have lines of numbers far
+  // longer than 120 characters; their last numbers belong to this array.
+  std::string line;
+  for (int i = 1; i <= 12; ++i) line += "   -12.3456789012" + std::to_string(i % 10);
+  ASSERT_GT(line.size(), 180u);
+  const ArrayRead result = read(" EIGENVALUES[12]=\n" + line + "\n 99\n", "EIGENVALUES");
+  ASSERT_EQ(result.count, 12);
+  EXPECT_NEAR(result.values[11], -12.34567890122, 1e-12);  // the twelfth number, past column 180
+}
+
+TEST(ReadRealArray, KeepsElementsOfAnEarlierLongerRead) {
+  const AuxLineStore store =
+      storeFromText(" START OF KYRAL FILE\n A[3]=\n 1 2 3\n A[1]=\n 9\n");
+  std::vector<double> values;
+  std::int64_t count = 0;
+  readRealArray(store, 1, "A[", values, count);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(values, (std::vector<double>{9, 2, 3}));
+}
+
+}  // namespace
+}  // namespace tabrix

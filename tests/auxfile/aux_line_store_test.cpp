@@ -1,0 +1,95 @@
+#include "auxfile/aux_line_store.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/store_from_text.h"
+
+namespace tabrix {
+namespace {
+
+using testing::storeFromText;
+
+std::vector<std::uint64_t> keyLineNumbers(const AuxLineStore& store) {
+  std::vector<std::uint64_t> numbers;
+  for (const KeyLineEntry& entry : store.keyLineIndex) numbers.push_back(entry.lineNumber);
+  return numbers;
+}
+
+struct StoreCase {
+  std::string name;
+  std::string text;
+  std::uint64_t lines;
+  std::vector<std::uint64_t> keyLines;        // all K + 1 entries
+  std::vector<std::uint64_t> moleculeStarts;  // all m + 1 entries
+};
+
+TEST(AuxLineStore, IndexesKeyLinesAndMolecules) {
+  const std::string marker = " START OF KYRAL FILE";
+  const std::vector<StoreCase> cases = {
+      {"empty file", "", 0, {}, {}},
+      {"one empty line", "\n", 1, {1}, {1}},
+      {"only a marker line", marker, 1, {1, 1}, {1, 2}},
+      {"header, two molecules",
+       " START OF KYRAL PROGRAM\n" + marker + "\n TITLE=\"a\"\n  1.0 2.0\n" + marker + "\n X=1\n",
+       6, {1, 2, 3, 5, 6, 6}, {2, 4, 6}},
+      {"CR LF line ends", marker + "\r\n KEY=1\r\n  2.0\r\n", 3, {1, 2, 3}, {1, 3}},
+      {"last line without a line end", marker + "\n  1.0\n LAST=2", 3, {1, 3, 3}, {1, 3}},
+      {"empty lines are lines", "\n\n" + marker + "\n\n", 4, {3, 4}, {1, 2}},
+      {"marker written with two leading blanks starts nothing",
+       marker + "\n  START OF KYRAL FILE\n A=1\n", 3, {1, 3, 3}, {1, 3}},
+      {"marker from the first character is a key line", "START OF KYRAL FILE\n", 1, {1, 1},
+       {1, 2}},
+      {"lower-case marker", " start of kyral file\n", 1, {1}, {1}},
+      {"marker with two blanks between words", " START OF  KYRAL FILE\n", 1, {1, 1}, {2}},
+      {"second character a digit, a hash or lower case", " 1\n #\n a\n", 3, {3}, {1}},
+      {"one character, then CR LF", "X\r\nY", 2, {2}, {1}},
+      {"marker past position 120", " " + std::string(119, 'X') + marker + "\n", 1, {1, 1}, {2}},
+  };
+  for (const StoreCase& c : cases) {
+    const AuxLineStore store = storeFromText(c.text);
+    EXPECT_EQ(store.lineCount, c.lines) << c.name;
+    EXPECT_EQ(keyLineNumbers(store), c.keyLines) << c.name;
+    EXPECT_EQ(store.moleculeStarts, c.moleculeStarts) << c.name;
+  }
+}
+
+TEST(AuxLineStore, SpansShareTheirBoundaries) {
+  const AuxLineStore store = storeFromText(
+      " START OF KYRAL FILE\n A=1\n START OF KYRAL FILE\n B=2\n  3.0\n");
+  ASSERT_EQ(moleculeCount(store), 2u);
+  EXPECT_EQ(moleculeSpan(store, 1).first, 1u);
+  EXPECT_EQ(moleculeSpan(store, 1).last, 3u);
+  EXPECT_EQ(moleculeSpan(store, 2).first, 3u);
+  EXPECT_EQ(moleculeSpan(store, 2).last, 5u);  // the end entry: line 5, a number line
+  EXPECT_EQ(keyLineEntry(store, 5).lineNumber, 5u);
+  EXPECT_EQ(keyLine120(store, 5), "  3.0");
+}
+
+TEST(AuxLineStore, KeyLinesAreSeenThroughTheirFirst120Characters) {
+  const std::string longLine = " KEY=" + std::string(200, '7');
+  const AuxLineStore store = storeFromText(longLine + "\r\n" + " SHORT\r\n");
+  EXPECT_EQ(keyLine120(store, 1), longLine.substr(0, 120));
+  EXPECT_EQ(keyLine120(store, 2), " SHORT");
+  // Exactly 120 characters before the CR LF: the CR is not a character.
+  const std::string exact(1, ' ');
+  const AuxLineStore exactStore = storeFromText(exact + std::string(119, 'E') + "\r\n");
+  EXPECT_EQ(keyLine120(exactStore, 1).size(), 120u);
+  EXPECT_EQ(keyLine120(exactStore, 1).back(), 'E');
+}
+
+TEST(AuxLineStore, LineNavigationByOffset) {
+  const std::string text = "one\r\ntwo\n\nlast";
+  EXPECT_EQ(lineAt(text, 0), "one");
+  EXPECT_EQ(nextLineOffset(text, 0), 5u);
+  EXPECT_EQ(lineAt(text, 5), "two");
+  EXPECT_EQ(lineAt(text, 9), "");
+  EXPECT_EQ(lineAt(text, 10), "last");
+  EXPECT_EQ(nextLineOffset(text, 10), text.size());
+  EXPECT_EQ(lineAt(text, text.size()), "");
+}
+
+}  // namespace
+}  // namespace tabrix

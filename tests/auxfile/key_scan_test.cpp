@@ -1,0 +1,86 @@
+#include "auxfile/key_scan.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "auxfile/array_lookup.h"
+#include "auxfile/keyword_lookup.h"
+#include "support/random_aux.h"
+#include "support/store_from_text.h"
+
+namespace tabrix {
+namespace {
+
+using testing::storeFromText;
+
+// The one-pass search must find, for every key, the line the key-by-key
+// lookups find: the first matching line for a single value, the last one for
+// an array, with the same match position.
+void expectSameAsKeyByKey(const AuxLineStore& store, const std::vector<KeySpec>& specs,
+                          const std::string& context) {
+  const KeySet keys(specs);
+  std::vector<KeyMatch> matches(specs.size());
+  for (std::uint64_t k = 1; k <= moleculeCount(store); ++k) {
+    matchKeyLines(store, k, keys, matches);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+      const std::string where = context + ", molecule " + std::to_string(k) + ", key " +
+                                std::string(specs[i].key);
+      if (!specs[i].array) {
+        const KeyMatch expected = findKeyLine(store, k, specs[i].key);
+        EXPECT_EQ(matches[i].position, expected.position) << where;
+        EXPECT_EQ(matches[i].indexPosition, expected.indexPosition) << where;
+        continue;
+      }
+      std::vector<double> expectedValues;
+      std::int64_t expectedCount = -1;
+      readRealArray(store, k, specs[i].key, expectedValues, expectedCount);
+      std::vector<double> values;
+      std::int64_t count = -1;
+      if (matches[i]) readArrayBlock(store, matches[i], values, count);
+      ASSERT_EQ(count, expectedCount) << where;
+      for (std::int64_t e = 0; e < count; ++e) {
+        EXPECT_EQ(values[static_cast<std::size_t>(e)], expectedValues[static_cast<std::size_t>(e)])
+            << where;
+      }
+    }
+  }
+}
+
+const std::vector<KeySpec> kTrickyKeys = {
+    {"A", false},        {"AB", false},          {"ABA", false},  {"EIGENVALUES", true},
+    {"ALPHA_EIGENVALUES", true}, {"ALPHA", false}, {"=", false},   {"START", false},
+    {"\"", false},       {"[004]=", true},       {"TITLE", false}, {"", false},
+};
+
+TEST(MatchKeyLines, AgreesWithKeyByKeyLookupsOnHandWrittenBlocks) {
+  const AuxLineStore store = storeFromText(
+      " START OF KYRAL FILE\n"
+      " ABABA=1 ALPHA_EIGENVALUES[2]=\n 1 2\n"
+      " EIGENVALUES[004]=\n 5 6 7 8\n"
+      "  A=hidden\n"
+      " START OF KYRAL FILE TITLE=\"x\"\n"
+      " EIGENVALUES[1]=\n 3\n AB");
+  expectSameAsKeyByKey(store, kTrickyKeys, "hand-written");
+}
+
+TEST(MatchKeyLines, AgreesWithKeyByKeyLookupsOnRandomFiles) {
+  std::vector<std::string> keyNames;
+  for (const KeySpec& spec : kTrickyKeys) keyNames.emplace_back(spec.key);
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    const AuxLineStore store = storeFromText(testing::randomAuxText(seed, keyNames, 120));
+    expectSameAsKeyByKey(store, kTrickyKeys, "seed " + std::to_string(seed));
+  }
+}
+
+TEST(MatchKeyLines, UnknownMoleculeMatchesNothing) {
+  const AuxLineStore store = storeFromText(" START OF KYRAL FILE\n A=1\n");
+  const KeySet keys(kTrickyKeys);
+  std::vector<KeyMatch> matches(kTrickyKeys.size());
+  matchKeyLines(store, 2, keys, matches);
+  for (const KeyMatch& match : matches) EXPECT_FALSE(match);
+}
+
+}  // namespace
+}  // namespace tabrix

@@ -1,0 +1,122 @@
+#include "auxfile/keyword_lookup.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/store_from_text.h"
+
+namespace tabrix {
+namespace {
+
+using testing::storeFromText;
+
+constexpr const char* kTwoMolecules =
+    " START OF KYRAL FILE\n"
+    " HEAT_OF_FORMATION:KCAL/MOL=-0.448289D+02\n"
+    " HEAT_OF_FORMATION:KCAL/MOL=+0.100000D+01\n"
+    " EQUALS_WITHOUT_NUMBER=\n"
+    " NO_EQUALS 7 8\n"
+    " SCALED=1.5D+02\n"
+    "  HIDDEN=5\n"
+    " COUNT 12\n"
+    " HALF=7.5\n"
+    " MINUS_HALF=-7.5\n"
+    " HUGE=1.0D+20\n"
+    " TINY=-1.0D+20\n"
+    " TITLE=\"  Propanal  \"\n"
+    " KYRAL_VERSION= 22.0.6      \n"
+    " ONLY_CLOSING=abc\"\n"
+    " BARE_TEXT_LINE\n"
+    " START OF KYRAL FILE NEXT=3\n"
+    " OTHER=1\n"
+    "  LAST_LINE=9\n";
+
+TEST(FindKeywordReal, FirstMatchingCandidateDecides) {
+  const AuxLineStore store = storeFromText(kTwoMolecules);
+  struct Case {
+    std::string key;
+    double expected;
+  };
+  const std::vector<Case> cases = {
+      {"HEAT_OF_FORMATION", -44.8289},  // the earlier of two lines
+      {"FORMATION:KCAL", -44.8289},     // a key inside a longer word
+      {"EQUALS_WITHOUT_NUMBER", 0.0},   // found, but no number: not MissingReal
+      {"NO_EQUALS", 7.0},               // no "=": the first number of the line
+      {"SCALED", 150.0},
+      {"NEXT=", 3.0},                   // only in the next molecule's marker line
+      {"HIDDEN", MissingReal},          // second character blank: not a key line
+      {"heat_of_formation", MissingReal},
+      {"ABSENT", MissingReal},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(findKeywordReal(store, 1, c.key), c.expected) << c.key;
+  }
+  EXPECT_EQ(findKeywordReal(store, 2, "HEAT_OF_FORMATION"), MissingReal);
+  // The last molecule's span ends at the file's last line, key line or not.
+  EXPECT_EQ(findKeywordReal(store, 2, "LAST_LINE"), 9.0);
+  EXPECT_EQ(findKeywordReal(store, 1, "LAST_LINE"), MissingReal);
+}
+
+TEST(FindKeywordInteger, ReadsFromTheKeyAndRoundsHalvesAwayFromZero) {
+  const AuxLineStore store = storeFromText(kTwoMolecules);
+  struct Case {
+    std::string key;
+    std::int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"COUNT", 12},   {"HALF", 8},         {"MINUS_HALF", -8},
+      {"ABSENT", 0},   {"HUGE", 2147483647}, {"TINY", -2147483647 - 1},
+      {"NO_EQUALS", 7}, {"EQUALS_WITHOUT_NUMBER", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(findKeywordInteger(store, 1, c.key), c.expected) << c.key;
+  }
+}
+
+TEST(FindKeywordText, QuotesEqualsOrTheWholeLine) {
+  const AuxLineStore store = storeFromText(kTwoMolecules);
+  struct Case {
+    std::string key;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"TITLE", "  Propanal"},          // between the quotes, leading blanks kept
+      {"KYRAL_VERSION", " 22.0.6"},     // after the "=", its leading blank kept
+      {"ONLY_CLOSING", ""},             // the only quote is the last character
+      {"BARE_TEXT_LINE", " BARE_TEXT_LINE"},
+      {"EQUALS_WITHOUT_NUMBER", ""},
+      {"ABSENT", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(findKeywordText(store, 1, c.key), c.expected) << c.key;
+  }
+}
+
+TEST(FindKeywordText, TheClosingQuoteIsTheLastNonBlankCharacter) {
+  const AuxLineStore store = storeFromText(
+      " START OF KYRAL FILE\n STATE=\" 1 TRIPLET A\"\"\n DATE=\"Tue\" x \n");
+  EXPECT_EQ(findKeywordText(store, 1, "STATE="), " 1 TRIPLET A\"");
+  EXPECT_EQ(findKeywordText(store, 1, "DATE"), "Tue\"");  // trailing blanks never count
+}
+
+TEST(KeywordLookup, OnlyTheFirst120CharactersCount) {
+  // "LATE" stands in positions 117 to 120; the rest of the key and its
+  // value lie beyond.
+  const std::string padding(114, 'X');
+  const AuxLineStore store = storeFromText(" START OF KYRAL FILE\n A" + padding +
+                                           "LATE_KEY=5\n");
+  EXPECT_EQ(findKeywordReal(store, 1, "LATE_KEY"), MissingReal);
+  EXPECT_EQ(findKeywordReal(store, 1, "LATE"), 0.0);  // "=" lies past 120
+}
+
+TEST(KeywordLookup, MoleculeOutsideTheStoreFindsNothing) {
+  const AuxLineStore store = storeFromText(kTwoMolecules);
+  EXPECT_EQ(findKeywordReal(store, 0, "HEAT"), MissingReal);
+  EXPECT_EQ(findKeywordReal(store, 3, "HEAT"), MissingReal);
+  EXPECT_EQ(findKeywordText(store, 3, "TITLE"), "");
+}
+
+}  // namespace
+}  // namespace tabrix
