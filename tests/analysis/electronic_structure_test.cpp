@@ -1,0 +1,142 @@
+#include "analysis/electronic_structure.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "analysis/molecule_scan.h"
+#include "support/store_from_text.h"
+
+namespace tabrix {
+namespace {
+
+using testing::storeFromText;
+
+std::vector<Level> levels(const std::vector<double>& energies,
+                          const std::vector<double>& occupancies) {
+  std::vector<Level> result;
+  for (std::size_t i = 0; i < energies.size(); ++i) result.push_back({energies[i], occupancies[i]});
+  return result;
+}
+
+struct FrontierCase {
+  std::string name;
+  std::vector<Level> levels;
+  FrontierLevels expected;
+};
+
+TEST(FindFrontierLevels, TheRunOfDoublyOccupiedLevelsAndTheLevelAboveIt) {
+  const std::vector<double> e = {-20, -15, -10, 1, 2, 3};
+  const std::vector<FrontierCase> cases = {
+      {"closed shell", levels(e, {2, 2, 2, 0, 0, 0}), {-10, 1, 0, 0}},
+      {"one partly occupied level", levels(e, {2, 2, 2, 1, 0, 0}), {-10, 2, 1, 1}},
+      {"two singly occupied levels: the second is the LUMO", levels(e, {2, 2, 2, 1, 1, 0}),
+       {-10, 2, 1, 1}},
+      {"a first level with one electron", levels(e, {1, 0, 0, 0, 0, 0}), {0, 0, 0, 0}},
+      {"no levels", {}, {0, 0, 0, 0}},
+      {"every level doubly occupied", levels({-3, -2}, {2, 2}), {-2, 0, 0, 0}},
+      {"the SOMO is the last level", levels({-3, -2}, {2, 1}), {-3, 0, -2, 1}},
+      {"within 1.0e-6 of 2 counts as doubly occupied", levels({-3, -2, 5}, {2, 1.9999995, 0}),
+       {-2, 5, 0, 0}},
+      {"1.99 is not doubly occupied", levels({-3, -2, 5}, {2, 1.99, 0}), {-3, 5, -2, 1}},
+      {"within 1.0e-6 of 0 counts as empty", levels({-3, -2, 5}, {2, 0.0000005, 0}),
+       {-3, -2, 0, 0}},
+      {"energies out of order are used in list order", levels({5, -30, 7}, {2, 2, 0}),
+       {-30, 7, 0, 0}},
+  };
+  for (const FrontierCase& c : cases) {
+    const FrontierLevels f = findFrontierLevels(c.levels);
+    EXPECT_EQ(f.homo, c.expected.homo) << c.name;
+    EXPECT_EQ(f.lumo, c.expected.lumo) << c.name;
+    EXPECT_EQ(f.somo, c.expected.somo) << c.name;
+    EXPECT_EQ(f.openLevels, c.expected.openLevels) << c.name;
+  }
+}
+
+TEST(FindFrontierLevels, TheOccupancyBoundsAreReadAsTheFileWritesThem) {
+  // "0.000001" read digit by digit lies just above 1.0e-6: the level is not
+  // empty, so it is a SOMO.
+  const AuxLineStore store = storeFromText(
+      " START OF KYRAL FILE\n EIGENVALUES[3]=\n -3 -2 5\n"
+      " MOLECULAR_ORBITAL_OCCUPANCIES[3]=\n 2.0 0.000001 0.0\n");
+  MoleculeProperties p = scanMolecule(store, 1);
+  summarizeElectronicStructure(p, store, 1);
+  EXPECT_EQ(p.somo, -2.0);
+  EXPECT_EQ(p.openLevels, 1);
+}
+
+MoleculeProperties summarize(const std::string& body) {
+  const AuxLineStore store = storeFromText(" START OF KYRAL FILE\n" + body);
+  return analyzeMolecule(store, 1);
+}
+
+TEST(SummarizeElectronicStructure, FilledLevelsAreHalfTheRoundedElectronCount) {
+  struct Case {
+    std::string electrons;
+    std::int32_t filled;
+  };
+  const std::vector<Case> cases = {{"9", 4}, {"8.5", 4}, {"-3", -1}, {"24", 12}, {"024", 12}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(summarize(" NUM_ELECTRONS=" + c.electrons + "\n").filledLevels, c.filled)
+        << c.electrons;
+  }
+  EXPECT_EQ(summarize(" TITLE=\"x\"\n").filledLevels, 0);
+}
+
+TEST(SummarizeElectronicStructure, StateTextDefaultsBySpin) {
+  EXPECT_EQ(summarize(" TITLE=\"x\"\n").state, " CLOSED SHELL");
+  EXPECT_EQ(summarize(" NUM_ALPHA_ELECTRONS=7\n").state, " UHF");
+  EXPECT_EQ(summarize(" STATE=\"   \"\n ALPHA=1\n").state, " UHF");
+  EXPECT_EQ(summarize(" STATE=\" 1 TRIPLET A\"\"\n").state, " 1 TRIPLET A\"");
+}
+
+TEST(SummarizeElectronicStructure, OpenShellListsMergeIntoLevels) {
+  const MoleculeProperties p = summarize(
+      " NUM_ELECTRONS=7\n NUM_ALPHA_ELECTRONS=4\n"
+      " ALPHA_EIGENVALUES[6]=\n -30 -20 -10.5 -5 1 2\n"
+      " BETA_EIGENVALUES[6]=\n -29 -19 -9.8 -1 3 1\n"
+      " ALPHA_MOLECULAR_ORBITAL_OCCUPANCIES[6]=\n 1 1 1 1 0 0\n"
+      " BETA_MOLECULAR_ORBITAL_OCCUPANCIES[6]=\n 1 1 1 0 0 0\n");
+  EXPECT_TRUE(p.openShell);
+  EXPECT_EQ(p.filledLevels, 3);
+  EXPECT_EQ(p.homo, -10.5);  // the lower of the alpha and beta energies
+  EXPECT_EQ(p.somo, -5.0);
+  EXPECT_EQ(p.lumo, 1.0);
+  EXPECT_EQ(p.openLevels, 1);
+}
+
+TEST(SummarizeElectronicStructure, AClosedShellBlockIgnoresTheOpenShellLists) {
+  const MoleculeProperties p = summarize(
+      " EIGENVALUES[3]=\n -9 -8 1\n MOLECULAR_ORBITAL_OCCUPANCIES[3]=\n 2 2 0\n");
+  EXPECT_EQ(p.homo, -8.0);
+  EXPECT_EQ(p.lumo, 1.0);
+}
+
+TEST(SummarizeElectronicStructure, TheShortestListDecidesTheLevelCount) {
+  // Two energies for three occupancies: the third level does not exist, so
+  // no LUMO is found above the run.
+  MoleculeProperties p = summarize(
+      " EIGENVALUES[2]=\n -9 -8\n MOLECULAR_ORBITAL_OCCUPANCIES[3]=\n 2 2 0\n");
+  EXPECT_EQ(p.homo, -8.0);
+  EXPECT_EQ(p.lumo, 0.0);
+  // Without occupancies there are no levels at all.
+  p = summarize(" EIGENVALUES[2]=\n -9 -8\n");
+  EXPECT_EQ(p.homo, 0.0);
+  // An open-shell block missing one of its four lists has no levels either.
+  p = summarize(
+      " ALPHA=1\n ALPHA_EIGENVALUES[2]=\n -9 -8\n BETA_EIGENVALUES[2]=\n -9 -8\n"
+      " ALPHA_MOLECULAR_ORBITAL_OCCUPANCIES[2]=\n 1 1\n");
+  EXPECT_EQ(p.homo, 0.0);
+}
+
+TEST(SummarizeElectronicStructure, ListsLongerThanTheAoCountAreKept) {
+  const MoleculeProperties p = summarize(
+      " AO_ATOMINDEX[002]=\n 1 1\n EIGENVALUES[4]=\n -9 -8 -7 1\n"
+      " MOLECULAR_ORBITAL_OCCUPANCIES[4]=\n 2 2 2 0\n");
+  EXPECT_EQ(p.homo, -7.0);
+  EXPECT_EQ(p.lumo, 1.0);
+}
+
+}  // namespace
+}  // namespace tabrix

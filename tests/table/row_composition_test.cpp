@@ -1,0 +1,99 @@
+#include "table/row_composition.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "auxfile/keyword_lookup.h"
+
+namespace tabrix {
+namespace {
+
+std::size_t positionOf(std::string_view name) {
+  for (std::size_t p = 1; p <= PropertyCatalogue::kCount; ++p) {
+    if (PropertyCatalogue::name(p) == name) return p;
+  }
+  return 0;
+}
+
+PropertySelection select(const std::vector<std::string_view>& names) {
+  PropertySelection selection;
+  for (const std::string_view name : names) selection.positions.push_back(positionOf(name));
+  return selection;
+}
+
+MoleculeProperties missingEverything() {
+  MoleculeProperties p;
+  p.num = 1;
+  for (double* real : {&p.heatOfFormation, &p.electronicEnergy, &p.coreCoreRepulsion, &p.dipole,
+                       &p.ionizationPotential, &p.spinComponent, &p.totalSpin, &p.cosmoArea,
+                       &p.cosmoVolume, &p.molecularWeight, &p.cpuTime, &p.pkaValue,
+                       &p.gradientNorm}) {
+    *real = MissingReal;
+  }
+  p.method = "PM6";
+  p.state = " CLOSED SHELL";
+  return p;
+}
+
+std::string compose(const MoleculeProperties& p, const std::vector<std::string_view>& names,
+                    int rows = 1) {
+  StringSink sink;
+  TableWriter writer(sink);
+  for (int i = 0; i < rows; ++i) composeRow(p, select(names), PropertyCatalogue{}, writer);
+  writer.flush();
+  return sink.text;
+}
+
+TEST(ComposeRow, EveryPropertyHasItsColumnAndUnit) {
+  std::vector<std::string_view> all(PropertyCatalogue::kNames.begin(),
+                                    PropertyCatalogue::kNames.end());
+  const std::string table = compose(missingEverything(), all);
+  EXPECT_EQ(table,
+            "NUM\tNAME\tHEAT OF FORMATION\tHEAT OF FORMATION\tTOTAL ENERGY\tCOMMENT\t"
+            "GRADIENT_NORM\tKEYWORDS\tELECTRONIC ENERGY\tCORE-CORE REPULSION\tDIPOLE\t"
+            "NO. OF FILLED LEVELS\tIONIZATION POTENTIAL\tHOMO\tLUMO\tHOMO LUMO GAP\t<S>\t<S^2>\t"
+            "SOMO\tCOSMO AREA\tCOSMO VOLUME\tMOLECULAR WEIGHT\tNO. OF OPEN LEVELS\tSTATE\t"
+            "POINT GROUP\tVERSION\tDATE\tMETHOD\t# SCF\tCPU time\tPKA ATOM\tPKA VALUE\r\n"
+            "-\t-\tKcal/mol\tKJ/mol\teV\t-\tKcal/mol/Angstrom\t-\teV\teV\tDebye\t-\teV\teV\teV\t"
+            "eV\tspin\tspin\teV\tAngstrom^2\tAngstrom^3\tAMU\t-\t-\t-\t-\t-\t-\t-\tsec\t-\t-\r\n"
+            // Missing reals and the values derived from them all show as 0.
+            "1\t\t0.\t0.\t0.\t\t0.\t\t0.\t0.\t0.\t0\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0\t"
+            " CLOSED SHELL\t\t\t\tPM6\t0\t0.\t0\t0.\r\n");
+}
+
+TEST(ComposeRow, DerivedValuesAreComputedFromTheFields) {
+  MoleculeProperties p = missingEverything();
+  p.heatOfFormation = -10.0;
+  p.electronicEnergy = -1000.0;
+  p.coreCoreRepulsion = 900.0;
+  p.homo = -10.5;
+  p.lumo = 1.25;
+  const std::string table =
+      compose(p, {"HEAT OF FORMATION (Kcal/mol)", "HEAT OF FORMATION (KJ/mol)", "TOTAL ENERGY",
+                  "HOMO LUMO GAP"});
+  EXPECT_EQ(table,
+            "HEAT OF FORMATION\tHEAT OF FORMATION\tTOTAL ENERGY\tHOMO LUMO GAP\r\n"
+            "Kcal/mol\tKJ/mol\teV\teV\r\n"
+            "-10.\t-41.84\t-100.\t11.75\r\n");
+}
+
+TEST(ComposeRow, TheSelectionDecidesOrderAndRepeats) {
+  MoleculeProperties p = missingEverything();
+  p.num = 3;
+  p.dipole = 2.5;
+  p.pkaAtom = 14;
+  p.pkaValue = 2.78971;
+  EXPECT_EQ(compose(p, {"DIPOLE", "NUM", "DIPOLE", "PKA"}),
+            "DIPOLE\tNUM\tDIPOLE\tPKA ATOM\tPKA VALUE\r\n"
+            "Debye\t-\tDebye\t-\t-\r\n"
+            "2.5\t3\t2.5\t14\t2.78971\r\n");
+}
+
+TEST(ComposeRow, AnEmptySelectionMakesEmptyLines) {
+  EXPECT_EQ(compose(missingEverything(), {}, 2), "\r\n\r\n\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace tabrix
