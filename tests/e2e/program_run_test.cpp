@@ -1,0 +1,249 @@
+// Whole runs of Tabrix in a fresh working directory: console text, exit
+// status, the initialization file and the table file.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "e2e/tabrix_program.h"
+
+namespace tabrix::testing {
+namespace {
+
+const std::string kPropanal = readFile(testData("fixtures/closed_shell_propanal.aux"));
+const std::string kPropanalTable = readFile(testData("expected/closed_shell_propanal.template.mgx"));
+const std::string kTemplate = readFile(testData("template.ini"));
+
+struct RunCase {
+  std::string name;
+  std::function<void(const TemporaryDirectory&)> setUp;
+  std::vector<std::string> arguments;
+  std::string console;
+  int exitStatus;
+  // What must hold in the directory afterwards.
+  std::function<void(const TemporaryDirectory&)> check;
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(ProgramRun, ConsoleStatusAndFiles) {
+  const RunCase& c = GetParam();
+  TemporaryDirectory directory;
+  if (c.setUp) c.setUp(directory);
+  const RunResult result = runTabrix(directory, c.arguments);
+  EXPECT_EQ(result.standardOutput, c.console);
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(result.exitStatus, c.exitStatus);
+  // An early end pauses before it exits; --help and --version do not.
+  if (c.exitStatus != 0) {
+    EXPECT_GE(result.seconds, kPauseSeconds);
+  }
+  if (c.check) c.check(directory);
+}
+
+void propanalAs(const TemporaryDirectory& d, const std::string& name) {
+  writeFile(d.file(name), kPropanal);
+}
+
+void expectTemplateWritten(const TemporaryDirectory& d) {
+  EXPECT_EQ(readFile(d.file("Tabrix.ini")), kTemplate);
+}
+
+const std::string kIniWithoutStart = " a start in lower case\r\n  NAME\r\n STOP\r\n";
+
+std::vector<RunCase> earlyEnds() {
+  return {
+      {"NoArgumentShowsUsageAndWritesTheTemplate", nullptr, {}, kUsageText, 1,
+       expectTemplateWritten},
+      {"TwoArgumentsShowUsageAndTouchNoFile", [](auto& d) { propanalAs(d, "p.aux"); },
+       {"p.aux", "p.aux"}, kUsageText, 1,
+       [](auto& d) { EXPECT_FALSE(exists(d.file("p.mgx"))); }},
+      {"MissingAuxFile", nullptr, {"x.aux"}, "  AUX file 'x.aux' does not exist\n", 1,
+       [](auto& d) { EXPECT_FALSE(exists(d.file("x.mgx"))); }},
+      {"MissingAuxFileNamedWithoutTrailingBlanks", nullptr, {"x.aux   "},
+       "  AUX file 'x.aux' does not exist\n", 1, nullptr},
+      {"AuxFileIsADirectory", [](auto& d) { mkdir(d.file("d.aux").c_str(), 0755); }, {"d.aux"},
+       "  AUX file 'd.aux' exists, but is not available for reading\n", 1,
+       [](auto& d) { EXPECT_FALSE(exists(d.file("d.mgx"))); }},
+      {"EmptyAuxFile", [](auto& d) { writeFile(d.file("e.aux"), ""); }, {"e.aux"},
+       "  AUX file 'e.aux' exists, but does not contain any lines\n", 1,
+       [](auto& d) { EXPECT_EQ(readFile(d.file("e.mgx")), ""); }},
+      {"AuxFileIsAFifoWithoutWriter", [](auto& d) { mkfifo(d.file("f.aux").c_str(), 0644); },
+       {"f.aux"}, "  AUX file 'f.aux' exists, but does not contain any lines\n", 1, nullptr},
+      {"TableNameIsADirectory",
+       [](auto& d) {
+         propanalAs(d, "t.aux");
+         mkdir(d.file("t.mgx").c_str(), 0755);
+       },
+       {"t.aux"}, "  The output file 't.mgx' cannot be written to. Is it already in use?\n", 1,
+       nullptr},
+      {"ArgumentEndingInMgxWouldOverwriteTheAuxFile", [](auto& d) { propanalAs(d, "r.mgx"); },
+       {"r.mgx"}, "  The output file 'r.mgx' is the AUX file itself; nothing was written\n", 1,
+       [](auto& d) { EXPECT_EQ(readFile(d.file("r.mgx")), kPropanal); }},
+      {"TableNameLinkedToTheAuxFile",
+       [](auto& d) {
+         propanalAs(d, "s.aux");
+         ASSERT_EQ(symlink("s.aux", d.file("s.mgx").c_str()), 0);
+       },
+       {"s.aux"}, "  The output file 's.mgx' is the AUX file itself; nothing was written\n", 1,
+       [](auto& d) { EXPECT_EQ(readFile(d.file("s.aux")), kPropanal); }},
+      {"TableFileOnAFullDisk",
+       [](auto& d) {
+         propanalAs(d, "full.aux");
+         ASSERT_EQ(symlink("/dev/full", d.file("full.mgx").c_str()), 0);
+       },
+       {"full.aux"}, "  The output file 'full.mgx' could not be written: No space left on device\n",
+       1, [](auto& d) { EXPECT_EQ(readFile(d.file("full.aux")), kPropanal); }},
+      {"InitializationFileWithoutStart",
+       [](auto& d) {
+         writeFile(d.file("Tabrix.ini"), kIniWithoutStart);
+         propanalAs(d, "p.aux");
+       },
+       {"p.aux"}, "  The initialization file 'Tabrix.ini' has no START line\n", 1,
+       [](auto& d) {
+         EXPECT_EQ(readFile(d.file("Tabrix.ini")), kIniWithoutStart);
+         EXPECT_FALSE(exists(d.file("p.mgx")));
+       }},
+      {"InitializationFileWithoutStopComesBeforeTheArgumentCount",
+       [](auto& d) { writeFile(d.file("Tabrix.ini"), " START\r\n  NAME\r\n"); }, {},
+       "  The initialization file 'Tabrix.ini' has no STOP line after its START line\n", 1,
+       nullptr},
+      {"InitializationFileIsADirectory", [](auto& d) { mkdir(d.file("Tabrix.ini").c_str(), 0755); },
+       {"p.aux"}, "  The initialization file 'Tabrix.ini' cannot be read: Is a directory\n", 1,
+       nullptr},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlyEnd, ProgramRun, ::testing::ValuesIn(earlyEnds()),
+                         [](const auto& info) { return info.param.name; });
+
+std::vector<RunCase> normalEnds() {
+  return {
+      {"ConvertsWithTheTemplate", [](auto& d) { propanalAs(d, "propanal.aux"); },
+       {"propanal.aux"}, "", 0,
+       [](auto& d) {
+         expectTemplateWritten(d);
+         EXPECT_EQ(readFile(d.file("propanal.mgx")), kPropanalTable);
+       }},
+      {"TrailingBlanksOfTheArgumentAreIgnored", [](auto& d) { propanalAs(d, "b.aux"); },
+       {"b.aux  "}, "", 0,
+       [](auto& d) { EXPECT_EQ(readFile(d.file("b.mgx")), kPropanalTable); }},
+      {"ShortNameGivesDotMgx", [](auto& d) { propanalAs(d, "ab"); }, {"ab"}, "", 0,
+       [](auto& d) { EXPECT_EQ(readFile(d.file(".mgx")), kPropanalTable); }},
+      {"LastFourCharactersAreReplacedWhateverTheyAre", [](auto& d) { propanalAs(d, "run1.out"); },
+       {"run1.out"}, "", 0,
+       [](auto& d) { EXPECT_EQ(readFile(d.file("run1.mgx")), kPropanalTable); }},
+      {"NoMoleculesWritesNothingAndEmptiesAnOldTable",
+       [](auto& d) {
+         writeFile(d.file("n.aux"), " START OF KYRAL PROGRAM\n  START OF KYRAL FILE\n");
+         writeFile(d.file("n.mgx"), "an old table\r\n");
+       },
+       {"n.aux"}, "", 0, [](auto& d) { EXPECT_EQ(readFile(d.file("n.mgx")), ""); }},
+      {"ArgumentLongerThan120Characters",
+       [](auto& d) {
+         std::string path = d.path();
+         for (int i = 0; i < 4; ++i) {
+           path += "/" + std::string(40, static_cast<char>('a' + i));
+           mkdir(path.c_str(), 0755);
+         }
+         propanalAs(d, path.substr(d.path().size() + 1) + "/long.aux");
+       },
+       {std::string(40, 'a') + "/" + std::string(40, 'b') + "/" + std::string(40, 'c') + "/" +
+        std::string(40, 'd') + "/long.aux"},
+       "", 0,
+       [](auto& d) {
+         EXPECT_EQ(readFile(d.file(std::string(40, 'a') + "/" + std::string(40, 'b') + "/" +
+                                   std::string(40, 'c') + "/" + std::string(40, 'd') +
+                                   "/long.mgx")),
+                   kPropanalTable);
+       }},
+      {"HelpShowsUsageWithoutPauseOrFiles", nullptr, {"--help"}, kUsageText, 0,
+       [](auto& d) { EXPECT_FALSE(exists(d.file("Tabrix.ini"))); }},
+      {"ShortHelp", nullptr, {"-h"}, kUsageText, 0, nullptr},
+      {"Version", nullptr, {"--version"}, "  Tabrix " TABRIX_VERSION "\n", 0, nullptr},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(NormalEnd, ProgramRun, ::testing::ValuesIn(normalEnds()),
+                         [](const auto& info) { return info.param.name; });
+
+// Permission bits do not stop root, so these cases check what the system
+// decides: the run either converts or names the file and the reason.
+TEST(ProgramRunPermissions, UnreadableAuxFile) {
+  TemporaryDirectory d;
+  propanalAs(d, "u.aux");
+  chmod(d.file("u.aux").c_str(), 0);
+  const bool readable = access(d.file("u.aux").c_str(), R_OK) == 0;
+  const RunResult result = runTabrix(d, {"u.aux"});
+  if (readable) {
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(readFile(d.file("u.mgx")), kPropanalTable);
+  } else {
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, "  AUX file 'u.aux' cannot be opened: Permission denied\n");
+    EXPECT_FALSE(exists(d.file("u.mgx")));
+  }
+}
+
+TEST(ProgramRunPermissions, ReadOnlyTableFile) {
+  TemporaryDirectory d;
+  propanalAs(d, "w.aux");
+  writeFile(d.file("w.mgx"), "kept\r\n");
+  chmod(d.file("w.mgx").c_str(), 0444);
+  const bool writable = access(d.file("w.mgx").c_str(), W_OK) == 0;
+  const RunResult result = runTabrix(d, {"w.aux"});
+  if (writable) {
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(readFile(d.file("w.mgx")), kPropanalTable);
+  } else {
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput,
+              "  The output file 'w.mgx' cannot be opened: Permission denied\n");
+    EXPECT_EQ(readFile(d.file("w.mgx")), "kept\r\n");
+  }
+  EXPECT_EQ(readFile(d.file("w.aux")), kPropanal);
+}
+
+TEST(ProgramRunPermissions, InitializationFileThatCannotBeCreated) {
+  // A working directory that has been removed takes no new file, whoever
+  // runs the test.
+  TemporaryDirectory d;
+  const std::string gone = d.file("gone");
+  mkdir(gone.c_str(), 0755);
+  const RunResult result = runProgram(tabrixProgram(), {"p.aux"}, {gone, true});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardOutput,
+            "  The initialization file 'Tabrix.ini' cannot be created: No such file or\n"
+            "  directory\n");
+}
+
+TEST(ProgramRunTypical, ThreeMoleculesWithTheTemplate) {
+  TemporaryDirectory d;
+  writeFile(d.file("water.aux"), readFile(testData("fixtures/multi_three_jobs.aux")));
+  const RunResult first = runTabrix(d, {"water.aux"});
+  EXPECT_EQ(first.exitStatus, 0);
+  EXPECT_EQ(first.standardOutput, "");
+  EXPECT_EQ(readFile(d.file("water.mgx")),
+            "NAME\tCOMMENT\r\n-\t-\r\n2-Butene\tjob 1\r\nPyridazine\tjob 2\r\n"
+            "Propyl radical\tjob 3\r\n");
+  // A second run reads the user's edits: NUM switched on and moved to the end.
+  std::string ini = readFile(d.file("Tabrix.ini"));
+  const std::string numLine =
+      "* NUM                          = The number of the molecules (the first molecule is "
+      "number 1) \r\n";
+  ini.erase(ini.find(numLine), numLine.size());
+  ini.insert(ini.find(" STOP"), "  NUM\r\n");
+  writeFile(d.file("Tabrix.ini"), ini);
+  EXPECT_EQ(runTabrix(d, {"water.aux"}).exitStatus, 0);
+  EXPECT_EQ(readFile(d.file("water.mgx")),
+            "NAME\tCOMMENT\tNUM\r\n-\t-\t-\r\n2-Butene\tjob 1\t1\r\nPyridazine\tjob 2\t2\r\n"
+            "Propyl radical\tjob 3\t3\r\n");
+}
+
+}  // namespace
+}  // namespace tabrix::testing

@@ -1,0 +1,39 @@
+// The Tabrix program under test and the test data it is run on.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace tabrix::testing {
+
+// The built program, unless TABRIX_TEST_PROGRAM names another one (an
+// installed copy, say).
+inline std::string tabrixProgram() {
+  const char* other = std::getenv("TABRIX_TEST_PROGRAM");
+  return other != nullptr && *other != '\0' ? std::string(other) : std::string(TABRIX_EXE);
+}
+
+inline std::string testData(const std::string& name) {
+  return std::string(TABRIX_TEST_DATA) + "/" + name;
+}
+
+inline RunResult runTabrix(const TemporaryDirectory& directory,
+                           const std::vector<std::string>& arguments) {
+  return runProgram(tabrixProgram(), arguments, {directory.path(), false});
+}
+
+// The console text of the usage lines, the fourth broken at column 80.
+inline const std::string kUsageText =
+    "  Tabrix converts a KYRAL '.aux' file into a tab-delimited table\n"
+    "  Run Tabrix using the command 'Tabrix.exe <file>.aux'\n"
+    "  The first time Tabrix is run, it will create a file called 'Tabrix.ini'\n"
+    "  Edit this file to define the table to be created. Tabrix will read that file\n"
+    "  automatically.\n";
+
+// Every early end pauses three seconds before the program exits.
+inline constexpr double kPauseSeconds = 2.9;
+
+}  // namespace tabrix::testing

@@ -1,0 +1,48 @@
+// Runs a program in a directory of its own and collects what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tabrix::testing {
+
+struct RunResult {
+  int exitStatus = -1;  // -1 when the program did not exit normally
+  std::string standardOutput;
+  std::string standardError;
+  double seconds = 0.0;
+};
+
+struct RunOptions {
+  std::string workingDirectory;
+  // Removes the (empty) working directory just before the program starts,
+  // so that nothing can be created in it, whoever runs the test.
+  bool removeWorkingDirectory = false;
+};
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const RunOptions& options);
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& contents);
+bool exists(const std::string& path);
+
+// The first line where two texts differ, with its number, for messages.
+std::string firstDifference(const std::string& expected, const std::string& actual);
+
+}  // namespace tabrix::testing
