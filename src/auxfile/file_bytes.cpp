@@ -13,7 +13,7 @@
 
 namespace tabrix {
 
-FileBytes::FileBytes(std::string buffer) : buffer_(std::move(buffer)) {
+FileBytes::FileBytes(std::string buffer) : buffer_(buffer.begin(), buffer.end()) {
   data_ = buffer_.data();
   size_ = buffer_.size();
 }
@@ -30,7 +30,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     data_ = otherData;
   } else {
     buffer_ = std::move(other.buffer_);
-    data_ = buffer_.data();
+    data_ = otherData;
   }
   return *this;
 }
@@ -44,7 +44,7 @@ void FileBytes::release() noexcept {
   mapped_ = false;
   data_ = nullptr;
   size_ = 0;
-  buffer_.clear();
+  buffer_ = {};
 }
 
 FileBytes FileBytes::readWhole(int descriptor, int& errorNumber) {
@@ -69,7 +69,8 @@ FileBytes FileBytes::readWhole(int descriptor, int& errorNumber) {
     }
   }
 #endif
-  std::string buffer;
+  FileBytes bytes;
+  std::vector<char>& buffer = bytes.buffer_;
   std::size_t used = 0;
   std::size_t capacity = 1 << 16;
   for (;;) {
@@ -90,7 +91,9 @@ FileBytes FileBytes::readWhole(int descriptor, int& errorNumber) {
   }
   buffer.resize(used);
   buffer.shrink_to_fit();
-  return FileBytes(std::move(buffer));
+  bytes.data_ = buffer.data();
+  bytes.size_ = used;
+  return bytes;
 }
 
 }  // namespace tabrix

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tabrix {
 
@@ -33,7 +34,9 @@ class FileBytes {
   const char* data_ = nullptr;
   std::size_t size_ = 0;
   bool mapped_ = false;
-  std::string buffer_;
+  // A vector keeps its bytes where they are when it moves, so views into
+  // them stay valid however the store is passed around.
+  std::vector<char> buffer_;
 };
 
 }  // namespace tabrix

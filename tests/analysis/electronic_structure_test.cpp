@@ -66,9 +66,17 @@ TEST(FindFrontierLevels, TheOccupancyBoundsAreReadAsTheFileWritesThem) {
   EXPECT_EQ(p.openLevels, 1);
 }
 
+// The record's texts are views into the store, which must outlive them.
+struct Summary {
+  explicit Summary(const std::string& body)
+      : store(storeFromText(" START OF KYRAL FILE\n" + body)), p(analyzeMolecule(store, 1)) {}
+  AuxLineStore store;
+  MoleculeProperties p;
+};
+
 MoleculeProperties summarize(const std::string& body) {
-  const AuxLineStore store = storeFromText(" START OF KYRAL FILE\n" + body);
-  return analyzeMolecule(store, 1);
+  // Texts are not kept: only numbers are compared through this helper.
+  return Summary(body).p;
 }
 
 TEST(SummarizeElectronicStructure, FilledLevelsAreHalfTheRoundedElectronCount) {
@@ -85,10 +93,10 @@ TEST(SummarizeElectronicStructure, FilledLevelsAreHalfTheRoundedElectronCount) {
 }
 
 TEST(SummarizeElectronicStructure, StateTextDefaultsBySpin) {
-  EXPECT_EQ(summarize(" TITLE=\"x\"\n").state, " CLOSED SHELL");
-  EXPECT_EQ(summarize(" NUM_ALPHA_ELECTRONS=7\n").state, " UHF");
-  EXPECT_EQ(summarize(" STATE=\"   \"\n ALPHA=1\n").state, " UHF");
-  EXPECT_EQ(summarize(" STATE=\" 1 TRIPLET A\"\"\n").state, " 1 TRIPLET A\"");
+  EXPECT_EQ(Summary(" TITLE=\"x\"\n").p.state, " CLOSED SHELL");
+  EXPECT_EQ(Summary(" NUM_ALPHA_ELECTRONS=7\n").p.state, " UHF");
+  EXPECT_EQ(Summary(" STATE=\"   \"\n ALPHA=1\n").p.state, " UHF");
+  EXPECT_EQ(Summary(" STATE=\" 1 TRIPLET A\"\"\n").p.state, " 1 TRIPLET A\"");
 }
 
 TEST(SummarizeElectronicStructure, OpenShellListsMergeIntoLevels) {
