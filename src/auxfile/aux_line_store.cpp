@@ -1,33 +1,57 @@
 #include "aux_line_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <utility>
 
 #include "line_text.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TABRIX_HAVE_SSE2 1
+#endif
 
 namespace tabrix {
 namespace {
 
-// The end of the line that starts at offset: the position of its line feed,
-// or the end of the text.
 std::uint64_t lineFeedAt(std::string_view text, std::uint64_t offset) {
   const void* found = std::memchr(text.data() + offset, '\n', text.size() - offset);
   return found == nullptr ? text.size()
                           : static_cast<std::uint64_t>(static_cast<const char*>(found) - text.data());
 }
 
-std::string_view lineBetween(std::string_view text, std::uint64_t offset, std::uint64_t feed) {
-  std::uint64_t end = feed;
-  if (feed < text.size() && end > offset && text[end - 1] == '\r') --end;
-  return text.substr(offset, end - offset);
+// The end of the line whose line feed is at feed: a carriage return just
+// before the line feed is part of the line end.
+std::uint64_t lineEndAt(std::string_view text, std::uint64_t offset, std::uint64_t feed) {
+  return (feed < text.size() && feed > offset && text[feed - 1] == '\r') ? feed - 1 : feed;
+}
+
+// The line feeds of (at most) 64 bytes as a bit mask.
+std::uint64_t lineFeedMask(const char* p, std::uint64_t available) {
+  std::uint64_t mask = 0;
+#ifdef TABRIX_HAVE_SSE2
+  if (available >= 64) {
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (int part = 0; part < 4; ++part) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+      const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+      mask |= static_cast<std::uint64_t>(bits) << (16 * part);
+    }
+    return mask;
+  }
+#endif
+  for (std::uint64_t i = 0; i < 64 && i < available; ++i) {
+    if (p[i] == '\n') mask |= std::uint64_t{1} << i;
+  }
+  return mask;
 }
 
 }  // namespace
 
 std::string_view lineAt(std::string_view text, std::uint64_t offset) {
   if (offset >= text.size()) return {};
-  return lineBetween(text, offset, lineFeedAt(text, offset));
+  const std::uint64_t feed = lineFeedAt(text, offset);
+  return text.substr(offset, lineEndAt(text, offset, feed) - offset);
 }
 
 std::uint64_t nextLineOffset(std::string_view text, std::uint64_t offset) {
@@ -35,48 +59,101 @@ std::uint64_t nextLineOffset(std::string_view text, std::uint64_t offset) {
   return feed < text.size() ? feed + 1 : text.size();
 }
 
-std::string_view keyLine120(const AuxLineStore& store, std::uint64_t p) {
-  const std::uint64_t offset = keyLineEntry(store, p).offset;
-  const std::string_view text = store.text;
-  if (offset >= text.size()) return {};
-  // Only the first 120 characters count, so the line end is looked for in
-  // the next 121 bytes only (120 characters and a carriage return).
-  const std::size_t window = std::min<std::uint64_t>(text.size() - offset, kLineWidth + 1);
-  const void* found = std::memchr(text.data() + offset, '\n', window);
-  if (found == nullptr) return first120(text.substr(offset, window));
-  const auto feed = static_cast<std::uint64_t>(static_cast<const char*>(found) - text.data());
-  return first120(lineBetween(text, offset, feed));
+KeyLineScanner::KeyLineScanner(std::string_view text) : text_(text) {
+  if (!text_.empty()) mask_ = lineFeedMask(text_.data(), text_.size());
 }
 
-AuxLineStore buildAuxLineStore(FileBytes bytes) {
-  AuxLineStore store;
-  store.bytes = std::move(bytes);
-  store.text = store.bytes.view();
-  const std::string_view text = store.text;
-  const std::uint64_t size = text.size();
-
-  std::uint64_t lineNumber = 0;
-  std::uint64_t offset = 0;
-  std::uint64_t lastLineOffset = 0;
-  while (offset < size) {
-    ++lineNumber;
-    lastLineOffset = offset;
-    const std::uint64_t feed = lineFeedAt(text, offset);
-    // A key line has an upper-case letter as its second character; the
-    // character must lie inside this line (before the CR of a CR LF end, too).
-    const std::uint64_t lineEnd = (feed < size && feed > offset && text[feed - 1] == '\r') ? feed - 1 : feed;
-    if (offset + 1 < lineEnd && isUpperLetter(text[offset + 1])) {
-      store.keyLineIndex.push_back({lineNumber, offset});
-      const std::uint64_t width = std::min<std::uint64_t>(lineEnd - offset, kLineWidth);
-      if (text.substr(offset, width).find(kMoleculeMarker) != std::string_view::npos) {
-        store.moleculeStarts.push_back(store.keyLineIndex.size());
-      }
-    }
-    offset = feed < size ? feed + 1 : size;
+std::uint64_t KeyLineScanner::nextLineFeed() {
+  const std::uint64_t size = text_.size();
+  while (mask_ == 0) {
+    if (block_ + 64 >= size) return size;
+    block_ += 64;
+    mask_ = lineFeedMask(text_.data() + block_, size - block_);
   }
-  store.lineCount = lineNumber;
-  if (lineNumber == 0) return store;
-  store.keyLineIndex.push_back({lineNumber, lastLineOffset});
+  const std::uint64_t feed = block_ + static_cast<std::uint64_t>(std::countr_zero(mask_));
+  mask_ &= mask_ - 1;
+  return feed;
+}
+
+bool KeyLineScanner::next(KeyLineEntry& entry, bool& marker) {
+  const std::uint64_t size = text_.size();
+  while (offset_ < size) {
+    const std::uint64_t offset = offset_;
+    ++lineNumber_;
+    lastLineOffset_ = offset;
+    const std::uint64_t feed = nextLineFeed();
+    offset_ = feed < size ? feed + 1 : size;
+
+    // A key line has an upper-case letter as its second character, inside
+    // the line (not the CR of its line end).
+    const std::uint64_t end = lineEndAt(text_, offset, feed);
+    if (offset + 1 < end && isUpperLetter(text_[offset + 1])) {
+      const auto width = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - offset, kLineWidth));
+      entry = {lineNumber_, offset, width};
+      marker = text_.substr(offset, width).find(kMoleculeMarker) != std::string_view::npos;
+      return true;
+    }
+  }
+  if (lineNumber_ > 0) {
+    const std::uint64_t end = lineEndAt(text_, lastLineOffset_, lineFeedAt(text_, lastLineOffset_));
+    entry = {lineNumber_, lastLineOffset_,
+             static_cast<std::uint32_t>(std::min<std::uint64_t>(end - lastLineOffset_, kLineWidth))};
+  }
+  marker = false;
+  return false;
+}
+
+MoleculeBlocks::MoleculeBlocks(std::string_view text) : text_(text), scanner_(text) {}
+
+bool MoleculeBlocks::next(AuxLineStore& block) {
+  block.text = text_;
+  block.lineCount = 0;  // a single block does not know the file's line count
+  block.keyLineIndex.clear();
+  block.moleculeStarts.clear();
+  if (ended_) return false;
+  KeyLineEntry entry;
+  bool marker = false;
+  // Lines before the first marker line belong to no molecule.
+  while (!haveMarker_) {
+    if (!scanner_.next(entry, marker)) {
+      ended_ = true;
+      return false;
+    }
+    if (marker) {
+      marker_ = entry;
+      haveMarker_ = true;
+    }
+  }
+  block.keyLineIndex.push_back(marker_);
+  for (;;) {
+    const bool more = scanner_.next(entry, marker);
+    // The block's last candidate: the next marker line, which opens the
+    // next molecule, or the file's last line.
+    if (!more || marker) {
+      block.keyLineIndex.push_back(entry);
+      if (!more) ended_ = true;
+      marker_ = entry;
+      break;
+    }
+    block.keyLineIndex.push_back(entry);
+  }
+  block.moleculeStarts = {1, block.keyLineIndex.size()};
+  return true;
+}
+
+AuxLineStore indexAuxText(std::string_view text) {
+  AuxLineStore store;
+  store.text = text;
+  KeyLineScanner scanner(text);
+  KeyLineEntry entry;
+  bool marker = false;
+  while (scanner.next(entry, marker)) {
+    store.keyLineIndex.push_back(entry);
+    if (marker) store.moleculeStarts.push_back(store.keyLineIndex.size());
+  }
+  store.lineCount = scanner.linesScanned();
+  if (store.lineCount == 0) return store;
+  store.keyLineIndex.push_back(entry);
   store.moleculeStarts.push_back(store.keyLineIndex.size());
   return store;
 }

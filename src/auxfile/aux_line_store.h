@@ -6,18 +6,18 @@
 #include <string_view>
 #include <vector>
 
-#include "file_bytes.h"
-
 namespace tabrix {
 
 // The text that opens every molecule block.
 inline constexpr std::string_view kMoleculeMarker = "START OF KYRAL FILE";
 
-// One entry of the key-line index: the line's number and where it starts in
-// the file's bytes.
+// One entry of the key-line index: the line's number, where it starts in
+// the file's bytes, and how many of its characters count (at most 120).
 struct KeyLineEntry {
   std::uint64_t lineNumber = 0;
   std::uint64_t offset = 0;
+  std::uint32_t width = 0;
+  bool operator==(const KeyLineEntry&) const = default;
 };
 
 // A molecule's range of key-line index positions, both ends included: its
@@ -28,11 +28,10 @@ struct MoleculeSpan {
   std::uint64_t last = 0;
 };
 
-// Lines are never copied: they are views into the file's bytes, found again
-// from their offsets. Positions and counts are 64-bit, so files over 4 GB
-// and over two thousand million lines are numbered correctly.
+// Lines are never copied: they are views into the file's bytes, which the
+// caller keeps. Positions and counts are 64-bit, so files over 4 GB and over
+// two thousand million lines are numbered correctly.
 struct AuxLineStore {
-  FileBytes bytes;
   std::string_view text;
   std::uint64_t lineCount = 0;
   // K + 1 entries: the key lines in file order, then the file's last line.
@@ -42,10 +41,58 @@ struct AuxLineStore {
   std::vector<std::uint64_t> moleculeStarts;
 };
 
-// Builds the store and its indexes over the bytes of a whole aux file. A line
-// ends at a line feed; a carriage return just before it is not part of the
-// line; a last line without a line end is still a line.
-AuxLineStore buildAuxLineStore(FileBytes bytes);
+// Indexes the bytes of a whole aux file. A line ends at a line feed; a
+// carriage return just before it is not part of the line; a last line
+// without a line end is still a line.
+AuxLineStore indexAuxText(std::string_view text);
+
+// Reads an aux text line by line and yields its key lines in file order.
+class KeyLineScanner {
+ public:
+  explicit KeyLineScanner(std::string_view text);
+
+  // The next key line, and whether it holds the marker. False at the end of
+  // the text, with entry set to the end entry (the last line, key line or
+  // not) when the text has any line.
+  bool next(KeyLineEntry& entry, bool& marker);
+  std::uint64_t linesScanned() const { return lineNumber_; }
+  std::uint64_t bytesScanned() const { return offset_; }
+
+ private:
+  // The line feeds are found 64 bytes at a time as a bit mask: a file of
+  // short lines is indexed at close to the speed of reading it, where one
+  // memchr call per line would cost more than the line.
+  std::uint64_t nextLineFeed();
+
+  std::string_view text_;
+  std::uint64_t offset_ = 0;
+  std::uint64_t lineNumber_ = 0;
+  std::uint64_t lastLineOffset_ = 0;
+  std::uint64_t block_ = 0;  // the 64-byte block mask_ describes
+  std::uint64_t mask_ = 0;   // its line feeds not yet passed
+};
+
+// The molecules of an aux file one at a time, each as a store of its own
+// that holds just that molecule's candidate key lines: the lookups of
+// molecule 1 of each such store see exactly what they would see for that
+// molecule in the whole file's store. Memory stays at the size of one
+// molecule's key lines, however long the file.
+class MoleculeBlocks {
+ public:
+  explicit MoleculeBlocks(std::string_view text);
+
+  // Fills block with the next molecule; false when there is none.
+  bool next(AuxLineStore& block);
+  // Bytes of the file scanned so far.
+  std::uint64_t bytesScanned() const { return scanner_.bytesScanned(); }
+
+ private:
+  std::string_view text_;
+  KeyLineScanner scanner_;
+  bool ended_ = false;
+  bool haveMarker_ = false;
+  KeyLineEntry marker_;
+};
 
 // The line that starts at a byte offset, without its line end.
 std::string_view lineAt(std::string_view text, std::uint64_t offset);
@@ -68,7 +115,10 @@ inline const KeyLineEntry& keyLineEntry(const AuxLineStore& store, std::uint64_t
 }
 
 // The first 120 characters of the line at key-line index position p.
-std::string_view keyLine120(const AuxLineStore& store, std::uint64_t p);
+inline std::string_view keyLine120(const AuxLineStore& store, std::uint64_t p) {
+  const KeyLineEntry& entry = keyLineEntry(store, p);
+  return store.text.substr(entry.offset, entry.width);
+}
 
 // The span of molecule k, 1 to the molecule count.
 inline MoleculeSpan moleculeSpan(const AuxLineStore& store, std::uint64_t k) {

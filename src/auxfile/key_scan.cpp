@@ -1,10 +1,18 @@
 #include "key_scan.h"
 
 #include <bit>
-
-#include "line_text.h"
+#include <cstring>
 
 namespace tabrix {
+namespace {
+
+std::uint32_t fourBytesAt(const char* p) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+}  // namespace
 
 KeySet::KeySet(std::span<const KeySpec> keys) {
   for (const KeySpec& spec : keys) {
@@ -13,11 +21,10 @@ KeySet::KeySet(std::span<const KeySpec> keys) {
     keys_.push_back(spec);
     if (spec.key.empty()) continue;  // an empty key matches nothing
     if (!spec.array) singleKeys_ |= bit;
-    firstByte_[static_cast<unsigned char>(spec.key[0])] |= bit;
-    if (spec.key.size() == 1) {
-      oneByteKeys_ |= bit;
+    if (spec.key.size() < 4) {
+      shortKeys_ |= bit;
     } else {
-      secondByte_[static_cast<unsigned char>(spec.key[1])] |= bit;
+      quads_[quadSlot(fourBytesAt(spec.key.data()))] |= bit;
     }
   }
 }
@@ -33,25 +40,29 @@ void matchKeyLines(const AuxLineStore& store, std::uint64_t molecule, const KeyS
   }
   for (std::uint64_t p = span.first; p <= span.last && searching != 0; ++p) {
     const std::string_view line = keyLine120(store, p);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t length = line.size();
     // Keys still to be looked for in this line: each key's first occurrence
     // in a line is its match position there.
     std::uint64_t inLine = searching;
-    for (std::size_t i = 0; i < length && inLine != 0; ++i) {
-      std::uint64_t candidates = keys.firstByte_[bytes[i]] & inLine;
-      if (candidates == 0) continue;
-      candidates &= (i + 1 < length ? keys.secondByte_[bytes[i + 1]] : 0) | keys.oneByteKeys_;
+    auto tryKeys = [&](std::size_t i, std::uint64_t candidates) {
       while (candidates != 0) {
         const int index = std::countr_zero(candidates);
         const std::uint64_t bit = std::uint64_t{1} << index;
         candidates &= candidates - 1;
         const std::string_view key = keys.keys_[static_cast<std::size_t>(index)].key;
-        if (line.substr(i, key.size()) != key) continue;
+        if (line.compare(i, key.size(), key) != 0) continue;
         matches[static_cast<std::size_t>(index)] = {line, i + 1, p};
         inLine &= ~bit;
         if ((keys.singleKeys_ & bit) != 0) searching &= ~bit;
       }
+    };
+    for (std::size_t i = 0; i + 4 <= length && (inLine & ~keys.shortKeys_) != 0; ++i) {
+      const std::uint64_t candidates =
+          keys.quads_[KeySet::quadSlot(fourBytesAt(line.data() + i))] & inLine;
+      if (candidates != 0) tryKeys(i, candidates);
+    }
+    if ((inLine & keys.shortKeys_) != 0) {
+      for (std::size_t i = 0; i < length; ++i) tryKeys(i, inLine & keys.shortKeys_);
     }
   }
 }

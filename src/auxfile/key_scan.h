@@ -20,8 +20,10 @@ struct KeySpec {
   bool array = false;
 };
 
-// The keys of one pass, with a table of their first and second bytes so
-// that most positions of a line are passed over with two lookups.
+// The keys of one pass. A table indexed by a hash of the four bytes at a
+// position tells which keys may start there, so that nearly every position
+// of a line costs one lookup and no comparison. Keys shorter than four
+// bytes are looked for position by position.
 class KeySet {
  public:
   static constexpr std::size_t kMaxKeys = 64;
@@ -33,10 +35,14 @@ class KeySet {
  private:
   friend void matchKeyLines(const AuxLineStore&, std::uint64_t, const KeySet&,
                             std::span<KeyMatch>);
+  static constexpr std::size_t kQuadSlots = 4096;
+  static std::size_t quadSlot(std::uint32_t fourBytes) {
+    return (fourBytes * 2654435761u) >> 20;
+  }
+
   std::vector<KeySpec> keys_;
-  std::array<std::uint64_t, 256> firstByte_{};
-  std::array<std::uint64_t, 256> secondByte_{};
-  std::uint64_t oneByteKeys_ = 0;
+  std::array<std::uint64_t, kQuadSlots> quads_{};
+  std::uint64_t shortKeys_ = 0;
   std::uint64_t singleKeys_ = 0;
 };
 

@@ -24,6 +24,26 @@ bool startsNumber(std::string_view text, std::size_t p) {
   return c == '.' && isDigit(next);
 }
 
+// The weights of the fraction digits: 1 divided by 10 once per digit, each
+// step rounded as a real division. Taken from this table they are the very
+// values the repeated division gives, without a division per digit. After
+// 324 divisions the weight is 0 and stays 0.
+struct FractionWeights {
+  static constexpr std::size_t kCount = 400;
+  double weight[kCount + 1];
+  FractionWeights() {
+    double w = 1.0;
+    weight[0] = w;
+    for (std::size_t k = 1; k <= kCount; ++k) {
+      w = w / 10.0;
+      weight[k] = w;
+    }
+  }
+  double operator[](std::size_t k) const { return k <= kCount ? weight[k] : 0.0; }
+};
+
+const FractionWeights kFractionWeights;
+
 }  // namespace
 
 double digitsToReal(std::string_view text, std::size_t first, std::size_t last) {
@@ -50,12 +70,12 @@ double digitsToReal(std::string_view text, std::size_t first, std::size_t last) 
   }
   double fraction = 0.0;
   if (fractionFollows) {
-    double weight = 1.0;
+    std::size_t digits = 0;  // the k-th fraction digit weighs 1 divided by 10 k times
     for (; pos <= last; ++pos) {
       const char c = charAt(text, pos);
       if (isDigit(c)) {
-        weight = weight / 10.0;
-        fraction = fraction + static_cast<double>(c - '0') * weight;
+        ++digits;
+        fraction = fraction + static_cast<double>(c - '0') * kFractionWeights[digits];
       } else if (c != ' ') {
         break;
       }

@@ -84,17 +84,22 @@ int convert(const std::string& auxName, const PropertySelection& selection) {
   if (error != 0) {
     return endRunEarly(auxMessage(auxName, " could not be read: " + systemErrorText(error)));
   }
-  const AuxLineStore store = buildAuxLineStore(std::move(bytes));
-  if (store.lineCount == 0) {
+  // A file holds no line exactly when it holds no byte.
+  if (bytes.view().empty()) {
     return endRunEarly(auxMessage(auxName, " exists, but does not contain any lines"));
   }
 
+  // Molecule by molecule in file order: each block is indexed and converted
+  // while its bytes are still in the processor's cache, and memory stays at
+  // the size of one molecule's key lines.
   FileSink sink(tableFile.descriptor());
   TableWriter writer(sink);
   const PropertyCatalogue catalogue;
-  const std::uint64_t molecules = moleculeCount(store);
-  for (std::uint64_t k = 1; k <= molecules; ++k) {
-    const MoleculeProperties properties = analyzeMolecule(store, k);
+  MoleculeBlocks molecules(bytes.view());
+  AuxLineStore block;
+  for (std::int64_t k = 1; molecules.next(block); ++k) {
+    MoleculeProperties properties = analyzeMolecule(block, 1);
+    properties.num = k;  // the block holds molecule k of the file as its first
     composeRow(properties, selection, catalogue, writer);
     if (writer.failed()) return endRunEarly(tableWriteFailure(tableName, sink.errorNumber));
   }
