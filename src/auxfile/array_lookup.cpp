@@ -11,7 +11,9 @@ void readArrayBlock(const AuxLineStore& store, const KeyMatch& keyLine,
   count = 0;
   const std::string_view text = store.text;
   std::uint64_t offset = nextLineOffset(text, keyLineEntry(store, keyLine.indexPosition).offset);
-  std::vector<double> values;
+  // The values of one line; kept from call to call, so that reading an
+  // array costs no allocation once a line of that length has been seen.
+  thread_local std::vector<double> values;
   while (count < expected && offset < text.size()) {
     // Value lines are read whole: files written with a higher output
     // precision have lines of numbers longer than 120 characters.

@@ -25,6 +25,7 @@ KeySet::KeySet(std::span<const KeySpec> keys) {
       shortKeys_ |= bit;
     } else {
       quads_[quadSlot(fourBytesAt(spec.key.data()))] |= bit;
+      for (std::size_t i = 0; i < 4; ++i) inQuads_[static_cast<unsigned char>(spec.key[i])] = true;
     }
   }
 }
@@ -56,10 +57,17 @@ void matchKeyLines(const AuxLineStore& store, std::uint64_t molecule, const KeyS
         if ((keys.singleKeys_ & bit) != 0) searching &= ~bit;
       }
     };
-    for (std::size_t i = 0; i + 4 <= length && (inLine & ~keys.shortKeys_) != 0; ++i) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    for (std::size_t i = 0; i + 4 <= length && (inLine & ~keys.shortKeys_) != 0;) {
+      // Windows i to i + 3 all hold the byte at i + 3 among their first four.
+      if (!keys.inQuads_[bytes[i + 3]]) {
+        i += 4;
+        continue;
+      }
       const std::uint64_t candidates =
           keys.quads_[KeySet::quadSlot(fourBytesAt(line.data() + i))] & inLine;
       if (candidates != 0) tryKeys(i, candidates);
+      ++i;
     }
     if ((inLine & keys.shortKeys_) != 0) {
       for (std::size_t i = 0; i < length; ++i) tryKeys(i, inLine & keys.shortKeys_);

@@ -22,8 +22,10 @@ struct KeySpec {
 
 // The keys of one pass. A table indexed by a hash of the four bytes at a
 // position tells which keys may start there, so that nearly every position
-// of a line costs one lookup and no comparison. Keys shorter than four
-// bytes are looked for position by position.
+// of a line costs one lookup and no comparison; a byte that stands in no
+// key's first four bytes rules out the four positions whose window holds
+// it, so runs of digits are passed over four at a time. Keys shorter than
+// four bytes are looked for position by position.
 class KeySet {
  public:
   static constexpr std::size_t kMaxKeys = 64;
@@ -42,6 +44,7 @@ class KeySet {
 
   std::vector<KeySpec> keys_;
   std::array<std::uint64_t, kQuadSlots> quads_{};
+  std::array<bool, 256> inQuads_{};  // the bytes of the keys' first four bytes
   std::uint64_t shortKeys_ = 0;
   std::uint64_t singleKeys_ = 0;
 };

@@ -42,17 +42,44 @@ struct FractionWeights {
   double operator[](std::size_t k) const { return k <= kCount ? weight[k] : 0.0; }
 };
 
-const FractionWeights kFractionWeights;
+const FractionWeights& fractionWeights() {
+  static const FractionWeights weights;
+  return weights;
+}
+
+// 10 raised to each whole exponent from -400 to 400, computed by the same
+// real power as any other exponent: exponents are nearly always whole
+// numbers, and a table lookup gives the very value the power gives.
+struct PowersOfTen {
+  static constexpr int kLimit = 400;
+  double power[2 * kLimit + 1];
+  PowersOfTen() {
+    for (int e = -kLimit; e <= kLimit; ++e) power[e + kLimit] = std::pow(10.0, static_cast<double>(e));
+  }
+  double operator()(double exponent) const {
+    if (exponent >= -kLimit && exponent <= kLimit && exponent == std::floor(exponent)) {
+      return power[static_cast<int>(exponent) + kLimit];
+    }
+    return std::pow(10.0, exponent);
+  }
+};
+
+const PowersOfTen& powersOfTen() {
+  static const PowersOfTen powers;
+  return powers;
+}
 
 }  // namespace
 
 double digitsToReal(std::string_view text, std::size_t first, std::size_t last) {
+  // Past the end of the text there are only blanks, which are skipped.
+  if (last > text.size()) last = text.size();
   double value = 0.0;
   bool negative = false;
   std::size_t pos = first;
   bool fractionFollows = false;
   for (; pos <= last; ++pos) {
-    const char c = charAt(text, pos);
+    const char c = text[pos - 1];
     if (isDigit(c)) {
       value = value * 10.0 + static_cast<double>(c - '0');
     } else if (c == ' ' || c == '+') {
@@ -70,12 +97,13 @@ double digitsToReal(std::string_view text, std::size_t first, std::size_t last) 
   }
   double fraction = 0.0;
   if (fractionFollows) {
+    const FractionWeights& weights = fractionWeights();
     std::size_t digits = 0;  // the k-th fraction digit weighs 1 divided by 10 k times
     for (; pos <= last; ++pos) {
-      const char c = charAt(text, pos);
+      const char c = text[pos - 1];
       if (isDigit(c)) {
         ++digits;
-        fraction = fraction + static_cast<double>(c - '0') * kFractionWeights[digits];
+        fraction = fraction + static_cast<double>(c - '0') * weights[digits];
       } else if (c != ' ') {
         break;
       }
@@ -89,7 +117,11 @@ double parseReal(std::string_view text, std::size_t start) {
   const std::size_t width = text.size();
   if (start < 1) start = 1;
   std::size_t p = start;
-  while (p <= width && !startsNumber(text, p)) ++p;
+  for (; p <= width; ++p) {
+    const char c = text[p - 1];
+    // Most characters cannot start a number: only digits, signs and points.
+    if ((isDigit(c) || isSign(c) || c == '.') && startsNumber(text, p)) break;
+  }
   if (p > width) return 0.0;
 
   // Extend the number from p + 1 on; an exponent letter may be taken once.
@@ -97,11 +129,10 @@ double parseReal(std::string_view text, std::size_t start) {
   std::size_t q = p + 1;
   for (; q <= width; ++q) {
     const char c = text[q - 1];
+    if (isDigit(c)) continue;
     const char next = charAt(text, q + 1);
     bool belongs = false;
-    if (isDigit(c)) {
-      belongs = true;
-    } else if (isSign(c)) {
+    if (isSign(c)) {
       belongs = exponentAt != 0 &&
                 (isDigit(next) ||
                  (next == '.' && (isDigit(charAt(text, q + 2)) ||
@@ -126,7 +157,7 @@ double parseReal(std::string_view text, std::size_t start) {
   if (exponentAt == 0) return digitsToReal(text, p, last);
   const double mantissa = digitsToReal(text, p, exponentAt - 1);
   const double exponent = digitsToReal(text, exponentAt + 1, last);
-  return mantissa * std::pow(10.0, exponent);
+  return mantissa * powersOfTen()(exponent);
 }
 
 void splitNumbers(std::string_view text, std::size_t usedLength,

@@ -7,6 +7,12 @@
 
 namespace tabrix {
 
+// Each format appends the cell's text to a line under construction; the
+// format... functions return it on its own.
+void appendRealCell(std::string& line, double value);
+void appendIntCell(std::string& line, std::int64_t value);
+void appendTextCell(std::string& line, std::string_view value);
+
 // Fixed point rounded to six decimals (ties as the exact binary value
 // rounds), trailing zeros dropped but the point kept: 0.0 gives "0.", 12.5
 // gives "12.5", -1.0e-19 gives "-0.". Large values are written in full; a

@@ -39,23 +39,27 @@ void TableWriter::put(std::string_view columnName, std::string_view unitText, do
     writeLine(withoutFirstTab(dataLine_));
     dataLine_.clear();
   } else if (kind == "real") {
-    addCell(columnName, unitText, formatRealCell(realValue));
+    addHeaderCells(columnName, unitText);
+    dataLine_ += '\t';
+    appendRealCell(dataLine_, realValue);
   } else if (kind == "int") {
-    addCell(columnName, unitText, formatIntCell(intValue));
+    addHeaderCells(columnName, unitText);
+    dataLine_ += '\t';
+    appendIntCell(dataLine_, intValue);
   } else if (kind == "text") {
-    addCell(columnName, unitText, formatTextCell(textValue));
+    addHeaderCells(columnName, unitText);
+    dataLine_ += '\t';
+    appendTextCell(dataLine_, textValue);
   }
   // Any other kind word makes no cell.
 }
 
-void TableWriter::addCell(std::string_view columnName, std::string_view unitText,
-                          std::string_view cell) {
+void TableWriter::addHeaderCells(std::string_view columnName, std::string_view unitText) {
   // Only the first row's cells form the header lines.
   if (rowCount_ <= 1) {
     appendCell(nameLine_, columnName);
     appendCell(unitLine_, unitText);
   }
-  appendCell(dataLine_, cell);
 }
 
 void TableWriter::writeLine(std::string_view line) {

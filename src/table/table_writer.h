@@ -45,7 +45,7 @@ class TableWriter {
 
  private:
   void writeLine(std::string_view line);
-  void addCell(std::string_view columnName, std::string_view unitText, std::string_view cell);
+  void addHeaderCells(std::string_view columnName, std::string_view unitText);
 
   TableSink& sink_;
   std::string nameLine_;
