@@ -57,8 +57,9 @@ struct PowersOfTen {
     for (int e = -kLimit; e <= kLimit; ++e) power[e + kLimit] = std::pow(10.0, static_cast<double>(e));
   }
   double operator()(double exponent) const {
-    if (exponent >= -kLimit && exponent <= kLimit && exponent == std::floor(exponent)) {
-      return power[static_cast<int>(exponent) + kLimit];
+    if (exponent >= -kLimit && exponent <= kLimit) {
+      const int whole = static_cast<int>(exponent);
+      if (whole == exponent) return power[whole + kLimit];
     }
     return std::pow(10.0, exponent);
   }

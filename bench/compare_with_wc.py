@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Times Tabrix against `wc -l` on large aux files, interleaved, page cache warm.
+
+For each file it runs `wc -l FILE` and `Tabrix FILE` (with every catalogue
+property selected) one after the other, several times, and reports the
+median wall times, their ratio and Tabrix's peak resident memory, against
+the targets:
+
+  many small molecules   Tabrix <= 4 x wc -l
+  few large molecules    Tabrix <= 1.5 x wc -l
+  peak resident memory   <= file size + 10% + 64 MB
+  linear time            a 4 times larger file takes 4 times as long, within 20%
+
+With --huge it also converts a file of over 4 GB once and checks that the
+table has one row per molecule.
+"""
+import argparse
+import os
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+ROOT = HERE.parent
+ALL_COLUMNS = ROOT / "tests" / "data" / "all-columns.ini"
+
+
+def run(command, cwd):
+    """Wall time in seconds and peak resident memory in bytes of one run."""
+    started = time.perf_counter()
+    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.perf_counter() - started
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{command} failed with status {os.waitstatus_to_exitcode(status)}")
+    return seconds, usage.ru_maxrss * 1024
+
+
+def make(kind, path, megabytes):
+    expected = megabytes * 1024 * 1024
+    if path.exists() and abs(path.stat().st_size - expected) < expected // 50:
+        return
+    subprocess.run([sys.executable, str(HERE / "make_aux_files.py"), kind, str(path),
+                    "--megabytes", str(megabytes)], check=True)
+
+
+def warm(path):
+    with open(path, "rb") as f:
+        while f.read(1 << 24):
+            pass
+
+
+def compare(tabrix, workdir, path, runs):
+    warm(path)
+    run(["wc", "-l", str(path)], workdir)
+    run([tabrix, path.name], workdir)
+    wc_times, tabrix_times, peaks = [], [], []
+    for _ in range(runs):
+        wc_times.append(run(["wc", "-l", str(path)], workdir)[0])
+        seconds, peak = run([tabrix, path.name], workdir)
+        tabrix_times.append(seconds)
+        peaks.append(peak)
+    return statistics.median(wc_times), statistics.median(tabrix_times), max(peaks)
+
+
+def verdict(ok):
+    return "meets target" if ok else "MISSES target"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--tabrix", default=str(ROOT / "build" / "bench" / "Tabrix"))
+    parser.add_argument("--workdir", default="/tmp/tabrix-bench")
+    parser.add_argument("--megabytes", type=int, default=1024)
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--huge", action="store_true", help="also convert a file of over 4 GB")
+    args = parser.parse_args()
+
+    tabrix = str(pathlib.Path(args.tabrix).resolve())
+    workdir = pathlib.Path(args.workdir)
+    workdir.mkdir(parents=True, exist_ok=True)
+    shutil.copy(ALL_COLUMNS, workdir / "Tabrix.ini")
+
+    small = workdir / "small.aux"
+    quarter = workdir / "small-quarter.aux"
+    large = workdir / "large.aux"
+    make("small", small, args.megabytes)
+    make("small", quarter, args.megabytes // 4)
+    make("large", large, args.megabytes)
+
+    print(f"machine: {os.cpu_count()} cores, {os.uname().sysname} {os.uname().release}")
+    print(f"{'file':<22}{'size MB':>9}{'wc -l s':>9}{'Tabrix s':>10}{'ratio':>7}"
+          f"{'peak MB':>9}{'budget MB':>11}")
+    results = {}
+    for name, path, limit in (("many small molecules", small, 4.0),
+                              ("few large molecules", large, 1.5),
+                              ("quarter of the small", quarter, None)):
+        wc, tab, peak = compare(tabrix, workdir, path, args.runs)
+        size = path.stat().st_size
+        budget = size * 1.1 + 64 * 1024 * 1024
+        results[name] = (wc, tab, peak, budget, limit)
+        print(f"{name:<22}{size / 2**20:>9.0f}{wc:>9.3f}{tab:>10.3f}{tab / wc:>7.2f}"
+              f"{peak / 2**20:>9.0f}{budget / 2**20:>11.0f}")
+
+    print()
+    for name in ("many small molecules", "few large molecules"):
+        wc, tab, peak, budget, limit = results[name]
+        print(f"{name}: time {tab / wc:.2f} x wc -l, {verdict(tab / wc <= limit)} ({limit} x); "
+              f"memory {peak / 2**20:.0f} MB, {verdict(peak <= budget)}")
+    growth = results["many small molecules"][1] / results["quarter of the small"][1]
+    size_growth = small.stat().st_size / quarter.stat().st_size
+    print(f"linear time: {size_growth:.2f} x the bytes took {growth:.2f} x the time, "
+          f"{verdict(abs(growth / size_growth - 1) <= 0.2)}")
+
+    if args.huge:
+        huge = workdir / "huge.aux"
+        with open(huge, "wb") as out:
+            for _ in range(5):
+                with open(small, "rb") as part:
+                    shutil.copyfileobj(part, out, 1 << 24)
+        warm(huge)
+        seconds, peak = run([tabrix, huge.name], workdir)
+        molecules = 0
+        with open(huge, "rb") as f:
+            for line in f:
+                if b"START OF KYRAL FILE" in line and line[1:2].isupper():
+                    molecules += 1
+        with open(workdir / "huge.mgx", "rb") as f:
+            rows = sum(1 for _ in f) - 2
+        size = huge.stat().st_size
+        print(f"over 4 GB: {size / 2**30:.2f} GiB in {seconds:.2f} s, peak {peak / 2**20:.0f} MB, "
+              f"{rows} rows for {molecules} molecules: "
+              f"{'correct' if rows == molecules else 'WRONG'}")
+        huge.unlink()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,99 @@
+// The hot paths of a conversion on inputs made at run time: number reading,
+// splitting lines of numbers, indexing, the one-pass key search and cell
+// formatting.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/electronic_structure.h"
+#include "analysis/molecule_keys.h"
+#include "auxfile/aux_line_store.h"
+#include "auxfile/number_conversion.h"
+#include "table/cell_format.h"
+
+namespace tabrix {
+namespace {
+
+// A molecule block shaped like the calculation program's: scalar key
+// lines, an optimisation history and the orbital arrays.
+std::string moleculeBlock(int number) {
+  std::string block = " START OF KYRAL FILE\n KYRAL_VERSION=22.0.6\n DATE=\"Tue Dec 22 03:05:10 2026\"\n";
+  block += " METHOD=PM7\n TITLE=\"molecule " + std::to_string(number) + "\"\n";
+  block += " KEYWORDS=\" PM7 AUX\"\n COMMENTS=\"gas phase\"\n NUM_ELECTRONS=024\n";
+  for (int i = 0; i < 20; ++i) {
+    block += " HEAT_OF_FORM_UPDATED:KCAL/MOL=-0.438035D+02\n GRADIENT_UPDATED:KCAL/MOL/ANG=+0.642013D+02\n";
+    block += " ATOM_X_UPDATED:ANGSTROMS[030]=\n";
+    for (int j = 0; j < 10; ++j) block += "    1.0352   -0.0844    0.0300\n";
+  }
+  block += " HEAT_OF_FORMATION:KCAL/MOL=-0.448289D+02\n DIPOLE:DEBYE=+0.289000D+01\n";
+  block += " EIGENVALUES[020]=\n";
+  block += "  -23.509  -19.667  -16.852  -16.072  -14.736  -13.586  -13.400  -12.782  -12.141  -10.149\n";
+  block += "    0.731    3.405    3.957    4.838    4.955    5.261    5.731    5.830    5.973    6.910\n";
+  block += " MOLECULAR_ORBITAL_OCCUPANCIES[00020]=\n";
+  block += " 2.0000 2.0000 2.0000 2.0000 2.0000 2.0000 2.0000 2.0000 2.0000 2.0000\n";
+  block += " 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000\n";
+  return block;
+}
+
+std::string manyMolecules(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += moleculeBlock(i);
+  return text;
+}
+
+void parseRealExponent(benchmark::State& state) {
+  const std::string line = " HEAT_OF_FORMATION:KCAL/MOL=-0.448289D+02";
+  for (auto _ : state) benchmark::DoNotOptimize(parseReal(line, 28));
+}
+BENCHMARK(parseRealExponent);
+
+void splitNumbersLine(benchmark::State& state) {
+  const std::string line =
+      "  -23.509  -19.667  -16.852  -16.072  -14.736  -13.586  -13.400  -12.782  -12.141  -10.149";
+  std::vector<double> values;
+  for (auto _ : state) {
+    values.clear();
+    splitNumbers(line, line.size(), values);
+    benchmark::DoNotOptimize(values.data());
+  }
+}
+BENCHMARK(splitNumbersLine);
+
+void indexMolecules(benchmark::State& state) {
+  const std::string text = manyMolecules(200);
+  for (auto _ : state) {
+    MoleculeBlocks blocks(text);
+    AuxLineStore block;
+    std::size_t count = 0;
+    while (blocks.next(block)) ++count;
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(indexMolecules);
+
+void analyzeMolecules(benchmark::State& state) {
+  const std::string text = manyMolecules(200);
+  for (auto _ : state) {
+    MoleculeBlocks blocks(text);
+    AuxLineStore block;
+    while (blocks.next(block)) benchmark::DoNotOptimize(analyzeMolecule(block, 1).homo);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(analyzeMolecules);
+
+void formatRealCells(benchmark::State& state) {
+  std::string line;
+  for (auto _ : state) {
+    line.clear();
+    appendRealCell(line, -187.5641176);
+    appendRealCell(line, 1.0e-19);
+    benchmark::DoNotOptimize(line.data());
+  }
+}
+BENCHMARK(formatRealCells);
+
+}  // namespace
+}  // namespace tabrix
