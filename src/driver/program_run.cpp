@@ -11,6 +11,8 @@
 #include "driver/console.h"
 #include "driver/file_system.h"
 #include "driver/initialization_file.h"
+#include "driver/mapped_file_guard.h"
+#include "driver/progress_line.h"
 #include "driver/property_catalogue.h"
 #include "table/row_composition.h"
 #include "table/table_writer.h"
@@ -80,6 +82,7 @@ int convert(const std::string& auxName, const PropertySelection& selection) {
                          "' cannot be opened: " + systemErrorText(error));
   }
 
+  guardMappedFile(auxName);
   FileBytes bytes = FileBytes::readWhole(auxFile.descriptor(), error);
   if (error != 0) {
     return endRunEarly(auxMessage(auxName, " could not be read: " + systemErrorText(error)));
@@ -97,12 +100,18 @@ int convert(const std::string& auxName, const PropertySelection& selection) {
   const PropertyCatalogue catalogue;
   MoleculeBlocks molecules(bytes.view());
   AuxLineStore block;
+  ProgressLine progress(stderr, bytes.view().size());
   for (std::int64_t k = 1; molecules.next(block); ++k) {
     MoleculeProperties properties = analyzeMolecule(block, 1);
     properties.num = k;  // the block holds molecule k of the file as its first
     composeRow(properties, selection, catalogue, writer);
-    if (writer.failed()) return endRunEarly(tableWriteFailure(tableName, sink.errorNumber));
+    if (writer.failed()) {
+      progress.erase();
+      return endRunEarly(tableWriteFailure(tableName, sink.errorNumber));
+    }
+    progress.update(molecules.bytesScanned(), static_cast<std::uint64_t>(k));
   }
+  progress.erase();
   if (!writer.flush()) return endRunEarly(tableWriteFailure(tableName, sink.errorNumber));
   if (const int closeError = tableFile.close(); closeError != 0) {
     return endRunEarly(tableWriteFailure(tableName, closeError));

@@ -1,9 +1,16 @@
 #include "auxfile/aux_line_store.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
+
+#include "auxfile/keyword_lookup.h"
 
 #include "support/store_from_text.h"
 
@@ -89,6 +96,39 @@ TEST(AuxLineStore, LineNavigationByOffset) {
   EXPECT_EQ(lineAt(text, 10), "last");
   EXPECT_EQ(nextLineOffset(text, 10), text.size());
   EXPECT_EQ(lineAt(text, text.size()), "");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TABRIX_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TABRIX_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Positions past 4 GB: a text of 4 GB and a little more whose only lines
+// stand at its very end. Its untouched pages cost no memory.
+TEST(AuxLineStore, OffsetsPastFourGigabytes) {
+#if defined(TABRIX_UNDER_ADDRESS_SANITIZER) || defined(_WIN32)
+  GTEST_SKIP() << "needs 4 GB of address space without sanitizer shadow memory";
+#else
+  const std::uint64_t size = (std::uint64_t{1} << 32) + 65536;
+  void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapping == MAP_FAILED) GTEST_SKIP() << "no 4 GB of address space";
+  char* bytes = static_cast<char*>(mapping);
+  const std::string tail = "\n START OF KYRAL FILE\n TITLE=\"far\"\n HEAT_OF_FORMATION=-1.5\n";
+  std::copy(tail.begin(), tail.end(), bytes + size - tail.size());
+  const AuxLineStore store = indexAuxText(std::string_view(bytes, size));
+  EXPECT_EQ(store.lineCount, 4u);
+  ASSERT_EQ(moleculeCount(store), 1u);
+  EXPECT_EQ(keyLineEntry(store, 1).lineNumber, 2u);
+  EXPECT_EQ(keyLineEntry(store, 1).offset, size - tail.size() + 1);
+  EXPECT_GT(keyLineEntry(store, 1).offset, std::uint64_t{1} << 32);
+  EXPECT_EQ(findKeywordText(store, 1, "TITLE"), "far");
+  EXPECT_EQ(findKeywordReal(store, 1, "HEAT_OF_FORMATION"), -1.5);
+  munmap(mapping, size);
+#endif
 }
 
 }  // namespace

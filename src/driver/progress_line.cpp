@@ -1,0 +1,58 @@
+#include "progress_line.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define TABRIX_ISATTY _isatty
+#define TABRIX_FILENO _fileno
+#else
+#include <unistd.h>
+#define TABRIX_ISATTY isatty
+#define TABRIX_FILENO fileno
+#endif
+
+namespace tabrix {
+namespace {
+
+constexpr auto kQuietStart = std::chrono::seconds(2);
+constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
+
+std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+}  // namespace
+
+std::string progressText(std::uint64_t bytesDone, std::uint64_t bytesTotal,
+                         std::uint64_t molecules) {
+  const std::uint64_t percent = bytesTotal == 0 ? 100 : bytesDone * 100 / bytesTotal;
+  return "  Tabrix: " + megabytes(bytesDone) + " of " + megabytes(bytesTotal) + " (" +
+         std::to_string(percent) + "%), " + std::to_string(molecules) +
+         (molecules == 1 ? " molecule" : " molecules");
+}
+
+ProgressLine::ProgressLine(std::FILE* stream, std::uint64_t bytesTotal)
+    : stream_(stream),
+      enabled_(TABRIX_ISATTY(TABRIX_FILENO(stream)) != 0),
+      bytesTotal_(bytesTotal) {}
+
+ProgressLine::~ProgressLine() { erase(); }
+
+void ProgressLine::update(std::uint64_t bytesDone, std::uint64_t molecules) {
+  if (!enabled_) return;
+  const Clock::time_point now = Clock::now();
+  if (now - started_ < kQuietStart || now - shown_ < kRedrawEvery) return;
+  shown_ = now;
+  std::string text = progressText(bytesDone, bytesTotal_, molecules);
+  const std::size_t length = text.size();
+  if (length < width_) text.append(width_ - length, ' ');
+  width_ = length;
+  std::fprintf(stream_, "\r%s", text.c_str());
+  std::fflush(stream_);
+}
+
+void ProgressLine::erase() {
+  if (!enabled_ || width_ == 0) return;
+  std::fprintf(stream_, "\r%s\r", std::string(width_, ' ').c_str());
+  std::fflush(stream_);
+  width_ = 0;
+}
+
+}  // namespace tabrix

@@ -1,0 +1,39 @@
+// One line of progress on standard error for long runs at a terminal: bytes
+// and molecules done and the share of the file, shown once a run has taken
+// two seconds, redrawn a few times a second and erased at the end, so that
+// a finished run leaves the screen as it found it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace tabrix {
+
+// The text of the progress line.
+std::string progressText(std::uint64_t bytesDone, std::uint64_t bytesTotal,
+                         std::uint64_t molecules);
+
+class ProgressLine {
+ public:
+  // Shows nothing unless the stream is a terminal.
+  ProgressLine(std::FILE* stream, std::uint64_t bytesTotal);
+  ~ProgressLine();
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void update(std::uint64_t bytesDone, std::uint64_t molecules);
+  void erase();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::FILE* stream_;
+  bool enabled_;
+  std::uint64_t bytesTotal_;
+  Clock::time_point started_ = Clock::now();
+  Clock::time_point shown_{};
+  std::size_t width_ = 0;  // characters on screen
+};
+
+}  // namespace tabrix

@@ -1,0 +1,55 @@
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "auxfile/file_bytes.h"
+#include "driver/mapped_file_guard.h"
+#include "driver/progress_line.h"
+#include "support/run_program.h"
+
+namespace tabrix {
+namespace {
+
+TEST(ProgressText, BytesShareAndMolecules) {
+  EXPECT_EQ(progressText(512u << 20, 1024u << 20, 30000),
+            "  Tabrix: 512 MB of 1024 MB (50%), 30000 molecules");
+  EXPECT_EQ(progressText(0, 0, 1), "  Tabrix: 0 MB of 0 MB (100%), 1 molecule");
+}
+
+TEST(ProgressLine, ShowsNothingWhenTheStreamIsNotATerminal) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  {
+    ProgressLine progress(file, 100);
+    progress.update(50, 1);
+  }
+  EXPECT_EQ(std::ftell(file), 0);
+  std::fclose(file);
+}
+
+// A mapped aux file shortened by another program while it is read: the
+// vanished pages raise SIGBUS, which must end the run with status 1 and a
+// message, not with a crash.
+TEST(MappedFileGuardDeathTest, AShortenedFileEndsTheRunWithStatusOne) {
+  testing::TemporaryDirectory directory;
+  const std::string path = directory.file("shrinking.aux");
+  testing::writeFile(path, std::string(1 << 20, 'x'));
+  EXPECT_EXIT(
+      {
+        guardMappedFile(path);
+        const int descriptor = open(path.c_str(), O_RDWR);
+        int error = 0;
+        const FileBytes bytes = FileBytes::readWhole(descriptor, error);
+        if (ftruncate(descriptor, 0) != 0) _exit(2);
+        volatile char last = bytes.view().back();
+        (void)last;
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
+}  // namespace tabrix

@@ -1,0 +1,117 @@
+// Broken and unusual aux files: each gives a clear message or a correct
+// table, never a crash, and the aux file is never changed.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e/tabrix_program.h"
+
+namespace tabrix::testing {
+namespace {
+
+struct Converted {
+  RunResult result;
+  std::string table;
+};
+
+// Converts an aux file with every property selected and checks that the
+// aux file is left as it was.
+Converted convertWithAllColumns(const std::string& aux) {
+  TemporaryDirectory d;
+  writeFile(d.file("Tabrix.ini"), readFile(testData("all-columns.ini")));
+  writeFile(d.file("in.aux"), aux);
+  Converted converted{runTabrix(d, {"in.aux"}), readFile(d.file("in.mgx"))};
+  EXPECT_EQ(readFile(d.file("in.aux")), aux);
+  EXPECT_EQ(converted.result.standardError, "");
+  return converted;
+}
+
+std::size_t lineCount(const std::string& table) {
+  std::size_t lines = 0;
+  for (std::size_t at = table.find("\r\n"); at != std::string::npos; at = table.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  return lines;
+}
+
+// The data line of a one-row table, cut into its cells.
+std::vector<std::string> dataCells(const std::string& table) {
+  std::string line = table.substr(table.find("\r\n", table.find("\r\n") + 2) + 2);
+  line.resize(line.find("\r\n"));
+  std::vector<std::string> cells;
+  std::size_t start = 0;
+  for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
+    cells.push_back(line.substr(start, tab - start));
+    start = tab + 1;
+  }
+  cells.push_back(line.substr(start));
+  return cells;
+}
+
+TEST(BrokenInput, ASingleHugeLineWithoutLineEnd) {
+  std::string aux = " START OF KYRAL FILE TITLE=\"huge\" ";
+  aux.append(100u << 20, '7');
+  const Converted c = convertWithAllColumns(aux);
+  EXPECT_EQ(c.result.exitStatus, 0);
+  EXPECT_EQ(lineCount(c.table), 3u);
+  // Only 120 characters count; the title runs from the quote to the last
+  // character but one of them.
+  const std::string line120 = aux.substr(0, 120);
+  const std::size_t quote = line120.find('"');
+  EXPECT_EQ(dataCells(c.table)[1], line120.substr(quote + 1, 119 - (quote + 1)));
+}
+
+TEST(BrokenInput, BinaryBytesWithNuls) {
+  std::string aux = " START OF KYRAL FILE\n TITLE=\"a";
+  aux += '\0';
+  aux += "b\"\n";
+  for (int i = 0; i < 256; ++i) aux += static_cast<char>(i);
+  aux += "\n HEAT_OF_FORMATION=\x01\x02-5.5\n";
+  const Converted c = convertWithAllColumns(aux);
+  EXPECT_EQ(c.result.exitStatus, 0);
+  const std::vector<std::string> cells = dataCells(c.table);
+  ASSERT_EQ(cells.size(), 32u);  // every row has as many cells as the header
+  EXPECT_EQ(cells[1], std::string("a\0b", 3));
+  EXPECT_EQ(cells[2], "-5.5");
+}
+
+TEST(BrokenInput, LinesEndingInCarriageReturnOnly) {
+  // Without a line feed the whole file is one line, seen through its first
+  // 120 characters: one molecule whose only candidate line is that line.
+  const Converted c = convertWithAllColumns(
+      " START OF KYRAL FILE\r TITLE=\"cr\"\r HEAT_OF_FORMATION=-1.0\r");
+  EXPECT_EQ(c.result.exitStatus, 0);
+  const std::vector<std::string> cells = dataCells(c.table);
+  ASSERT_EQ(cells.size(), 32u);  // the carriage returns of the title became blanks
+  EXPECT_EQ(cells[1], "cr\"  HEAT_OF_FORMATION=-1.0");
+}
+
+TEST(BrokenInput, FileTruncatedInTheMiddleOfAnArrayBlock) {
+  const std::string full = readFile(testData("fixtures/closed_shell_propanal.aux"));
+  const std::string aux = full.substr(0, full.find("0.0000 0.0000 0.0000 0.0000 0.0000 0.0000"));
+  const Converted c = convertWithAllColumns(aux);
+  EXPECT_EQ(c.result.exitStatus, 0);
+  const std::vector<std::string> cells = dataCells(c.table);
+  ASSERT_EQ(cells.size(), 32u);
+  EXPECT_EQ(cells[1], "Propanal");
+  // Ten occupancies of 2 are all the block still holds: every level is
+  // doubly occupied, so there is a HOMO and no LUMO.
+  EXPECT_EQ(cells[13], "-10.149");
+  EXPECT_EQ(cells[14], "0.");
+}
+
+TEST(BrokenInput, ACorruptArrayCountCostsNothing) {
+  const Converted c = convertWithAllColumns(
+      " START OF KYRAL FILE\n MOLECULAR_ORBITAL_OCCUPANCIES[2000000000]=\n 2 0\n"
+      " EIGENVALUES[2]=\n -5 1\n");
+  EXPECT_EQ(c.result.exitStatus, 0);
+  const std::vector<std::string> cells = dataCells(c.table);
+  ASSERT_EQ(cells.size(), 32u);
+  // The occupancies read on past their block: 2, 0, then the numbers of the
+  // lines that follow (2 from the key line, -5, 1).
+  EXPECT_EQ(cells[13], "-5.");
+  EXPECT_EQ(cells[14], "1.");
+}
+
+}  // namespace
+}  // namespace tabrix::testing
