@@ -2,6 +2,7 @@
 
 #include "auxfile/line_text.h"
 #include "driver/file_system.h"
+#include "driver/messages.h"
 
 namespace tabrix {
 
@@ -122,7 +123,7 @@ std::string writeTemplateIfMissing() {
   if (fileExists(name)) return {};
   int error = 0;
   if (createFileIfAbsent(name, templateFileText(), error)) return {};
-  return " The initialization file '" + name + "' cannot be created: " + systemErrorText(error);
+  return messages::fill(messages::kIniCannotCreate, {.reason = systemErrorText(error)});
 }
 
 std::string readPropertySelection(PropertySelection& selection) {
@@ -130,15 +131,15 @@ std::string readPropertySelection(PropertySelection& selection) {
   std::string text;
   int error = 0;
   if (!readWholeFile(name, text, error)) {
-    return " The initialization file '" + name + "' cannot be read: " + systemErrorText(error);
+    return messages::fill(messages::kIniCannotRead, {.reason = systemErrorText(error)});
   }
   SelectionProblem problem = SelectionProblem::None;
   selection = selectProperties(text, problem);
   switch (problem) {
     case SelectionProblem::NoStartLine:
-      return " The initialization file '" + name + "' has no START line";
+      return std::string(messages::kIniNoStart);
     case SelectionProblem::NoStopLine:
-      return " The initialization file '" + name + "' has no STOP line after its START line";
+      return std::string(messages::kIniNoStop);
     case SelectionProblem::None:
       break;
   }

@@ -1,6 +1,7 @@
 #include "mapped_file_guard.h"
 
 #include "driver/console.h"
+#include "driver/messages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,7 +36,7 @@ extern "C" void onBusError(int) {
 void guardMappedFile(const std::string& auxFileName) {
   std::string message;
   for (const std::string& line :
-       consoleLayout(" AUX file '" + auxFileName + "' changed while it was being read")) {
+       consoleLayout(messages::fill(messages::kAuxChanged, {.file = auxFileName}))) {
     message += line + "\n";
   }
   gMessageLength = std::min(message.size(), sizeof gMessage);

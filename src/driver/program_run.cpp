@@ -11,6 +11,7 @@
 #include "driver/console.h"
 #include "driver/file_system.h"
 #include "driver/initialization_file.h"
+#include "driver/messages.h"
 #include "driver/mapped_file_guard.h"
 #include "driver/progress_line.h"
 #include "driver/property_catalogue.h"
@@ -35,21 +36,20 @@ class FileSink : public TableSink {
 };
 
 void writeUsage() {
-  for (const std::string_view line : kUsageLines) consoleLine(line);
-}
-
-std::string auxMessage(const std::string& name, std::string_view what) {
-  return " AUX file '" + name + "'" + std::string(what);
+  for (const std::string_view line : messages::kUsageLines) consoleLine(line);
 }
 
 std::string tableWriteFailure(const std::string& tableName, int errorNumber) {
-  return " The output file '" + tableName + "' could not be written: " +
-         systemErrorText(errorNumber);
+  return messages::fill(messages::kTableWriteFailed,
+                        {.table = tableName, .reason = systemErrorText(errorNumber)});
 }
 
 // Steps 3 to 9 of a run, for the aux file named by the argument.
 int convert(const std::string& auxName, const PropertySelection& selection) {
-  if (!fileExists(auxName)) return endRunEarly(auxMessage(auxName, " does not exist"));
+  const auto aux = [&](std::string_view message, const std::string& reason = {}) {
+    return messages::fill(message, {.file = auxName, .reason = reason});
+  };
+  if (!fileExists(auxName)) return endRunEarly(aux(messages::kAuxMissing));
 
   int error = 0;
   FileHandle auxFile = openForReading(auxName, error);
@@ -57,39 +57,39 @@ int convert(const std::string& auxName, const PropertySelection& selection) {
     case OpenFailure::None:
       break;
     case OpenFailure::General:
-      return endRunEarly(auxMessage(auxName, " exists, but is not available for reading"));
+      return endRunEarly(aux(messages::kAuxUnavailable));
     case OpenFailure::Listed:
-      return endRunEarly(auxMessage(auxName, " cannot be opened: " + systemErrorText(error)));
+      return endRunEarly(aux(messages::kAuxCannotOpen, systemErrorText(error)));
   }
 
   // Opening the table file empties it: were it the aux file itself (an
   // argument ending in ".mgx", or a link to the same file), the results
   // would be destroyed.
   const std::string tableName = tableFileName(auxName);
+  const auto table = [&](std::string_view message, const std::string& reason = {}) {
+    return messages::fill(message, {.table = tableName, .reason = reason});
+  };
   if (tableName == auxName || isSameFile(auxFile, tableName)) {
-    return endRunEarly(" The output file '" + tableName + "' is the AUX file itself; " +
-                       "nothing was written");
+    return endRunEarly(table(messages::kTableIsAux));
   }
   FileHandle tableFile = openForWriting(tableName, error);
   switch (classifyOpenError(error)) {
     case OpenFailure::None:
       break;
     case OpenFailure::General:
-      return endRunEarly(" The output file '" + tableName +
-                         "' cannot be written to. Is it already in use?");
+      return endRunEarly(table(messages::kTableInUse));
     case OpenFailure::Listed:
-      return endRunEarly(" The output file '" + tableName +
-                         "' cannot be opened: " + systemErrorText(error));
+      return endRunEarly(table(messages::kTableCannotOpen, systemErrorText(error)));
   }
 
   guardMappedFile(auxName);
   FileBytes bytes = FileBytes::readWhole(auxFile.descriptor(), error);
   if (error != 0) {
-    return endRunEarly(auxMessage(auxName, " could not be read: " + systemErrorText(error)));
+    return endRunEarly(aux(messages::kAuxCannotRead, systemErrorText(error)));
   }
   // A file holds no line exactly when it holds no byte.
   if (bytes.view().empty()) {
-    return endRunEarly(auxMessage(auxName, " exists, but does not contain any lines"));
+    return endRunEarly(aux(messages::kAuxNoLines));
   }
 
   // Molecule by molecule in file order: each block is indexed and converted
@@ -157,7 +157,7 @@ int runTabrix(std::span<const std::string_view> arguments) {
   try {
     return convert(auxName, selection);
   } catch (const std::bad_alloc&) {
-    return endRunEarly(" There is not enough memory to convert the AUX file '" + auxName + "'");
+    return endRunEarly(messages::fill(messages::kOutOfMemory, {.file = auxName}));
   }
 }
 

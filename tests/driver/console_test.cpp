@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/messages.h"
 #include "driver/program_run.h"
 
 namespace tabrix {
@@ -13,7 +14,7 @@ namespace {
 TEST(ConsoleLayout, EveryLineStartsWithTwoBlanksAndFitsIn80Columns) {
   EXPECT_EQ(consoleLayout(" AUX file 'x.aux' does not exist"),
             (std::vector<std::string>{"  AUX file 'x.aux' does not exist"}));
-  EXPECT_EQ(consoleLayout(kUsageLines[3]),
+  EXPECT_EQ(consoleLayout(messages::kUsageLines[3]),
             (std::vector<std::string>{
                 "  Edit this file to define the table to be created. Tabrix will read that file",
                 "  automatically."}));

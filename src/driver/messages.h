@@ -1,0 +1,77 @@
+// Every console message of Tabrix, in one place: the manual page lists them
+// all, and a test keeps the two in step. {FILE} stands for the aux file
+// name, {TABLE} for the table file name, {REASON} for the system's reason.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tabrix::messages {
+
+inline constexpr std::string_view kAuxMissing = " AUX file '{FILE}' does not exist";
+inline constexpr std::string_view kAuxUnavailable =
+    " AUX file '{FILE}' exists, but is not available for reading";
+inline constexpr std::string_view kAuxCannotOpen = " AUX file '{FILE}' cannot be opened: {REASON}";
+inline constexpr std::string_view kAuxCannotRead = " AUX file '{FILE}' could not be read: {REASON}";
+inline constexpr std::string_view kAuxNoLines =
+    " AUX file '{FILE}' exists, but does not contain any lines";
+inline constexpr std::string_view kAuxChanged =
+    " AUX file '{FILE}' changed while it was being read";
+inline constexpr std::string_view kTableIsAux =
+    " The output file '{TABLE}' is the AUX file itself; nothing was written";
+inline constexpr std::string_view kTableInUse =
+    " The output file '{TABLE}' cannot be written to. Is it already in use?";
+inline constexpr std::string_view kTableCannotOpen =
+    " The output file '{TABLE}' cannot be opened: {REASON}";
+inline constexpr std::string_view kTableWriteFailed =
+    " The output file '{TABLE}' could not be written: {REASON}";
+inline constexpr std::string_view kIniCannotCreate =
+    " The initialization file 'Tabrix.ini' cannot be created: {REASON}";
+inline constexpr std::string_view kIniCannotRead =
+    " The initialization file 'Tabrix.ini' cannot be read: {REASON}";
+inline constexpr std::string_view kIniNoStart =
+    " The initialization file 'Tabrix.ini' has no START line";
+inline constexpr std::string_view kIniNoStop =
+    " The initialization file 'Tabrix.ini' has no STOP line after its START line";
+inline constexpr std::string_view kOutOfMemory =
+    " There is not enough memory to convert the AUX file '{FILE}'";
+
+inline constexpr std::array<std::string_view, 4> kUsageLines = {
+    " Tabrix converts a KYRAL '.aux' file into a tab-delimited table",
+    " Run Tabrix using the command 'Tabrix.exe <file>.aux'",
+    " The first time Tabrix is run, it will create a file called 'Tabrix.ini'",
+    " Edit this file to define the table to be created. Tabrix will read that file "
+    "automatically.",
+};
+
+inline constexpr std::array<std::string_view, 15> kAll = {
+    kAuxMissing,      kAuxUnavailable,   kAuxCannotOpen,   kAuxCannotRead, kAuxNoLines,
+    kAuxChanged,      kTableIsAux,       kTableInUse,      kTableCannotOpen,
+    kTableWriteFailed, kIniCannotCreate, kIniCannotRead,   kIniNoStart,    kIniNoStop,
+    kOutOfMemory,
+};
+
+// The message with each placeholder replaced by its text.
+struct Fill {
+  std::string_view file = {};
+  std::string_view table = {};
+  std::string_view reason = {};
+};
+
+inline std::string fill(std::string_view message, const Fill& with) {
+  std::string text;
+  while (!message.empty()) {
+    const std::size_t open = message.find('{');
+    const std::size_t close = message.find('}', open);
+    if (open == std::string_view::npos || close == std::string_view::npos) break;
+    text += message.substr(0, open);
+    const std::string_view name = message.substr(open + 1, close - open - 1);
+    text += name == "FILE" ? with.file : name == "TABLE" ? with.table : with.reason;
+    message.remove_prefix(close + 1);
+  }
+  text += message;
+  return text;
+}
+
+}  // namespace tabrix::messages
