@@ -1,0 +1,113 @@
+// The installed program and its manual page: `cmake --install` and the
+// Debian package both put them where users look, and the manual page lists
+// every property and every message of the program.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "driver/messages.h"
+#include "driver/property_catalogue.h"
+#include "e2e/tabrix_program.h"
+
+namespace tabrix::testing {
+namespace {
+
+const std::string kManual = std::string(TABRIX_SOURCE_DIR) + "/doc/Tabrix.1";
+
+// The manual page's text as a reader sees it: font changes, escapes and
+// macro names gone, white space folded.
+std::string manualText() {
+  std::string text;
+  for (std::string line : [] {
+         std::vector<std::string> lines;
+         std::string all = readFile(kManual);
+         std::size_t start = 0;
+         for (std::size_t end = all.find('\n'); end != std::string::npos;
+              start = end + 1, end = all.find('\n', start)) {
+           lines.push_back(all.substr(start, end - start));
+         }
+         return lines;
+       }()) {
+    if (!line.empty() && line[0] == '.') {
+      const std::size_t blank = line.find(' ');
+      line = blank == std::string::npos ? "" : line.substr(blank + 1);
+    }
+    text += line + " ";
+  }
+  for (const auto& [escape, plain] : std::vector<std::pair<std::string, std::string>>{
+           {"\\fB", ""}, {"\\fI", ""}, {"\\fR", ""}, {"\\fP", ""}, {"\\(aq", "'"},
+           {"\\(lq", "\""}, {"\\(rq", "\""}, {"\\(bu", ""}, {"\\-", "-"}, {"\\e", "\\"},
+           {"\\&", ""}, {"\"", ""}}) {
+    for (std::size_t at = text.find(escape); at != std::string::npos;
+         at = text.find(escape, at + plain.size())) {
+      text.replace(at, escape.size(), plain);
+    }
+  }
+  return std::regex_replace(text, std::regex("\\s+"), " ");
+}
+
+std::string withPlaceholders(std::string_view message) {
+  std::string text = messages::fill(message, {.file = "FILE", .table = "TABLE", .reason = "REASON"});
+  return text.substr(text.find_first_not_of(' '));
+}
+
+TEST(ManualPage, ListsEveryPropertyAndEveryMessage) {
+  const std::string text = manualText();
+  for (const std::string_view name : PropertyCatalogue::kNames) {
+    EXPECT_NE(text.find(std::string(name)), std::string::npos) << name;
+  }
+  for (const std::string_view message : messages::kAll) {
+    EXPECT_NE(text.find(withPlaceholders(message)), std::string::npos) << message;
+  }
+  for (const std::string_view line : messages::kUsageLines) {
+    EXPECT_NE(text.find(withPlaceholders(line)), std::string::npos) << line;
+  }
+}
+
+TEST(ManualPage, RendersWithoutWarnings) {
+  if (std::system("command -v groff >/dev/null 2>&1") != 0) GTEST_SKIP() << "no groff";
+  TemporaryDirectory d;
+  const RunResult result = runProgram("/bin/sh", {"-c", "groff -ww -z -man " + kManual}, {d.path()});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardError, "");
+}
+
+void expectInstalledProgramConverts(const std::string& program, const TemporaryDirectory& d) {
+  writeFile(d.file("Tabrix.ini"), readFile(testData("all-columns.ini")));
+  writeFile(d.file("multi.aux"), readFile(testData("fixtures/multi_three_jobs.aux")));
+  const RunResult result = runProgram(program, {"multi.aux"}, {d.path()});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(readFile(d.file("multi.mgx")), readFile(testData("expected/multi_three_jobs.all.mgx")));
+}
+
+TEST(Install, PutsTheProgramAndTheManualPageUnderThePrefix) {
+  TemporaryDirectory d;
+  const RunResult install = runProgram(
+      "/bin/sh", {"-c", "cmake --install '" TABRIX_BINARY_DIR "' --prefix '" + d.file("prefix") + "'"},
+      {d.path()});
+  ASSERT_EQ(install.exitStatus, 0) << install.standardError;
+  EXPECT_EQ(readFile(d.file("prefix/share/man/man1/Tabrix.1")), readFile(kManual));
+  expectInstalledProgramConverts(d.file("prefix/bin/Tabrix"), d);
+}
+
+TEST(Install, TheDebianPackageInstallsAndRuns) {
+  if (std::system("command -v dpkg-deb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dpkg-deb";
+  TemporaryDirectory d;
+  const RunResult pack = runProgram(
+      "/bin/sh", {"-c", "cpack -G DEB -B '" + d.file("package") + "' >/dev/null"}, {TABRIX_BINARY_DIR});
+  ASSERT_EQ(pack.exitStatus, 0) << pack.standardError;
+  const RunResult info = runProgram(
+      "/bin/sh", {"-c", "dpkg-deb -f package/tabrix_*.deb Depends && dpkg-deb -x package/tabrix_*.deb root"},
+      {d.path()});
+  ASSERT_EQ(info.exitStatus, 0) << info.standardError;
+  EXPECT_NE(info.standardOutput.find("libstdc++6"), std::string::npos);
+  EXPECT_TRUE(exists(d.file("root/usr/share/man/man1/Tabrix.1")));
+  expectInstalledProgramConverts(d.file("root/usr/bin/Tabrix"), d);
+}
+
+}  // namespace
+}  // namespace tabrix::testing
