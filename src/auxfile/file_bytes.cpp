@@ -4,6 +4,7 @@
 #include <utility>
 
 #ifdef _WIN32
+#include <windows.h>
 #include <io.h>
 #else
 #include <sys/mman.h>
@@ -76,15 +77,24 @@ FileBytes FileBytes::readWhole(int descriptor, int& errorNumber) {
   for (;;) {
     if (buffer.size() < used + capacity) buffer.resize(used + capacity);
 #ifdef _WIN32
-    const auto got = _read(descriptor, buffer.data() + used, static_cast<unsigned>(capacity));
+    // Windows: the system's error code, as for every other file operation.
+    DWORD read = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), buffer.data() + used,
+                  static_cast<DWORD>(capacity), &read, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE) break;  // the writer of a pipe is done
+      errorNumber = static_cast<int>(error);
+      break;
+    }
+    const auto got = static_cast<long long>(read);
 #else
     const ssize_t got = read(descriptor, buffer.data() + used, capacity);
-#endif
     if (got < 0) {
       if (errno == EINTR) continue;
       errorNumber = errno;
       break;
     }
+#endif
     if (got == 0) break;
     used += static_cast<std::size_t>(got);
     if (capacity < (std::size_t{1} << 24)) capacity *= 2;

@@ -85,6 +85,7 @@ void expectInstalledProgramConverts(const std::string& program, const TemporaryD
 }
 
 TEST(Install, PutsTheProgramAndTheManualPageUnderThePrefix) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
   TemporaryDirectory d;
   const RunResult install = runProgram(
       "/bin/sh", {"-c", "cmake --install '" TABRIX_BINARY_DIR "' --prefix '" + d.file("prefix") + "'"},
@@ -95,6 +96,7 @@ TEST(Install, PutsTheProgramAndTheManualPageUnderThePrefix) {
 }
 
 TEST(Install, TheDebianPackageInstallsAndRuns) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
   if (std::system("command -v dpkg-deb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dpkg-deb";
   TemporaryDirectory d;
   const RunResult pack = runProgram(

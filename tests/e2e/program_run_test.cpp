@@ -25,6 +25,9 @@ struct RunCase {
   int exitStatus;
   // What must hold in the directory afterwards.
   std::function<void(const TemporaryDirectory&)> check;
+  // The case needs a POSIX file kind or message (a FIFO, /dev/full, the
+  // system's own reason text).
+  bool posixOnly = false;
 };
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
@@ -33,6 +36,7 @@ class ProgramRun : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(ProgramRun, ConsoleStatusAndFiles) {
   const RunCase& c = GetParam();
+  if (c.posixOnly) TABRIX_SKIP_ON_WINDOWS_TARGET();
   TemporaryDirectory directory;
   if (c.setUp) c.setUp(directory);
   const RunResult result = runTabrix(directory, c.arguments);
@@ -74,7 +78,7 @@ std::vector<RunCase> earlyEnds() {
        "  AUX file 'e.aux' exists, but does not contain any lines\n", 1,
        [](auto& d) { EXPECT_EQ(readFile(d.file("e.mgx")), ""); }},
       {"AuxFileIsAFifoWithoutWriter", [](auto& d) { mkfifo(d.file("f.aux").c_str(), 0644); },
-       {"f.aux"}, "  AUX file 'f.aux' exists, but does not contain any lines\n", 1, nullptr},
+       {"f.aux"}, "  AUX file 'f.aux' exists, but does not contain any lines\n", 1, nullptr, true},
       {"TableNameIsADirectory",
        [](auto& d) {
          propanalAs(d, "t.aux");
@@ -98,7 +102,7 @@ std::vector<RunCase> earlyEnds() {
          ASSERT_EQ(symlink("/dev/full", d.file("full.mgx").c_str()), 0);
        },
        {"full.aux"}, "  The output file 'full.mgx' could not be written: No space left on device\n",
-       1, [](auto& d) { EXPECT_EQ(readFile(d.file("full.aux")), kPropanal); }},
+       1, [](auto& d) { EXPECT_EQ(readFile(d.file("full.aux")), kPropanal); }, true},
       {"InitializationFileWithoutStart",
        [](auto& d) {
          writeFile(d.file("Tabrix.ini"), kIniWithoutStart);
@@ -115,7 +119,7 @@ std::vector<RunCase> earlyEnds() {
        nullptr},
       {"InitializationFileIsADirectory", [](auto& d) { mkdir(d.file("Tabrix.ini").c_str(), 0755); },
        {"p.aux"}, "  The initialization file 'Tabrix.ini' cannot be read: Is a directory\n", 1,
-       nullptr},
+       nullptr, true},
   };
 }
 
@@ -175,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(NormalEnd, ProgramRun, ::testing::ValuesIn(normalEnds()
 // Permission bits do not stop root, so these cases check what the system
 // decides: the run either converts or names the file and the reason.
 TEST(ProgramRunPermissions, UnreadableAuxFile) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
   TemporaryDirectory d;
   propanalAs(d, "u.aux");
   chmod(d.file("u.aux").c_str(), 0);
@@ -191,6 +196,7 @@ TEST(ProgramRunPermissions, UnreadableAuxFile) {
 }
 
 TEST(ProgramRunPermissions, ReadOnlyTableFile) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
   TemporaryDirectory d;
   propanalAs(d, "w.aux");
   writeFile(d.file("w.mgx"), "kept\r\n");
@@ -210,6 +216,7 @@ TEST(ProgramRunPermissions, ReadOnlyTableFile) {
 }
 
 TEST(ProgramRunPermissions, InitializationFileThatCannotBeCreated) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
   // A working directory that has been removed takes no new file, whoever
   // runs the test.
   TemporaryDirectory d;

@@ -16,14 +16,35 @@ inline std::string tabrixProgram() {
   return other != nullptr && *other != '\0' ? std::string(other) : std::string(TABRIX_EXE);
 }
 
+// True when the program under test is Tabrix.exe run under wine
+// (TABRIX_TEST_TARGET=windows): its console lines end in CR LF, and the
+// cases that need POSIX file kinds (FIFOs, /dev/full, permission bits)
+// do not apply.
+inline bool windowsTarget() {
+  const char* target = std::getenv("TABRIX_TEST_TARGET");
+  return target != nullptr && std::string(target) == "windows";
+}
+
 inline std::string testData(const std::string& name) {
   return std::string(TABRIX_TEST_DATA) + "/" + name;
 }
 
 inline RunResult runTabrix(const TemporaryDirectory& directory,
                            const std::vector<std::string>& arguments) {
-  return runProgram(tabrixProgram(), arguments, {directory.path(), false});
+  RunResult result = runProgram(tabrixProgram(), arguments, {directory.path(), false});
+  if (windowsTarget()) {
+    std::string& out = result.standardOutput;
+    for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at)) {
+      out.erase(at, 1);
+    }
+  }
+  return result;
 }
+
+#define TABRIX_SKIP_ON_WINDOWS_TARGET()                                              \
+  do {                                                                               \
+    if (::tabrix::testing::windowsTarget()) GTEST_SKIP() << "needs POSIX file kinds"; \
+  } while (false)
 
 // The console text of the usage lines, the fourth broken at column 80.
 inline const std::string kUsageText =

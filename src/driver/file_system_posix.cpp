@@ -1,3 +1,4 @@
+// The file operations of a run on POSIX systems.
 #include "file_system.h"
 
 #include <cerrno>
