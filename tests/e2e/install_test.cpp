@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -47,7 +46,12 @@ std::string manualText() {
       text.replace(at, escape.size(), plain);
     }
   }
-  return std::regex_replace(text, std::regex("\\s+"), " ");
+  std::string folded;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\t';
+    if (!blank || folded.empty() || folded.back() != ' ') folded += blank ? ' ' : c;
+  }
+  return folded;
 }
 
 std::string withPlaceholders(std::string_view message) {
