@@ -1,6 +1,7 @@
 #include "electronic_structure.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "analysis/molecule_scan.h"
@@ -16,12 +17,17 @@ namespace {
 constexpr double kOccupancyTolerance = 1.0e-6;
 
 struct OrbitalList {
-  std::vector<double> values;
+  std::vector<double>& values;
   std::int64_t count = 0;
 };
 
+// The storage of each orbital list is kept from molecule to molecule, so
+// that reading the lists of a molecule costs no allocation once lists of
+// that length have been seen. Each read starts from an empty list.
 OrbitalList readList(const AuxLineStore& store, const MoleculeKeyLines& lines, MoleculeKey key) {
-  OrbitalList list;
+  thread_local std::array<std::vector<double>, kMoleculeKeyCount> storage;
+  OrbitalList list{storage[static_cast<std::size_t>(key)]};
+  list.values.clear();
   if (const KeyMatch& match = lines[key]) readArrayBlock(store, match, list.values, list.count);
   return list;
 }
@@ -34,10 +40,18 @@ std::size_t levelCount(std::initializer_list<const OrbitalList*> lists) {
   return n < 0 ? 0 : static_cast<std::size_t>(n);
 }
 
-std::vector<Level> closedShellLevels(const AuxLineStore& store, const MoleculeKeyLines& lines) {
+// The level list, kept from molecule to molecule like the orbital lists.
+std::vector<Level>& levelStorage(std::size_t n) {
+  thread_local std::vector<Level> levels;
+  levels.resize(n);
+  return levels;
+}
+
+const std::vector<Level>& closedShellLevels(const AuxLineStore& store,
+                                            const MoleculeKeyLines& lines) {
   const OrbitalList energies = readList(store, lines, MoleculeKey::Eigenvalues);
   const OrbitalList occupancies = readList(store, lines, MoleculeKey::Occupancies);
-  std::vector<Level> levels(levelCount({&energies, &occupancies}));
+  std::vector<Level>& levels = levelStorage(levelCount({&energies, &occupancies}));
   for (std::size_t i = 0; i < levels.size(); ++i) {
     levels[i] = {energies.values[i], occupancies.values[i]};
   }
@@ -46,12 +60,13 @@ std::vector<Level> closedShellLevels(const AuxLineStore& store, const MoleculeKe
 
 // Alpha and beta orbital i make one level: their electrons together, and the
 // lower of their energies (the alpha energy when both are equal).
-std::vector<Level> openShellLevels(const AuxLineStore& store, const MoleculeKeyLines& lines) {
+const std::vector<Level>& openShellLevels(const AuxLineStore& store,
+                                          const MoleculeKeyLines& lines) {
   const OrbitalList alphaEnergies = readList(store, lines, MoleculeKey::AlphaEigenvalues);
   const OrbitalList betaEnergies = readList(store, lines, MoleculeKey::BetaEigenvalues);
   const OrbitalList alphaOccupancies = readList(store, lines, MoleculeKey::AlphaOccupancies);
   const OrbitalList betaOccupancies = readList(store, lines, MoleculeKey::BetaOccupancies);
-  std::vector<Level> levels(
+  std::vector<Level>& levels = levelStorage(
       levelCount({&alphaEnergies, &betaEnergies, &alphaOccupancies, &betaOccupancies}));
   for (std::size_t i = 0; i < levels.size(); ++i) {
     const double alpha = alphaEnergies.values[i];
@@ -99,7 +114,7 @@ void summarizeElectronicStructure(MoleculeProperties& properties, const AuxLineS
       roundToInt32(electronsLine ? realValueOfLine(electronsLine.line) : MissingReal);
   properties.filledLevels = electrons / 2;  // truncated toward zero: 9 gives 4
 
-  const std::vector<Level> levels =
+  const std::vector<Level>& levels =
       properties.openShell ? openShellLevels(store, lines) : closedShellLevels(store, lines);
   const FrontierLevels frontier = findFrontierLevels(levels);
   properties.homo = frontier.homo;

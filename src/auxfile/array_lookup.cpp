@@ -17,8 +17,7 @@ void readArrayBlock(const AuxLineStore& store, const KeyMatch& keyLine,
   while (count < expected && offset < text.size()) {
     // Value lines are read whole: files written with a higher output
     // precision have lines of numbers longer than 120 characters.
-    const std::string_view line = lineAt(text, offset);
-    offset = nextLineOffset(text, offset);
+    const std::string_view line = takeLine(text, offset);
     if (charAt(line, 2) == '#') continue;
     values.clear();
     splitNumbers(line, trimTrailingBlanks(line).size(), values);

@@ -46,12 +46,32 @@ std::uint64_t lineFeedMask(const char* p, std::uint64_t available) {
   return mask;
 }
 
+// Whether a line holds the molecule marker. The search goes by the marker's
+// "Y", which few key lines hold, rather than by its common first letter.
+bool holdsMarker(std::string_view line) {
+  constexpr std::size_t kAnchor = 10;  // "START OF KYRAL FILE"[10] == 'Y'
+  static_assert(kMoleculeMarker[kAnchor] == 'Y');
+  for (std::size_t at = line.find('Y', kAnchor); at != std::string_view::npos;
+       at = line.find('Y', at + 1)) {
+    if (line.compare(at - kAnchor, kMoleculeMarker.size(), kMoleculeMarker) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string_view lineAt(std::string_view text, std::uint64_t offset) {
   if (offset >= text.size()) return {};
   const std::uint64_t feed = lineFeedAt(text, offset);
   return text.substr(offset, lineEndAt(text, offset, feed) - offset);
+}
+
+std::string_view takeLine(std::string_view text, std::uint64_t& offset) {
+  if (offset >= text.size()) return {};
+  const std::uint64_t start = offset;
+  const std::uint64_t feed = lineFeedAt(text, start);
+  offset = feed < text.size() ? feed + 1 : text.size();
+  return text.substr(start, lineEndAt(text, start, feed) - start);
 }
 
 std::uint64_t nextLineOffset(std::string_view text, std::uint64_t offset) {
@@ -85,12 +105,12 @@ bool KeyLineScanner::next(KeyLineEntry& entry, bool& marker) {
     offset_ = feed < size ? feed + 1 : size;
 
     // A key line has an upper-case letter as its second character, inside
-    // the line (not the CR of its line end).
-    const std::uint64_t end = lineEndAt(text_, offset, feed);
-    if (offset + 1 < end && isUpperLetter(text_[offset + 1])) {
+    // the line (a CR or LF there is not a letter).
+    if (offset + 1 < feed && isUpperLetter(text_[offset + 1])) {
+      const std::uint64_t end = lineEndAt(text_, offset, feed);
       const auto width = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - offset, kLineWidth));
       entry = {lineNumber_, offset, width};
-      marker = text_.substr(offset, width).find(kMoleculeMarker) != std::string_view::npos;
+      marker = holdsMarker(text_.substr(offset, width));
       return true;
     }
   }

@@ -101,6 +101,9 @@ std::string_view lineAt(std::string_view text, std::uint64_t offset);
 // when that line is the last.
 std::uint64_t nextLineOffset(std::string_view text, std::uint64_t offset);
 
+// The line that starts at offset, with offset moved to the line after it.
+std::string_view takeLine(std::string_view text, std::uint64_t& offset);
+
 inline std::uint64_t keyLineCount(const AuxLineStore& store) {
   return store.keyLineIndex.empty() ? 0 : store.keyLineIndex.size() - 1;
 }

@@ -1,6 +1,9 @@
 #include "table/cell_format.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -41,6 +44,37 @@ TEST(FormatRealCell, SixDecimalsWithoutTrailingZeros) {
   };
   for (const Case& c : cases) EXPECT_EQ(formatRealCell(c.value), c.cell) << c.value;
   EXPECT_EQ(formatRealCell(1.0e300).size(), 302u);
+}
+
+// The C library's %.6f, trailing zeros dropped: the rule every real cell
+// follows, whichever way it is computed.
+std::string printfCell(double value) {
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.6f", value);
+  std::string text(buffer);
+  while (text.back() == '0') text.pop_back();
+  return text;
+}
+
+TEST(FormatRealCell, AgreesWithPrintfOnEveryKindOfValue) {
+  std::mt19937_64 random(20261222);
+  std::vector<double> values = {0.0000005, 0.0000015, 0.0000025, 2.5e-7, 1.5e-6, 0.5, 1e-300,
+                                4.9e-324, 8796093022207.999, 8796093022208.0, 8796093022208.5,
+                                123456789012.3456789, 0.1, 0.7, 1e15, 9.999999e-7};
+  for (int i = 0; i < 200000; ++i) {
+    // Random bit patterns over the exponents that matter for six decimals.
+    const std::uint64_t mantissa = random() & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t exponent = 1023 - 40 + random() % 90;
+    values.push_back(std::bit_cast<double>((exponent << 52) | mantissa));
+    // Exact ties in the seventh decimal: odd multiples of 2^-7 scaled.
+    values.push_back(static_cast<double>(random() % 100000) + (2 * (random() % 64) + 1) / 128.0);
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 2000001) - 1000000) /
+                     1e6);
+  }
+  for (const double value : values) {
+    ASSERT_EQ(formatRealCell(value), printfCell(value)) << std::hexfloat << value;
+    ASSERT_EQ(formatRealCell(-value), printfCell(-value)) << std::hexfloat << -value;
+  }
 }
 
 TEST(FormatRealCell, ValuesThatAreNotFiniteGiveAsterisks) {
