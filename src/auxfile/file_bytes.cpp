@@ -48,7 +48,7 @@ void FileBytes::release() noexcept {
   buffer_ = {};
 }
 
-FileBytes FileBytes::readWhole(int descriptor, int& errorNumber) {
+FileBytes loadAuxFile(int descriptor, int& errorNumber) {
   errorNumber = 0;
 #ifndef _WIN32
   struct stat info {};

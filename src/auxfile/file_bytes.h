@@ -22,13 +22,8 @@ class FileBytes {
 
   std::string_view view() const { return {data_, size_}; }
 
-  // Maps the whole file behind an open descriptor read-only; falls back to
-  // reading it when it cannot be mapped (a pipe, a terminal, an empty file).
-  // On a read failure, errorNumber receives the system's error and the bytes
-  // read so far are kept.
-  static FileBytes readWhole(int descriptor, int& errorNumber);
-
  private:
+  friend FileBytes loadAuxFile(int descriptor, int& errorNumber);
   void release() noexcept;
 
   const char* data_ = nullptr;
@@ -38,5 +33,13 @@ class FileBytes {
   // them stay valid however the store is passed around.
   std::vector<char> buffer_;
 };
+
+// Loads the aux file behind an open descriptor once: a read-only mapping of
+// the whole file, or, where it cannot be mapped (a pipe, a terminal, an
+// empty file, Windows), its bytes read into memory. On a read failure,
+// errorNumber receives the system's error and the bytes read so far are
+// kept. The lines and molecules are then indexed over these bytes, for the
+// whole file (indexAuxText) or molecule by molecule (MoleculeBlocks).
+FileBytes loadAuxFile(int descriptor, int& errorNumber);
 
 }  // namespace tabrix

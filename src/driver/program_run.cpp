@@ -83,7 +83,7 @@ int convert(const std::string& auxName, const PropertySelection& selection) {
   }
 
   guardMappedFile(auxName);
-  FileBytes bytes = FileBytes::readWhole(auxFile.descriptor(), error);
+  FileBytes bytes = loadAuxFile(auxFile.descriptor(), error);
   if (error != 0) {
     return endRunEarly(aux(messages::kAuxCannotRead, systemErrorText(error)));
   }

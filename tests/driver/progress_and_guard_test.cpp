@@ -42,7 +42,7 @@ TEST(MappedFileGuardDeathTest, AShortenedFileEndsTheRunWithStatusOne) {
         guardMappedFile(path);
         const int descriptor = open(path.c_str(), O_RDWR);
         int error = 0;
-        const FileBytes bytes = FileBytes::readWhole(descriptor, error);
+        const FileBytes bytes = loadAuxFile(descriptor, error);
         if (ftruncate(descriptor, 0) != 0) _exit(2);
         volatile char last = bytes.view().back();
         (void)last;
