@@ -11,19 +11,6 @@
 
 namespace tabrix {
 
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    close();
-    descriptor_ = std::exchange(other.descriptor_, -1);
-  }
-  return *this;
-}
-
-FileHandle::~FileHandle() { close(); }
-
 int FileHandle::close() {
   if (descriptor_ < 0) return 0;
   const int result = ::close(std::exchange(descriptor_, -1));

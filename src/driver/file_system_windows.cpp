@@ -54,19 +54,6 @@ bool writeNewFile(const std::string& path, std::string_view contents, int& error
 
 }  // namespace
 
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    close();
-    descriptor_ = std::exchange(other.descriptor_, -1);
-  }
-  return *this;
-}
-
-FileHandle::~FileHandle() { close(); }
-
 int FileHandle::close() {
   if (descriptor_ < 0) return 0;
   return _close(std::exchange(descriptor_, -1)) == 0 ? 0 : static_cast<int>(GetLastError());

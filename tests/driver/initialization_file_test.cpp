@@ -5,17 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/catalogue_position.h"
+
 #include "support/run_program.h"
 
 namespace tabrix {
 namespace {
 
-std::size_t positionOf(std::string_view name) {
-  for (std::size_t p = 1; p <= PropertyCatalogue::kCount; ++p) {
-    if (PropertyCatalogue::name(p) == name) return p;
-  }
-  return 0;
-}
+using testing::positionOf;
 
 TEST(Template, IsTheCommentedFileWithNameAndCommentSwitchedOn) {
   const std::string text = templateFileText();

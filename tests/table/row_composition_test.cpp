@@ -5,17 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/catalogue_position.h"
+
 #include "auxfile/keyword_lookup.h"
 
 namespace tabrix {
 namespace {
 
-std::size_t positionOf(std::string_view name) {
-  for (std::size_t p = 1; p <= PropertyCatalogue::kCount; ++p) {
-    if (PropertyCatalogue::name(p) == name) return p;
-  }
-  return 0;
-}
+using testing::positionOf;
 
 PropertySelection select(const std::vector<std::string_view>& names) {
   PropertySelection selection;
