@@ -44,7 +44,8 @@ std::string tableWriteFailure(const std::string& tableName, int errorNumber) {
                         {.table = tableName, .reason = systemErrorText(errorNumber)});
 }
 
-// Steps 3 to 9 of a run, for the aux file named by the argument.
+// Everything after the command line: the aux file and the table file, the
+// loading and the molecule loop, for the aux file named by the argument.
 int convert(const std::string& auxName, const PropertySelection& selection) {
   const auto aux = [&](std::string_view message, const std::string& reason = {}) {
     return messages::fill(message, {.file = auxName, .reason = reason});
