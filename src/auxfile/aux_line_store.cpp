@@ -83,16 +83,14 @@ KeyLineScanner::KeyLineScanner(std::string_view text) : text_(text) {
   if (!text_.empty()) mask_ = lineFeedMask(text_.data(), text_.size());
 }
 
-std::uint64_t KeyLineScanner::nextLineFeed() {
+bool KeyLineScanner::refill() {
   const std::uint64_t size = text_.size();
-  while (mask_ == 0) {
-    if (block_ + 64 >= size) return size;
+  do {
+    if (block_ + 64 >= size) return false;
     block_ += 64;
     mask_ = lineFeedMask(text_.data() + block_, size - block_);
-  }
-  const std::uint64_t feed = block_ + static_cast<std::uint64_t>(std::countr_zero(mask_));
-  mask_ &= mask_ - 1;
-  return feed;
+  } while (mask_ == 0);
+  return true;
 }
 
 bool KeyLineScanner::next(KeyLineEntry& entry, bool& marker) {

@@ -2,6 +2,7 @@
 // molecule blocks, all numbered from 1.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -62,7 +63,15 @@ class KeyLineScanner {
   // The line feeds are found 64 bytes at a time as a bit mask: a file of
   // short lines is indexed at close to the speed of reading it, where one
   // memchr call per line would cost more than the line.
-  std::uint64_t nextLineFeed();
+  std::uint64_t nextLineFeed() {
+    if (mask_ == 0 && !refill()) return text_.size();
+    const std::uint64_t feed = block_ + static_cast<std::uint64_t>(std::countr_zero(mask_));
+    mask_ &= mask_ - 1;
+    return feed;
+  }
+  // Moves to the next 64-byte block that holds a line feed; false when the
+  // text ends first.
+  bool refill();
 
   std::string_view text_;
   std::uint64_t offset_ = 0;
