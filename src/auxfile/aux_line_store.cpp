@@ -143,18 +143,15 @@ bool MoleculeBlocks::next(AuxLineStore& block) {
     }
   }
   block.keyLineIndex.push_back(marker_);
-  for (;;) {
-    const bool more = scanner_.next(entry, marker);
-    // The block's last candidate: the next marker line, which opens the
-    // next molecule, or the file's last line.
-    if (!more || marker) {
-      block.keyLineIndex.push_back(entry);
-      if (!more) ended_ = true;
-      marker_ = entry;
-      break;
-    }
+  // The block ends with its last candidate: the next marker line, which
+  // opens the next molecule, or the file's last line (the end entry).
+  bool more = true;
+  do {
+    more = scanner_.next(entry, marker);
     block.keyLineIndex.push_back(entry);
-  }
+  } while (more && !marker);
+  ended_ = !more;
+  marker_ = entry;
   block.moleculeStarts = {1, block.keyLineIndex.size()};
   return true;
 }
