@@ -1,6 +1,6 @@
 // The hot paths of a conversion on inputs made at run time: number reading,
 // splitting lines of numbers, indexing, the one-pass key search and cell
-// formatting.
+// formatting, and composing a row of every column.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,6 +11,8 @@
 #include "auxfile/aux_line_store.h"
 #include "auxfile/number_conversion.h"
 #include "table/cell_format.h"
+#include "table/row_composition.h"
+#include "table/table_writer.h"
 
 namespace tabrix {
 namespace {
@@ -83,6 +85,23 @@ void analyzeMolecules(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(analyzeMolecules);
+
+void composeRowsWithEveryColumn(benchmark::State& state) {
+  const std::string text = manyMolecules(1);
+  MoleculeBlocks blocks(text);
+  AuxLineStore block;
+  blocks.next(block);
+  const MoleculeProperties properties = analyzeMolecule(block, 1);
+  PropertySelection selection;
+  for (std::size_t p = 1; p <= PropertyCatalogue::kCount; ++p) selection.positions.push_back(p);
+  StringSink sink;
+  TableWriter writer(sink);
+  for (auto _ : state) {
+    composeRow(properties, selection, PropertyCatalogue{}, writer);
+    if (sink.text.size() > (1u << 20)) sink.text.clear();
+  }
+}
+BENCHMARK(composeRowsWithEveryColumn);
 
 void formatRealCells(benchmark::State& state) {
   std::string line;
