@@ -17,7 +17,7 @@ KeyMatch findKeyLine(const AuxLineStore& store, std::uint64_t molecule, std::str
 }
 
 double realValueOfLine(std::string_view line) {
-  std::size_t equals = findPosition(line, "=");
+  std::size_t equals = findPosition(line, '=');
   if (equals == 0) equals = 1;
   return parseReal(line, equals);
 }
@@ -30,11 +30,11 @@ std::string_view textValueOfLine(std::string_view line) {
   const std::size_t t = trimTrailingBlanks(line).size();
   std::size_t from = 1;
   std::size_t to = t;
-  if (const std::size_t quote = findPosition(line, "\""); quote != 0) {
+  if (const std::size_t quote = findPosition(line, '"'); quote != 0) {
     // The last non-blank character is taken to be the closing quote.
     from = quote + 1;
     to = t - 1;
-  } else if (const std::size_t equals = findPosition(line, "="); equals != 0) {
+  } else if (const std::size_t equals = findPosition(line, '='); equals != 0) {
     from = equals + 1;
   }
   if (to < from) return {};

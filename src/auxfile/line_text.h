@@ -48,6 +48,11 @@ inline std::size_t findPosition(std::string_view text, std::string_view key) {
   return found == std::string_view::npos ? 0 : found + 1;
 }
 
+inline std::size_t findPosition(std::string_view text, char c) {
+  const std::size_t found = text.find(c);
+  return found == std::string_view::npos ? 0 : found + 1;
+}
+
 inline constexpr bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 // Rounds to the nearest whole number, halves away from zero, clamped to the
