@@ -113,10 +113,6 @@ std::uint64_t nextLineOffset(std::string_view text, std::uint64_t offset);
 // The line that starts at offset, with offset moved to the line after it.
 std::string_view takeLine(std::string_view text, std::uint64_t& offset);
 
-inline std::uint64_t keyLineCount(const AuxLineStore& store) {
-  return store.keyLineIndex.empty() ? 0 : store.keyLineIndex.size() - 1;
-}
-
 inline std::uint64_t moleculeCount(const AuxLineStore& store) {
   return store.moleculeStarts.empty() ? 0 : store.moleculeStarts.size() - 1;
 }

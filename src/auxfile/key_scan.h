@@ -31,9 +31,6 @@ class KeySet {
   static constexpr std::size_t kMaxKeys = 64;
   explicit KeySet(std::span<const KeySpec> keys);
 
-  std::size_t size() const { return keys_.size(); }
-  const KeySpec& operator[](std::size_t i) const { return keys_[i]; }
-
  private:
   friend void matchKeyLines(const AuxLineStore&, std::uint64_t, const KeySet&,
                             std::span<KeyMatch>);

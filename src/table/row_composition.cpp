@@ -1,7 +1,6 @@
 #include "row_composition.h"
 
 #include <array>
-#include <span>
 
 namespace tabrix {
 namespace {
@@ -123,8 +122,6 @@ struct ColumnsByPosition {
 };
 
 }  // namespace
-
-std::span<const ColumnSpec> columnTable() { return kColumns; }
 
 void composeRow(const MoleculeProperties& properties, const PropertySelection& selection,
                 const PropertyCatalogue& catalogue, TableWriter& writer) {

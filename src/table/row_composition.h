@@ -2,7 +2,6 @@
 // in the selection's order, each with its kind, column name and unit text.
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "analysis/molecule_properties.h"
@@ -31,9 +30,6 @@ struct ColumnSpec {
   std::string_view unitText;
   ColumnValue value;
 };
-
-// The column table, in the order in which rows of one property are called.
-std::span<const ColumnSpec> columnTable();
 
 void composeRow(const MoleculeProperties& properties, const PropertySelection& selection,
                 const PropertyCatalogue& catalogue, TableWriter& writer);
