@@ -1,8 +1,11 @@
 #include "number_conversion.h"
 
 #include <cmath>
+#include <limits>
 
 #include "line_text.h"
+#include "powers_of_ten.h"
+#include "real_power.h"
 
 namespace tabrix {
 namespace {
@@ -47,27 +50,16 @@ const FractionWeights& fractionWeights() {
   return weights;
 }
 
-// 10 raised to each whole exponent from -400 to 400, computed by the same
-// real power as any other exponent: exponents are nearly always whole
-// numbers, and a table lookup gives the very value the power gives.
-struct PowersOfTen {
-  static constexpr int kLimit = 400;
-  double power[2 * kLimit + 1];
-  PowersOfTen() {
-    for (int e = -kLimit; e <= kLimit; ++e) power[e + kLimit] = std::pow(10.0, static_cast<double>(e));
-  }
-  double operator()(double exponent) const {
-    if (exponent >= -kLimit && exponent <= kLimit) {
-      const int whole = static_cast<int>(exponent);
-      if (whole == exponent) return power[whole + kLimit];
-    }
-    return std::pow(10.0, exponent);
-  }
-};
-
-const PowersOfTen& powersOfTen() {
-  static const PowersOfTen powers;
-  return powers;
+// 10 raised to the exponent. A whole exponent takes the correctly rounded
+// power from the table of literals (the same bits on every platform);
+// beyond the table the power is infinite or zero, as it rounds. A
+// fractional exponent, which the calculation program never writes, takes
+// the real power.
+double powerOfTen(double exponent) {
+  if (exponent != std::trunc(exponent)) return realPowerOfTen(exponent);
+  if (exponent > kLargestPowerOfTen) return std::numeric_limits<double>::infinity();
+  if (exponent < kSmallestPowerOfTen) return 0.0;
+  return kPowersOfTen[static_cast<std::size_t>(static_cast<int>(exponent) - kSmallestPowerOfTen)];
 }
 
 }  // namespace
@@ -114,17 +106,19 @@ double digitsToReal(std::string_view text, std::size_t first, std::size_t last) 
   return negative ? -result : result;
 }
 
-double parseReal(std::string_view text, std::size_t start) {
+std::size_t findNumberStart(std::string_view text, std::size_t start) {
   const std::size_t width = text.size();
   if (start < 1) start = 1;
-  std::size_t p = start;
-  for (; p <= width; ++p) {
+  for (std::size_t p = start; p <= width; ++p) {
     const char c = text[p - 1];
     // Most characters cannot start a number: only digits, signs and points.
-    if ((isDigit(c) || isSign(c) || c == '.') && startsNumber(text, p)) break;
+    if ((isDigit(c) || isSign(c) || c == '.') && startsNumber(text, p)) return p;
   }
-  if (p > width) return 0.0;
+  return 0;
+}
 
+double readNumberAt(std::string_view text, std::size_t p) {
+  const std::size_t width = text.size();
   // Extend the number from p + 1 on; an exponent letter may be taken once.
   std::size_t exponentAt = 0;
   std::size_t q = p + 1;
@@ -158,22 +152,50 @@ double parseReal(std::string_view text, std::size_t start) {
   if (exponentAt == 0) return digitsToReal(text, p, last);
   const double mantissa = digitsToReal(text, p, exponentAt - 1);
   const double exponent = digitsToReal(text, exponentAt + 1, last);
-  return mantissa * powersOfTen()(exponent);
+  return mantissa * powerOfTen(exponent);
+}
+
+double parseReal(std::string_view text, std::size_t start) {
+  const std::size_t p = findNumberStart(text, start);
+  return p == 0 ? 0.0 : readNumberAt(text, p);
+}
+
+NumberFields::NumberFields(std::string_view text, std::size_t usedLength)
+    : text_(text), used_(usedLength < text.size() ? usedLength : text.size()) {}
+
+bool NumberFields::next(double& value) {
+  // Tabs and commas separate fields like blanks. They are not replaced in the
+  // text: none of the three starts or continues a number, so every value is
+  // the same as with blanks in their place.
+  const auto separates = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+  std::size_t i = at_;
+  if (i > 0 && !separates(text_[i - 1])) {
+    while (i < used_ && !separates(text_[i])) ++i;  // the rest of the last field
+  }
+  while (i < used_ && separates(text_[i])) ++i;
+  if (i >= used_) {
+    at_ = used_;
+    return false;
+  }
+  at_ = i + 1;
+  const std::size_t field = i + 1;  // 1-based
+  // The value is that of the first number at or after the field's start.
+  // Once found, it is that of every later field that starts before it: a
+  // line of words then costs one look ahead, not one per word.
+  if (!searched_ || field > numberStart_) {
+    searched_ = true;
+    numberStart_ = findNumberStart(text_, field);
+    if (numberStart_ == 0) numberStart_ = text_.size() + 1;  // none up to the end
+    numberValue_ = numberStart_ <= text_.size() ? readNumberAt(text_, numberStart_) : 0.0;
+  }
+  value = numberValue_;
+  return true;
 }
 
 void splitNumbers(std::string_view text, std::size_t usedLength,
                   std::vector<double>& values) {
-  // Tabs and commas separate fields like blanks. They are not replaced in the
-  // text: parseReal treats a tab, a comma and a blank alike (none of them
-  // starts or continues a number), so the values are the same.
-  if (usedLength > text.size()) usedLength = text.size();
-  bool previousIsSeparator = true;
-  for (std::size_t i = 0; i < usedLength; ++i) {
-    const char c = text[i];
-    const bool separator = c == ' ' || c == '\t' || c == ',';
-    if (!separator && previousIsSeparator) values.push_back(parseReal(text, i + 1));
-    previousIsSeparator = separator;
-  }
+  NumberFields fields(text, usedLength);
+  for (double value = 0.0; fields.next(value);) values.push_back(value);
 }
 
 }  // namespace tabrix

@@ -17,11 +17,37 @@ double digitsToReal(std::string_view text, std::size_t first, std::size_t last);
 // is none. Never fails.
 double parseReal(std::string_view text, std::size_t start);
 
-// Cuts the first usedLength characters of a line of numbers into fields
-// (blanks, tabs and commas separate them) and appends one value per field to
-// values, in field order. Each field's value is parseReal from the field's
-// start over the whole text, so a field without a number takes the next
-// number of the line.
+// The 1-based position of the first number at or after start, 0 when the
+// text holds none there.
+std::size_t findNumberStart(std::string_view text, std::size_t start);
+
+// The number that starts at the 1-based position p (where findNumberStart
+// found one).
+double readNumberAt(std::string_view text, std::size_t p);
+
+// The fields of a line of numbers, one at a time: the first usedLength
+// characters cut at blanks, tabs and commas, each field giving the value of
+// parseReal from its start over the whole text, so a field without a number
+// takes the next number of the line. Linear in the line's length whatever
+// it holds.
+class NumberFields {
+ public:
+  NumberFields(std::string_view text, std::size_t usedLength);
+  // The next field's value; false when no field is left.
+  bool next(double& value);
+
+ private:
+  std::string_view text_;
+  std::size_t used_;
+  std::size_t at_ = 0;  // where the search for the next field goes on (0-based)
+  // The number that the last search found, by its 1-based start (past the
+  // end of the text when there was none), and its value.
+  bool searched_ = false;
+  std::size_t numberStart_ = 0;
+  double numberValue_ = 0.0;
+};
+
+// Appends the value of every field of the line to values, in field order.
 void splitNumbers(std::string_view text, std::size_t usedLength,
                   std::vector<double>& values);
 

@@ -1,10 +1,15 @@
 #include "auxfile/number_conversion.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "auxfile/powers_of_ten.h"
+#include "auxfile/real_power.h"
 
 namespace tabrix {
 namespace {
@@ -56,16 +61,57 @@ TEST(ParseReal, UsesDigitByDigitArithmeticToTheLastBit) {
     weight = weight / 10.0;
     expected = expected + digit * weight;
   }
-  EXPECT_EQ(parseReal("+0.12345D+03", 1), expected * std::pow(10.0, 3.0));
+  EXPECT_EQ(parseReal("+0.12345D+03", 1), expected * 1e3);
 }
 
 TEST(ParseReal, ExponentRules) {
   EXPECT_EQ(parseReal("1.5E", 1), 1.5);        // a trailing exponent letter is dropped
   EXPECT_EQ(parseReal("1E2E3", 1), 100.0);     // a second letter ends the number
-  EXPECT_EQ(parseReal("2E-.5", 1), 2.0 * std::pow(10.0, -0.5));  // the exponent is a real
+  EXPECT_EQ(parseReal("2E-.5", 1), 2.0 * realPowerOfTen(-0.5));  // the exponent is a real
   EXPECT_EQ(parseReal("1.D1", 1), 10.0);       // a point before the letter belongs
   EXPECT_EQ(parseReal("1E+", 1), 1.0);         // a sign in the last position ends it
   EXPECT_TRUE(std::isinf(parseReal("1E999", 1)));
+}
+
+// Whole exponents give the correctly rounded power of ten, the value of the
+// literal 1e<e>, whatever the system's pow would give: glibc's pow is one
+// unit off at 23 and 210, other libraries elsewhere.
+TEST(ParseReal, WholeExponentsTakeTheCorrectlyRoundedPowerOfTen) {
+  for (int e = kSmallestPowerOfTen; e <= kLargestPowerOfTen; ++e) {
+    const std::string literal = "1e" + std::to_string(e);
+    const double expected = std::strtod(literal.c_str(), nullptr);  // correctly rounded
+    ASSERT_EQ(kPowersOfTen[static_cast<std::size_t>(e - kSmallestPowerOfTen)], expected) << literal;
+    ASSERT_EQ(realPowerOfTen(e), expected) << literal;
+    ASSERT_EQ(parseReal("1D" + std::to_string(e), 1), expected) << literal;
+  }
+  EXPECT_EQ(parseReal("1.0D+23", 1), 1e23);
+  EXPECT_EQ(parseReal("1.0D+210", 1), 1e210);
+  EXPECT_EQ(parseReal("+0.780450D-02", 1), 0.78045 * 1e-2);
+  // Beyond the doubles the power rounds to infinity or zero.
+  EXPECT_TRUE(std::isinf(parseReal("1D309", 1)));
+  EXPECT_EQ(parseReal("1D-324", 1), 0.0);
+  EXPECT_TRUE(std::isnan(parseReal("0D999", 1)));  // zero times infinity
+}
+
+// A fractional exponent takes the real power, rounded to the nearest
+// double by this program's own arithmetic, so that every platform gives the
+// same bits. The cases are ones where a library pow is one unit off.
+TEST(ParseReal, FractionalExponentsTakeTheCorrectlyRoundedRealPower) {
+  struct Case {
+    double exponent;
+    double power;  // 10 to the exponent (the double nearest to it), correctly rounded
+  };
+  const std::vector<Case> cases = {
+      {-78.34, 4.5708818961487147e-79},  {260.75, 5.62341325190349e+260},
+      {282.96, 9.120108393558668e+282},  {-42.35, 4.466835921509617e-43},
+      {192.4, 2.5118864315096127e+192},  {-138.9, 1.2589254117941508e-139},
+      {0.5, 3.1622776601683795},         {-0.5, 0.31622776601683794},
+      {-307.75, 1.7782794100389226e-308}, {-320.5, 3.16e-321},
+  };
+  for (const Case& c : cases) EXPECT_EQ(realPowerOfTen(c.exponent), c.power) << c.exponent;
+  EXPECT_EQ(parseReal("2E-.5", 1), 2.0 * 0.31622776601683794);
+  EXPECT_TRUE(std::isinf(realPowerOfTen(308.5)));
+  EXPECT_EQ(realPowerOfTen(-324.5), 0.0);
 }
 
 TEST(DigitsToReal, SignMarksAndEarlyEnds) {
@@ -107,6 +153,56 @@ TEST(SplitNumbers, KeepsEveryFieldOfALongLine) {
   const std::vector<double> values = split(line);
   ASSERT_EQ(values.size(), 60u);
   EXPECT_EQ(values[59], 9.0);
+}
+
+// splitNumbers as the rule reads: every field's value is parseReal from the
+// field's start. The field reader must give the same values while reusing
+// the number it found for the fields before it.
+std::vector<double> splitByTheRule(const std::string& text) {
+  std::vector<double> values;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto separates = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+    if (!separates(text[i]) && (i == 0 || separates(text[i - 1]))) {
+      values.push_back(parseReal(text, i + 1));
+    }
+  }
+  return values;
+}
+
+TEST(SplitNumbers, GivesEveryFieldTheValueOfTheNumberAtOrAfterIt) {
+  const std::vector<std::string> pieces = {"abc", "1", "-2.5", "x", "+", "-", ".", "1E", "E5",
+                                           "3D-2", ",", "\t", " ", "  ", "1-2", "-.5", "..."};
+  std::mt19937 random(7);
+  for (int line = 0; line < 3000; ++line) {
+    std::string text;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    std::size_t used = text.size();
+    while (used > 0 && text[used - 1] == ' ') --used;
+    std::vector<double> values;
+    splitNumbers(text, used, values);
+    const std::vector<double> expected = splitByTheRule(text.substr(0, used) +
+                                                        std::string(text.size() - used, ' '));
+    ASSERT_EQ(values.size(), expected.size()) << "'" << text << "'";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      ASSERT_EQ(values[i], expected[i]) << "'" << text << "' field " << i;
+    }
+  }
+}
+
+TEST(SplitNumbers, ALineOfWordsTakesTheNumberAtItsEnd) {
+  std::string line;
+  for (int i = 0; i < 10000; ++i) line += "word ";
+  line += "42";
+  std::vector<double> values;
+  splitNumbers(line, line.size(), values);
+  ASSERT_EQ(values.size(), 10001u);
+  EXPECT_EQ(values.front(), 42.0);
+  EXPECT_EQ(values.back(), 42.0);
+  values.clear();
+  splitNumbers(line, line.size() - 3, values);  // the number outside the used length still counts
+  ASSERT_EQ(values.size(), 10000u);
+  EXPECT_EQ(values.front(), 42.0);
 }
 
 }  // namespace
