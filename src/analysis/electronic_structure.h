@@ -2,6 +2,7 @@
 // and the frontier orbitals derived from the orbital energies and occupancies.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -19,13 +20,56 @@ struct Level {
 
 // The frontier values of a level list: the doubly occupied run from the
 // first level on, the level just above it (a SOMO when partly occupied, else
-// the LUMO) and the one after a SOMO.
+// the LUMO) and the one after a SOMO. hasLumo tells whether a LUMO level was
+// found at all: not when every level is doubly occupied, nor when the SOMO
+// is the last level.
 struct FrontierLevels {
   double homo = 0.0;
   double lumo = 0.0;
   double somo = 0.0;
   std::int32_t openLevels = 0;
+  bool hasLumo = false;
 };
+
+// An occupancy within this distance of 2 counts as doubly occupied, within
+// this distance of 0 as empty; the bounds themselves included.
+inline constexpr double kOccupancyTolerance = 1.0e-6;
+
+// next(level) yields the levels in list order, false after the last. Only
+// the levels up to the one above the frontier are read.
+template <typename NextLevel>
+FrontierLevels findFrontierLevels(NextLevel next) {
+  const auto doublyOccupied = [](const Level& level) {
+    return !(std::fabs(level.occupancy - 2.0) > kOccupancyTolerance);
+  };
+  FrontierLevels frontier;
+  Level level;
+  Level below;
+  bool more = next(level);
+  // No doubly occupied run, even for one electron: nothing to report.
+  if (!more || !doublyOccupied(level)) return frontier;
+  while (more && doublyOccupied(level)) {
+    below = level;
+    more = next(level);
+  }
+  frontier.homo = below.energy;
+  // With every level doubly occupied there is no level above the HOMO.
+  if (!more) return frontier;
+  if (std::fabs(level.occupancy) <= kOccupancyTolerance) {
+    frontier.lumo = level.energy;
+    frontier.hasLumo = true;
+    return frontier;
+  }
+  frontier.somo = level.energy;
+  frontier.openLevels = 1;
+  // A SOMO at the top of the list has no level above it.
+  if (next(level)) {
+    frontier.lumo = level.energy;
+    frontier.hasLumo = true;
+  }
+  return frontier;
+}
+
 FrontierLevels findFrontierLevels(const std::vector<Level>& levels);
 
 void summarizeElectronicStructure(MoleculeProperties& properties, const AuxLineStore& store,

@@ -10,6 +10,7 @@ const KeySet& moleculeKeySet() {
 MoleculeKeyLines findMoleculeKeyLines(const AuxLineStore& store, std::uint64_t molecule) {
   MoleculeKeyLines lines;
   matchKeyLines(store, molecule, moleculeKeySet(), lines.matches);
+  if (molecule >= 1 && molecule <= moleculeCount(store)) lines.end = moleculeEnd(store, molecule);
   return lines;
 }
 

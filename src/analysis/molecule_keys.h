@@ -84,6 +84,8 @@ inline constexpr std::array<KeySpec, kMoleculeKeyCount> kMoleculeKeySpecs = {{
 // The deciding line of every molecule key in one molecule's block.
 struct MoleculeKeyLines {
   std::array<KeyMatch, kMoleculeKeyCount> matches{};
+  // Where the molecule's lines end: the value lines of its arrays stop there.
+  std::uint64_t end = 0;
   const KeyMatch& operator[](MoleculeKey key) const {
     return matches[static_cast<std::size_t>(key)];
   }

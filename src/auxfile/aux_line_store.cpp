@@ -106,16 +106,14 @@ bool KeyLineScanner::next(KeyLineEntry& entry, bool& marker) {
     // the line (a CR or LF there is not a letter).
     if (offset + 1 < feed && isUpperLetter(text_[offset + 1])) {
       const std::uint64_t end = lineEndAt(text_, offset, feed);
-      const auto width = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - offset, kLineWidth));
-      entry = {lineNumber_, offset, width};
-      marker = holdsMarker(text_.substr(offset, width));
+      entry = {lineNumber_, offset, std::min<std::uint64_t>(end - offset, kLineWidth)};
+      marker = holdsMarker(text_.substr(offset, entry.width));
       return true;
     }
   }
   if (lineNumber_ > 0) {
     const std::uint64_t end = lineEndAt(text_, lastLineOffset_, lineFeedAt(text_, lastLineOffset_));
-    entry = {lineNumber_, lastLineOffset_,
-             static_cast<std::uint32_t>(std::min<std::uint64_t>(end - lastLineOffset_, kLineWidth))};
+    entry = {lineNumber_, lastLineOffset_, std::min<std::uint64_t>(end - lastLineOffset_, kLineWidth)};
   }
   marker = false;
   return false;
@@ -126,6 +124,7 @@ MoleculeBlocks::MoleculeBlocks(std::string_view text) : text_(text), scanner_(te
 bool MoleculeBlocks::next(AuxLineStore& block) {
   block.text = text_;
   block.lineCount = 0;  // a single block does not know the file's line count
+  block.lastMoleculeEnd = text_.size();
   block.keyLineIndex.clear();
   block.moleculeStarts.clear();
   if (ended_) return false;
@@ -152,6 +151,8 @@ bool MoleculeBlocks::next(AuxLineStore& block) {
   } while (more && !marker);
   ended_ = !more;
   marker_ = entry;
+  // A block that closes on the next marker line ends where that line starts.
+  if (more) block.lastMoleculeEnd = entry.offset;
   block.moleculeStarts = {1, block.keyLineIndex.size()};
   return true;
 }
@@ -159,6 +160,7 @@ bool MoleculeBlocks::next(AuxLineStore& block) {
 AuxLineStore indexAuxText(std::string_view text) {
   AuxLineStore store;
   store.text = text;
+  store.lastMoleculeEnd = text.size();
   KeyLineScanner scanner(text);
   KeyLineEntry entry;
   bool marker = false;

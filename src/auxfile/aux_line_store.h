@@ -14,10 +14,12 @@ inline constexpr std::string_view kMoleculeMarker = "START OF KYRAL FILE";
 
 // One entry of the key-line index: the line's number, where it starts in
 // the file's bytes, and how many of its characters count (at most 120).
+// The offset and the width share one word, so that a block made of nothing
+// but short key lines costs 16 bytes a line.
 struct KeyLineEntry {
   std::uint64_t lineNumber = 0;
-  std::uint64_t offset = 0;
-  std::uint32_t width = 0;
+  std::uint64_t offset : 56 = 0;
+  std::uint64_t width : 8 = 0;
   bool operator==(const KeyLineEntry&) const = default;
 };
 
@@ -40,6 +42,11 @@ struct AuxLineStore {
   // m + 1 entries: the key-line position of each molecule's marker line,
   // then K + 1.
   std::vector<std::uint64_t> moleculeStarts;
+  // Where the lines of the last molecule end: the end of the text, or, for
+  // a block taken out of a longer file, the start of the next molecule's
+  // marker line. Every other molecule ends where the next one's marker line
+  // starts.
+  std::uint64_t lastMoleculeEnd = 0;
 };
 
 // Indexes the bytes of a whole aux file. A line ends at a line feed; a
@@ -126,6 +133,13 @@ inline const KeyLineEntry& keyLineEntry(const AuxLineStore& store, std::uint64_t
 inline std::string_view keyLine120(const AuxLineStore& store, std::uint64_t p) {
   const KeyLineEntry& entry = keyLineEntry(store, p);
   return store.text.substr(entry.offset, entry.width);
+}
+
+// Where the lines of molecule k end (1 to the molecule count): the value
+// lines of its arrays stop there.
+inline std::uint64_t moleculeEnd(const AuxLineStore& store, std::uint64_t k) {
+  return k < moleculeCount(store) ? keyLineEntry(store, store.moleculeStarts[k]).offset
+                                  : store.lastMoleculeEnd;
 }
 
 // The span of molecule k, 1 to the molecule count.

@@ -86,7 +86,8 @@ double realOf(ColumnValue value, const MoleculeProperties& p) {
     case ColumnValue::IonizationPotential: return p.ionizationPotential;
     case ColumnValue::Homo: return p.homo;
     case ColumnValue::Lumo: return p.lumo;
-    case ColumnValue::HomoLumoGap: return p.lumo - p.homo;
+    // The gap needs both levels; without a LUMO it is the missing value.
+    case ColumnValue::HomoLumoGap: return p.hasLumo ? p.lumo - p.homo : 0.0;
     case ColumnValue::SpinComponent: return p.spinComponent;
     case ColumnValue::TotalSpin: return p.totalSpin;
     case ColumnValue::Somo: return p.somo;

@@ -29,21 +29,21 @@ struct FrontierCase {
 TEST(FindFrontierLevels, TheRunOfDoublyOccupiedLevelsAndTheLevelAboveIt) {
   const std::vector<double> e = {-20, -15, -10, 1, 2, 3};
   const std::vector<FrontierCase> cases = {
-      {"closed shell", levels(e, {2, 2, 2, 0, 0, 0}), {-10, 1, 0, 0}},
-      {"one partly occupied level", levels(e, {2, 2, 2, 1, 0, 0}), {-10, 2, 1, 1}},
+      {"closed shell", levels(e, {2, 2, 2, 0, 0, 0}), {-10, 1, 0, 0, true}},
+      {"one partly occupied level", levels(e, {2, 2, 2, 1, 0, 0}), {-10, 2, 1, 1, true}},
       {"two singly occupied levels: the second is the LUMO", levels(e, {2, 2, 2, 1, 1, 0}),
-       {-10, 2, 1, 1}},
+       {-10, 2, 1, 1, true}},
       {"a first level with one electron", levels(e, {1, 0, 0, 0, 0, 0}), {0, 0, 0, 0}},
       {"no levels", {}, {0, 0, 0, 0}},
-      {"every level doubly occupied", levels({-3, -2}, {2, 2}), {-2, 0, 0, 0}},
-      {"the SOMO is the last level", levels({-3, -2}, {2, 1}), {-3, 0, -2, 1}},
+      {"every level doubly occupied", levels({-3, -2}, {2, 2}), {-2, 0, 0, 0, false}},
+      {"the SOMO is the last level", levels({-3, -2}, {2, 1}), {-3, 0, -2, 1, false}},
       {"within 1.0e-6 of 2 counts as doubly occupied", levels({-3, -2, 5}, {2, 1.9999995, 0}),
-       {-2, 5, 0, 0}},
-      {"1.99 is not doubly occupied", levels({-3, -2, 5}, {2, 1.99, 0}), {-3, 5, -2, 1}},
+       {-2, 5, 0, 0, true}},
+      {"1.99 is not doubly occupied", levels({-3, -2, 5}, {2, 1.99, 0}), {-3, 5, -2, 1, true}},
       {"within 1.0e-6 of 0 counts as empty", levels({-3, -2, 5}, {2, 0.0000005, 0}),
-       {-3, -2, 0, 0}},
+       {-3, -2, 0, 0, true}},
       {"energies out of order are used in list order", levels({5, -30, 7}, {2, 2, 0}),
-       {-30, 7, 0, 0}},
+       {-30, 7, 0, 0, true}},
   };
   for (const FrontierCase& c : cases) {
     const FrontierLevels f = findFrontierLevels(c.levels);
@@ -51,6 +51,7 @@ TEST(FindFrontierLevels, TheRunOfDoublyOccupiedLevelsAndTheLevelAboveIt) {
     EXPECT_EQ(f.lumo, c.expected.lumo) << c.name;
     EXPECT_EQ(f.somo, c.expected.somo) << c.name;
     EXPECT_EQ(f.openLevels, c.expected.openLevels) << c.name;
+    EXPECT_EQ(f.hasLumo, c.expected.hasLumo) << c.name;
   }
 }
 

@@ -39,7 +39,7 @@ void expectSameAsKeyByKey(const AuxLineStore& store, const std::string& context)
       readRealArray(store, k, spec.key, referenceValues, referenceCount);
       std::vector<double> values;
       std::int64_t count = -1;
-      if (fast) readArrayBlock(store, fast, values, count);
+      if (fast) readArrayBlock(store, fast, lines.end, values, count);
       ASSERT_EQ(count, referenceCount) << where;
       referenceValues.resize(values.size());
       EXPECT_EQ(values, referenceValues) << where;

@@ -66,6 +66,44 @@ TEST(ReadRealArray, ReadsTheAnnouncedValuesFromTheLinesAfterTheKeyLine) {
   }
 }
 
+// A read ends with its molecule: before the next molecule's marker line, or
+// at the end of the file. Within the block it reads on through key lines.
+TEST(ReadRealArray, StopsAtTheEndOfTheMolecule) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::uint64_t molecule;
+    std::int64_t count;
+    std::vector<double> values;
+  };
+  const std::vector<Case> cases = {
+      {"a short block stops before the next marker line",
+       " START OF KYRAL FILE\n A[5]=\n 1 2\n START OF KYRAL FILE 9\n 3 4 5\n", 1, 2, {1, 2}},
+      {"the next molecule keeps its own numbers",
+       " START OF KYRAL FILE\n A[5]=\n 1 2\n START OF KYRAL FILE\n A[2]=\n 3 4 5\n", 2, 2, {3, 4}},
+      {"a huge count in every block",
+       " START OF KYRAL FILE\n A[999999999]=\n 1 2\n START OF KYRAL FILE\n A[999999999]=\n 3\n"
+       " START OF KYRAL FILE\n A[999999999]=\n 4 5\n",
+       2, 1, {3}},
+      {"the last molecule reads to the end of the file",
+       " START OF KYRAL FILE\n A[2]=\n 1\n START OF KYRAL FILE\n A[9]=\n 3\n B=4\n 5", 2, 3,
+       {3, 4, 5}},
+      {"a marker in a line that is not a key line ends nothing",
+       " START OF KYRAL FILE\n A[2]=\n 1\n  2 START OF KYRAL FILE\n", 1, 2, {1, 2}},
+      {"the next marker line as the last match reads no line",
+       " START OF KYRAL FILE\n A[2]=\n 1 2\n START OF KYRAL FILE A[2]=\n 7 8\n", 1, 0, {}},
+  };
+  for (const Case& c : cases) {
+    const AuxLineStore store = storeFromText(c.text);
+    std::vector<double> values;
+    std::int64_t count = -1;
+    readRealArray(store, c.molecule, "A[", values, count);
+    values.resize(count < 0 ? 0 : static_cast<std::size_t>(count));
+    EXPECT_EQ(count, c.count) << c.name;
+    EXPECT_EQ(values, c.values) << c.name;
+  }
+}
+
 TEST(ReadRealArray, ValueLinesAreReadWhole) {
   // Files written with a higher output precision have lines of numbers far
   // longer than 120 characters; their last numbers belong to this array.

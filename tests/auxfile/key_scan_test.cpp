@@ -38,7 +38,7 @@ void expectSameAsKeyByKey(const AuxLineStore& store, const std::vector<KeySpec>&
       readRealArray(store, k, specs[i].key, expectedValues, expectedCount);
       std::vector<double> values;
       std::int64_t count = -1;
-      if (matches[i]) readArrayBlock(store, matches[i], values, count);
+      if (matches[i]) readArrayBlock(store, matches[i], moleculeEnd(store, k), values, count);
       ASSERT_EQ(count, expectedCount) << where;
       for (std::int64_t e = 0; e < count; ++e) {
         EXPECT_EQ(values[static_cast<std::size_t>(e)], expectedValues[static_cast<std::size_t>(e)])

@@ -98,19 +98,33 @@ TEST(BrokenInput, FileTruncatedInTheMiddleOfAnArrayBlock) {
   // doubly occupied, so there is a HOMO and no LUMO.
   EXPECT_EQ(cells[13], "-10.149");
   EXPECT_EQ(cells[14], "0.");
+  EXPECT_EQ(cells[15], "0.");  // no gap without a LUMO
 }
 
-TEST(BrokenInput, ACorruptArrayCountCostsNothing) {
-  const Converted c = convertWithAllColumns(
-      " START OF KYRAL FILE\n MOLECULAR_ORBITAL_OCCUPANCIES[2000000000]=\n 2 0\n"
-      " EIGENVALUES[2]=\n -5 1\n");
+TEST(BrokenInput, EveryBlockAnnouncingAHugeCountKeepsItsOwnNumbers) {
+  // Each block is cut off after its HOMO: its lists must not take the
+  // numbers of the blocks after it.
+  std::string aux;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string e = std::to_string(-10 * k);
+    aux += " START OF KYRAL FILE\n EIGENVALUES[999999999]=\n " + e + " " + e + ".5\n"
+           " MOLECULAR_ORBITAL_OCCUPANCIES[999999999]=\n 2 2\n";
+  }
+  const Converted c = convertWithAllColumns(aux);
   EXPECT_EQ(c.result.exitStatus, 0);
-  const std::vector<std::string> cells = dataCells(c.table);
-  ASSERT_EQ(cells.size(), 32u);
-  // The occupancies read on past their block: 2, 0, then the numbers of the
-  // lines that follow (2 from the key line, -5, 1).
-  EXPECT_EQ(cells[13], "-5.");
-  EXPECT_EQ(cells[14], "1.");
+  ASSERT_EQ(lineCount(c.table), 5u);
+  const std::vector<std::string> expectedHomo = {"-10.5", "-20.5", "-30.5"};
+  std::size_t at = c.table.find("\r\n", c.table.find("\r\n") + 2) + 2;
+  for (const std::string& homo : expectedHomo) {
+    const std::size_t end = c.table.find("\r\n", at);
+    const std::vector<std::string> cells = dataCells("\r\n\r\n" + c.table.substr(at, end - at + 2));
+    ASSERT_EQ(cells.size(), 32u);
+    EXPECT_EQ(cells[13], homo);
+    EXPECT_EQ(cells[14], "0.");  // no LUMO
+    EXPECT_EQ(cells[15], "0.");  // and so no gap
+    EXPECT_EQ(cells[18], "0.");  // no SOMO
+    at = end + 2;
+  }
 }
 
 }  // namespace

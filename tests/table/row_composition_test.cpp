@@ -67,6 +67,7 @@ TEST(ComposeRow, DerivedValuesAreComputedFromTheFields) {
   p.coreCoreRepulsion = 900.0;
   p.homo = -10.5;
   p.lumo = 1.25;
+  p.hasLumo = true;
   const std::string table =
       compose(p, {"HEAT OF FORMATION (Kcal/mol)", "HEAT OF FORMATION (KJ/mol)", "TOTAL ENERGY",
                   "HOMO LUMO GAP"});
@@ -74,6 +75,17 @@ TEST(ComposeRow, DerivedValuesAreComputedFromTheFields) {
             "HEAT OF FORMATION\tHEAT OF FORMATION\tTOTAL ENERGY\tHOMO LUMO GAP\r\n"
             "Kcal/mol\tKJ/mol\teV\teV\r\n"
             "-10.\t-41.84\t-100.\t11.75\r\n");
+}
+
+// The gap needs a HOMO and a LUMO: without a level above the HOMO (or the
+// SOMO) it is the missing value, not -HOMO.
+TEST(ComposeRow, TheGapIsMissingWithoutALumo) {
+  MoleculeProperties p = missingEverything();
+  p.homo = -10.149;
+  EXPECT_EQ(compose(p, {"HOMO", "LUMO", "HOMO LUMO GAP"}),
+            "HOMO\tLUMO\tHOMO LUMO GAP\r\neV\teV\teV\r\n-10.149\t0.\t0.\r\n");
+  p.hasLumo = true;  // a LUMO at exactly 0 eV is a level all the same
+  EXPECT_EQ(compose(p, {"HOMO LUMO GAP"}), "HOMO LUMO GAP\r\neV\r\n10.149\r\n");
 }
 
 TEST(ComposeRow, TheSelectionDecidesOrderAndRepeats) {
