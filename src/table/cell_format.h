@@ -22,9 +22,9 @@ std::string formatRealCell(double value);
 // The plain decimal digits, with "-" in front of a negative value.
 std::string formatIntCell(std::int64_t value);
 
-// The text without its trailing blanks, its leading blanks kept; a tab or a
-// carriage return inside it becomes a blank, so that it cannot split or end
-// the cell.
+// The text without its trailing blanks, its leading blanks kept; a tab, a
+// carriage return or a NUL byte inside it becomes a blank, so that it cannot
+// split or end the cell or make the table unreadable.
 std::string formatTextCell(std::string_view value);
 
 }  // namespace tabrix

@@ -71,7 +71,7 @@ TEST(BrokenInput, BinaryBytesWithNuls) {
   EXPECT_EQ(c.result.exitStatus, 0);
   const std::vector<std::string> cells = dataCells(c.table);
   ASSERT_EQ(cells.size(), 32u);  // every row has as many cells as the header
-  EXPECT_EQ(cells[1], std::string("a\0b", 3));
+  EXPECT_EQ(cells[1], "a b");  // the NUL byte became a blank
   EXPECT_EQ(cells[2], "-5.5");
 }
 

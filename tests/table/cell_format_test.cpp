@@ -97,10 +97,12 @@ TEST(FormatIntCell, PlainDigits) {
   for (const Case& c : cases) EXPECT_EQ(formatIntCell(c.value), c.cell) << c.value;
 }
 
-TEST(FormatTextCell, TrailingBlanksGoTabsAndReturnsBecomeBlanks) {
+TEST(FormatTextCell, TrailingBlanksGoTabsReturnsAndNulsBecomeBlanks) {
   EXPECT_EQ(formatTextCell(" CLOSED SHELL   "), " CLOSED SHELL");
   EXPECT_EQ(formatTextCell("   "), "");
   EXPECT_EQ(formatTextCell("a\tb\rc"), "a b c");
+  EXPECT_EQ(formatTextCell(std::string("a\0b", 3)), "a b");
+  EXPECT_EQ(formatTextCell(std::string("ab\0\t", 4)), "ab");
   EXPECT_EQ(formatTextCell("ab\t"), "ab");
   const std::string long120(120, 'x');
   EXPECT_EQ(formatTextCell(long120), long120);  // never cut
