@@ -47,6 +47,14 @@ void consoleLine(std::string_view text, std::FILE* out) {
   std::fflush(out);
 }
 
+void consoleNote(std::string_view text, std::FILE* out) {
+  std::string line = "Tabrix: ";
+  line += text;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fflush(out);
+}
+
 int endRunEarly(const std::optional<std::string>& message) {
   if (message) consoleLine(*message);
   std::this_thread::sleep_for(std::chrono::seconds(3));

@@ -21,6 +21,11 @@ std::vector<std::string> consoleLayout(std::string_view text);
 // Writes one message to standard output.
 void consoleLine(std::string_view text, std::FILE* out = stdout);
 
+// Writes a note or a warning to standard error, after "Tabrix: ", on one
+// line: it changes nothing in the run, and a pipeline that reads standard
+// output never sees it.
+void consoleNote(std::string_view text, std::FILE* out = stderr);
+
 // The one way an unsuccessful run ends: its message, if any, then a pause of
 // three seconds. Returns the exit status, 1; the caller's open files close as
 // it returns.

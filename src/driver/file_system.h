@@ -2,6 +2,8 @@
 // every message can name the file and the reason.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,12 +65,17 @@ bool isSameFile(const FileHandle& handle, const std::string& path);
 // Writes all bytes; false with the system's error on failure.
 bool writeAll(int descriptor, std::string_view bytes, int& errorNumber);
 
-// Reads a whole file by name.
-bool readWholeFile(const std::string& path, std::string& contents, int& errorNumber);
+// Reads a file by name from its start in pieces of at most pieceSize
+// bytes, handing each to consume until it returns false or the file ends.
+// False, with the system's error, when the file cannot be opened or read.
+bool readInPieces(const std::string& path, std::size_t pieceSize,
+                  const std::function<bool(std::string_view)>& consume, int& errorNumber);
 
 // Creates path with the given contents unless a file of that name exists,
 // so that runs started together in one directory never see a half-written
-// file nor overwrite one. Returns true when path exists afterwards.
-bool createFileIfAbsent(const std::string& path, std::string_view contents, int& errorNumber);
+// file nor overwrite one. Returns true when path exists afterwards; created
+// tells whether this call made it.
+bool createFileIfAbsent(const std::string& path, std::string_view contents, bool& created,
+                        int& errorNumber);
 
 }  // namespace tabrix

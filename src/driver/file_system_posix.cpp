@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,24 +96,23 @@ bool writeAll(int descriptor, std::string_view bytes, int& errorNumber) {
   return true;
 }
 
-bool readWholeFile(const std::string& path, std::string& contents, int& errorNumber) {
+bool readInPieces(const std::string& path, std::size_t pieceSize,
+                  const std::function<bool(std::string_view)>& consume, int& errorNumber) {
   errorNumber = 0;
-  contents.clear();
   FileHandle handle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!handle.isOpen()) {
     errorNumber = errno;
     return false;
   }
-  char buffer[1 << 14];
+  std::vector<char> buffer(pieceSize);
   for (;;) {
-    const ssize_t got = ::read(handle.descriptor(), buffer, sizeof buffer);
+    const ssize_t got = ::read(handle.descriptor(), buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       errorNumber = errno;
       return false;
     }
-    if (got == 0) return true;
-    contents.append(buffer, static_cast<std::size_t>(got));
+    if (got == 0 || !consume({buffer.data(), static_cast<std::size_t>(got)})) return true;
   }
 }
 
@@ -134,8 +134,10 @@ bool writeNewFile(const std::string& path, std::string_view contents, int& error
 
 }  // namespace
 
-bool createFileIfAbsent(const std::string& path, std::string_view contents, int& errorNumber) {
+bool createFileIfAbsent(const std::string& path, std::string_view contents, bool& created,
+                        int& errorNumber) {
   errorNumber = 0;
+  created = false;
   // Write a private copy first, then give it the real name with link(),
   // which never replaces an existing file: another run starting at the same
   // moment sees either no file or the whole of it.
@@ -147,9 +149,13 @@ bool createFileIfAbsent(const std::string& path, std::string_view contents, int&
   }
   int linkError = ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
   ::unlink(temporary.c_str());
+  created = linkError == 0;
   if (linkError == 0 || linkError == EEXIST) return true;
   // A file system without hard links: create the file in place instead.
-  if (writeNewFile(path, contents, errorNumber)) return true;
+  if (writeNewFile(path, contents, errorNumber)) {
+    created = true;
+    return true;
+  }
   if (errorNumber == EEXIST) {
     errorNumber = 0;
     return true;

@@ -11,6 +11,7 @@
 #include <process.h>
 
 #include <utility>
+#include <vector>
 
 namespace tabrix {
 namespace {
@@ -146,9 +147,9 @@ bool writeAll(int descriptor, std::string_view bytes, int& errorNumber) {
   return true;
 }
 
-bool readWholeFile(const std::string& path, std::string& contents, int& errorNumber) {
+bool readInPieces(const std::string& path, std::size_t pieceSize,
+                  const std::function<bool(std::string_view)>& consume, int& errorNumber) {
   errorNumber = 0;
-  contents.clear();
   if (isDirectory(path)) {
     errorNumber = ERROR_ACCESS_DENIED;
     return false;
@@ -159,23 +160,25 @@ bool readWholeFile(const std::string& path, std::string& contents, int& errorNum
     errorNumber = static_cast<int>(GetLastError());
     return false;
   }
-  char buffer[1 << 14];
-  for (;;) {
+  std::vector<char> buffer(pieceSize);
+  bool more = true;
+  while (more) {
     DWORD got = 0;
-    if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
+    if (!ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
       errorNumber = static_cast<int>(GetLastError());
       CloseHandle(handle);
       return false;
     }
-    if (got == 0) break;
-    contents.append(buffer, got);
+    more = got > 0 && consume({buffer.data(), got});
   }
   CloseHandle(handle);
   return true;
 }
 
-bool createFileIfAbsent(const std::string& path, std::string_view contents, int& errorNumber) {
+bool createFileIfAbsent(const std::string& path, std::string_view contents, bool& created,
+                        int& errorNumber) {
   errorNumber = 0;
+  created = false;
   // Write a private copy first, then move it to the real name without
   // replacing: another run starting at the same moment sees either no file
   // or the whole of it.
@@ -185,6 +188,7 @@ bool createFileIfAbsent(const std::string& path, std::string_view contents, int&
   const bool moved = MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
   const DWORD moveError = moved ? 0 : GetLastError();
   DeleteFileA(temporary.c_str());
+  created = moved;
   if (moved || moveError == ERROR_ALREADY_EXISTS || moveError == ERROR_FILE_EXISTS) return true;
   errorNumber = static_cast<int>(moveError);
   return false;

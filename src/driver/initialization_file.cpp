@@ -74,75 +74,130 @@ std::size_t selectedPosition(std::string_view line) {
   return best;
 }
 
-// Splits the file into lines (a CR before the LF is part of the line end)
-// and hands each line's first 120 characters to visit until it returns false.
-template <typename Visit>
-void forEachLine(std::string_view text, Visit visit) {
-  while (!text.empty()) {
-    const std::size_t feed = text.find('\n');
-    std::string_view line = text.substr(0, feed);
-    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    if (!visit(first120(line))) return;
-    if (feed == std::string_view::npos) return;
-    text.remove_prefix(feed + 1);
-  }
-}
+// Bytes of the initialization file read at a time.
+constexpr std::size_t kReadPiece = 1 << 16;
 
 }  // namespace
 
-PropertySelection selectProperties(std::string_view fileText, SelectionProblem& problem) {
-  PropertySelection selection;
-  enum class Phase { BeforeStart, InList, Stopped } phase = Phase::BeforeStart;
-  forEachLine(fileText, [&](std::string_view line) {
-    if (phase == Phase::BeforeStart) {
-      if (line.find("START") != std::string_view::npos) phase = Phase::InList;
-      return true;
+bool SelectionReader::feed(std::string_view bytes) {
+  while (!bytes.empty() && (phase_ == Phase::BeforeStart || phase_ == Phase::InList)) {
+    const std::size_t feed = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, feed);
+    // A text file holds no NUL byte; a file that does (a binary file, a
+    // device such as /dev/zero) would otherwise be read without end.
+    if (piece.find('\0') != std::string_view::npos) {
+      phase_ = Phase::NotText;
+      break;
     }
-    // STOP ends the list even on a line switched off with an asterisk.
-    if (line.find("STOP") != std::string_view::npos) {
-      phase = Phase::Stopped;
-      return false;
+    if (line_.size() < kLineWidth + 1) {
+      line_ += piece.substr(0, kLineWidth + 1 - line_.size());
     }
-    // Only the very first character switches a line off.
-    if (!line.empty() && line.front() == '*') return true;
-    if (const std::size_t position = selectedPosition(line); position != 0) {
-      selection.positions.push_back(position);
-    }
-    return true;
-  });
-  problem = phase == Phase::BeforeStart ? SelectionProblem::NoStartLine
-            : phase == Phase::InList    ? SelectionProblem::NoStopLine
-                                        : SelectionProblem::None;
-  return selection;
+    lineLength_ += piece.size();
+    if (feed == std::string_view::npos) break;
+    bytes.remove_prefix(feed + 1);
+    // A CR before the LF is part of the line end (the template is CR LF).
+    std::string_view line = line_;
+    if (lineLength_ == line.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    takeLine(first120(line));
+    line_.clear();
+    lineLength_ = 0;
+  }
+  return phase_ == Phase::BeforeStart || phase_ == Phase::InList;
 }
 
-std::string writeTemplateIfMissing() {
+void SelectionReader::finish() {
+  // A last line without a line end is still a line.
+  if (lineLength_ > 0 && (phase_ == Phase::BeforeStart || phase_ == Phase::InList)) {
+    takeLine(first120(line_));
+  }
+  line_.clear();
+  lineLength_ = 0;
+}
+
+void SelectionReader::takeLine(std::string_view line) {
+  ++lineNumber_;
+  if (phase_ == Phase::BeforeStart) {
+    if (line.find("START") != std::string_view::npos) phase_ = Phase::InList;
+    return;
+  }
+  // STOP ends the list even on a line switched off with an asterisk.
+  if (line.find("STOP") != std::string_view::npos) {
+    phase_ = Phase::Stopped;
+    return;
+  }
+  // Only the very first character switches a line off.
+  if (!line.empty() && line.front() == '*') return;
+  if (const std::size_t position = selectedPosition(line); position != 0) {
+    selection_.positions.push_back(position);
+    return;
+  }
+  // A blank line selects nothing on purpose.
+  const std::string_view text = trimTrailingBlanks(line);
+  if (text.empty()) return;
+  if (unselecting_.size() < kUnselectingLinesKept) {
+    unselecting_.push_back({lineNumber_, std::string(text)});
+  }
+  ++unselectingCount_;
+}
+
+SelectionProblem SelectionReader::problem() const {
+  switch (phase_) {
+    case Phase::BeforeStart: return SelectionProblem::NoStartLine;
+    case Phase::InList: return SelectionProblem::NoStopLine;
+    case Phase::NotText: return SelectionProblem::NotText;
+    case Phase::Stopped: break;
+  }
+  return SelectionProblem::None;
+}
+
+PropertySelection selectProperties(std::string_view fileText, SelectionProblem& problem) {
+  SelectionReader reader;
+  reader.feed(fileText);
+  reader.finish();
+  problem = reader.problem();
+  return reader.selection();
+}
+
+std::string writeTemplateIfMissing(bool& written) {
+  written = false;
   const std::string name(kInitializationFileName);
   if (fileExists(name)) return {};
   int error = 0;
-  if (createFileIfAbsent(name, templateFileText(), error)) return {};
+  if (createFileIfAbsent(name, templateFileText(), written, error)) return {};
   return messages::fill(messages::kIniCannotCreate, {.reason = systemErrorText(error)});
 }
 
-std::string readPropertySelection(PropertySelection& selection) {
+std::string readPropertySelection(PropertySelection& selection,
+                                  std::vector<std::string>& warnings) {
   const std::string name(kInitializationFileName);
-  std::string text;
+  SelectionReader reader;
   int error = 0;
-  if (!readWholeFile(name, text, error)) {
-    return messages::fill(messages::kIniCannotRead, {.reason = systemErrorText(error)});
-  }
-  SelectionProblem problem = SelectionProblem::None;
-  selection = selectProperties(text, problem);
-  switch (problem) {
+  const bool read = readInPieces(
+      name, kReadPiece, [&](std::string_view bytes) { return reader.feed(bytes); }, error);
+  if (!read) return messages::fill(messages::kIniCannotRead, {.reason = systemErrorText(error)});
+  reader.finish();
+  switch (reader.problem()) {
     case SelectionProblem::NoStartLine:
       return std::string(messages::kIniNoStart);
     case SelectionProblem::NoStopLine:
       return std::string(messages::kIniNoStop);
+    case SelectionProblem::NotText:
+      return std::string(messages::kIniNotText);
     case SelectionProblem::None:
       break;
   }
+  selection = reader.selection();
+  for (const UnselectingLine& line : reader.unselectingLines()) {
+    warnings.push_back(messages::fill(
+        messages::kIniLineSelectsNothing,
+        {.line = std::to_string(line.lineNumber), .text = line.text}));
+  }
+  if (reader.unselectingLineCount() > reader.unselectingLines().size()) {
+    warnings.push_back(messages::fill(
+        messages::kIniMoreLinesSelectNothing,
+        {.line = std::to_string(reader.unselectingLineCount() - reader.unselectingLines().size())}));
+  }
+  if (selection.positions.empty()) warnings.push_back(std::string(messages::kIniSelectsNothing));
   return {};
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/property_catalogue.h"
 
@@ -18,21 +20,63 @@ extern const std::array<std::string_view, 39> kTemplateLines;
 // The template's bytes as written to the file.
 std::string templateFileText();
 
-enum class SelectionProblem { None, NoStartLine, NoStopLine };
+enum class SelectionProblem { None, NoStartLine, NoStopLine, NotText };
 
-// The selection made by the text of an initialization file: the lines after
-// the first line holding "START" up to the next line holding "STOP"; a line
-// whose first character is "*" selects nothing, any other selects the
-// longest catalogue name it holds (the lower position among equals).
+// A line between START and STOP that selects nothing although it is neither
+// switched off nor blank: most likely a typing error.
+struct UnselectingLine {
+  std::uint64_t lineNumber = 0;
+  std::string text;  // its first 120 characters, without trailing blanks
+};
+
+// Reads the selection from the bytes of an initialization file, fed in
+// pieces of any size: the lines after the first line holding "START" up to
+// the next line holding "STOP"; a line whose first character is "*" selects
+// nothing, any other selects the longest catalogue name it holds (the lower
+// position among equals). Only the first 120 characters of a line count, and
+// only they are held, however long the line. A NUL byte before the end of
+// the list shows that the file is not text.
+class SelectionReader {
+ public:
+  // Takes the next bytes; false once nothing more is needed (the list has
+  // ended, or the file is not text).
+  bool feed(std::string_view bytes);
+  // Ends the reading after the last bytes.
+  void finish();
+
+  const PropertySelection& selection() const { return selection_; }
+  SelectionProblem problem() const;
+  // The first few lines that select nothing, and how many there were.
+  static constexpr std::size_t kUnselectingLinesKept = 5;
+  const std::vector<UnselectingLine>& unselectingLines() const { return unselecting_; }
+  std::uint64_t unselectingLineCount() const { return unselectingCount_; }
+
+ private:
+  enum class Phase { BeforeStart, InList, Stopped, NotText };
+  void takeLine(std::string_view line);
+
+  PropertySelection selection_;
+  Phase phase_ = Phase::BeforeStart;
+  std::string line_;  // the current line's first 121 bytes: a CR may follow 120 characters
+  std::uint64_t lineLength_ = 0;
+  std::uint64_t lineNumber_ = 0;
+  std::vector<UnselectingLine> unselecting_;
+  std::uint64_t unselectingCount_ = 0;
+};
+
+// The selection made by the whole text of an initialization file.
 PropertySelection selectProperties(std::string_view fileText, SelectionProblem& problem);
 
 // Creates "Tabrix.ini" in the working directory with the template when no
 // file of that name exists; an existing file is never changed. Returns an
-// empty text on success, else the console message.
-std::string writeTemplateIfMissing();
+// empty text on success, else the console message; written tells whether
+// the template was written by this call.
+std::string writeTemplateIfMissing(bool& written);
 
 // Reads the selection from "Tabrix.ini". Returns an empty text on success,
-// else the console message.
-std::string readPropertySelection(PropertySelection& selection);
+// else the console message. warnings receives what the user should know of
+// a file that was read: lines that select nothing, or no selection at all.
+std::string readPropertySelection(PropertySelection& selection,
+                                  std::vector<std::string>& warnings);
 
 }  // namespace tabrix

@@ -34,8 +34,12 @@ inline constexpr std::string_view kIniNoStart =
     " The initialization file 'Tabrix.ini' has no START line";
 inline constexpr std::string_view kIniNoStop =
     " The initialization file 'Tabrix.ini' has no STOP line after its START line";
+inline constexpr std::string_view kIniNotText =
+    " The initialization file 'Tabrix.ini' is not a text file: it holds a NUL byte";
 inline constexpr std::string_view kOutOfMemory =
     " There is not enough memory to convert the AUX file '{FILE}'";
+inline constexpr std::string_view kIniOutOfMemory =
+    " There is not enough memory to read the initialization file 'Tabrix.ini'";
 
 inline constexpr std::array<std::string_view, 4> kUsageLines = {
     " Tabrix converts a KYRAL '.aux' file into a tab-delimited table",
@@ -45,11 +49,39 @@ inline constexpr std::array<std::string_view, 4> kUsageLines = {
     "automatically.",
 };
 
-inline constexpr std::array<std::string_view, 15> kAll = {
+inline constexpr std::array<std::string_view, 17> kAll = {
     kAuxMissing,      kAuxUnavailable,   kAuxCannotOpen,   kAuxCannotRead, kAuxNoLines,
     kAuxChanged,      kTableIsAux,       kTableInUse,      kTableCannotOpen,
     kTableWriteFailed, kIniCannotCreate, kIniCannotRead,   kIniNoStart,    kIniNoStop,
-    kOutOfMemory,
+    kIniNotText,      kOutOfMemory,      kIniOutOfMemory,
+};
+
+// What Tabrix tells on standard error besides its console messages: a note
+// and warnings that change nothing in the run. Each is written after
+// "Tabrix: ". {LINE} stands for a line number or a count, {TEXT} for a line
+// of the initialization file, {HINT} for one of the hints below.
+inline constexpr std::string_view kTemplateWritten =
+    "Tabrix.ini did not exist: a template was written; edit it to choose the columns";
+inline constexpr std::string_view kIniLineSelectsNothing =
+    "warning: line {LINE} of Tabrix.ini selects no property: '{TEXT}'";
+inline constexpr std::string_view kIniMoreLinesSelectNothing =
+    "warning: {LINE} more lines of Tabrix.ini select no property";
+inline constexpr std::string_view kIniSelectsNothing =
+    "warning: Tabrix.ini selects no property: the table's lines will be empty";
+inline constexpr std::string_view kAuxHoldsNoMolecule =
+    "warning: AUX file '{FILE}' holds no molecule block (no line with \"START OF KYRAL "
+    "FILE\"){HINT}";
+
+// What the first bytes of an aux file without a molecule block suggest.
+inline constexpr std::string_view kHintCompressed = "; it looks like a {TEXT}-compressed file";
+inline constexpr std::string_view kHintArchive = "; it looks like a {TEXT} archive";
+inline constexpr std::string_view kHintUtf16 =
+    "; it looks like UTF-16 text, not the plain text of an aux file";
+inline constexpr std::string_view kHintBinary = "; it looks like a binary file, not an aux file";
+
+inline constexpr std::array<std::string_view, 5> kAllWarnings = {
+    kTemplateWritten, kIniLineSelectsNothing, kIniMoreLinesSelectNothing, kIniSelectsNothing,
+    kAuxHoldsNoMolecule,
 };
 
 // The message with each placeholder replaced by its text.
@@ -57,6 +89,9 @@ struct Fill {
   std::string_view file = {};
   std::string_view table = {};
   std::string_view reason = {};
+  std::string_view line = {};
+  std::string_view text = {};
+  std::string_view hint = {};
 };
 
 inline std::string fill(std::string_view message, const Fill& with) {
@@ -67,7 +102,12 @@ inline std::string fill(std::string_view message, const Fill& with) {
     if (open == std::string_view::npos || close == std::string_view::npos) break;
     text += message.substr(0, open);
     const std::string_view name = message.substr(open + 1, close - open - 1);
-    text += name == "FILE" ? with.file : name == "TABLE" ? with.table : with.reason;
+    text += name == "FILE"    ? with.file
+            : name == "TABLE" ? with.table
+            : name == "LINE"  ? with.line
+            : name == "TEXT"  ? with.text
+            : name == "HINT"  ? with.hint
+                              : with.reason;
     message.remove_prefix(close + 1);
   }
   text += message;

@@ -6,6 +6,7 @@
 
 #include "analysis/electronic_structure.h"
 #include "auxfile/aux_line_store.h"
+#include "auxfile/content_kind.h"
 #include "auxfile/file_bytes.h"
 #include "auxfile/line_text.h"
 #include "driver/console.h"
@@ -37,6 +38,28 @@ class FileSink : public TableSink {
 
 void writeUsage() {
   for (const std::string_view line : messages::kUsageLines) consoleLine(line);
+}
+
+// Why an aux file may hold no molecule, read off its first bytes.
+std::string noMoleculeHint(std::string_view firstBytes) {
+  const ContentKind kind = recognizeContent(firstBytes);
+  const std::string_view name = contentKindName(kind);
+  switch (kind) {
+    case ContentKind::Gzip:
+    case ContentKind::Bzip2:
+    case ContentKind::Xz:
+    case ContentKind::Zstd:
+      return messages::fill(messages::kHintCompressed, {.text = name});
+    case ContentKind::Zip:
+      return messages::fill(messages::kHintArchive, {.text = name});
+    case ContentKind::Utf16:
+      return std::string(messages::kHintUtf16);
+    case ContentKind::Binary:
+      return std::string(messages::kHintBinary);
+    case ContentKind::Text:
+      break;
+  }
+  return {};
 }
 
 std::string tableWriteFailure(const std::string& tableName, int errorNumber) {
@@ -113,6 +136,10 @@ int convert(const std::string& auxName, const PropertySelection& selection) {
     progress.update(molecules.bytesScanned(), static_cast<std::uint64_t>(k));
   }
   progress.erase();
+  if (writer.rowCount() == 0) {
+    consoleNote(messages::fill(messages::kAuxHoldsNoMolecule,
+                               {.file = auxName, .hint = noMoleculeHint(bytes.view())}));
+  }
   if (!writer.flush()) return endRunEarly(tableWriteFailure(tableName, sink.errorNumber));
   if (const int closeError = tableFile.close(); closeError != 0) {
     return endRunEarly(tableWriteFailure(tableName, closeError));
@@ -139,12 +166,20 @@ int runTabrix(std::span<const std::string_view> arguments) {
 
   // The initialization file comes first, so that every start leaves the
   // template behind, whatever its command line.
-  if (std::string problem = writeTemplateIfMissing(); !problem.empty()) {
-    return endRunEarly(problem);
-  }
   PropertySelection selection;
-  if (std::string problem = readPropertySelection(selection); !problem.empty()) {
-    return endRunEarly(problem);
+  try {
+    bool written = false;
+    if (std::string problem = writeTemplateIfMissing(written); !problem.empty()) {
+      return endRunEarly(problem);
+    }
+    if (written) consoleNote(messages::kTemplateWritten);
+    std::vector<std::string> warnings;
+    if (std::string problem = readPropertySelection(selection, warnings); !problem.empty()) {
+      return endRunEarly(problem);
+    }
+    for (const std::string& warning : warnings) consoleNote(warning);
+  } catch (const std::bad_alloc&) {
+    return endRunEarly(std::string(messages::kIniOutOfMemory));
   }
 
   if (arguments.size() != 1) {

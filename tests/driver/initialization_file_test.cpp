@@ -103,5 +103,63 @@ TEST(SelectProperties, HasNoLimitOnTheNumberOfSelectingLines) {
   EXPECT_EQ(selectProperties(text, problem).positions.size(), 500u);
 }
 
+// The reader holds at most the first 120 characters of a line, whatever the
+// pieces the file arrives in: the selection is the same for pieces of one
+// byte, of a few bytes and for the whole text at once.
+TEST(SelectionReader, GivesTheSameSelectionForPiecesOfAnySize) {
+  const std::string longLine(1 << 20, 'x');
+  const std::string text = templateFileText() + longLine + "\r\n";
+  std::string edited = text;
+  edited.insert(edited.find("* DIPOLE") + 0, longLine + " HOMO\r\n  DIPOLE\r\n");
+  edited.replace(edited.find("* DIPOLE"), 1, " ");
+  for (const std::string& file : {text, edited}) {
+    SelectionProblem whole = SelectionProblem::None;
+    const PropertySelection expected = selectProperties(file, whole);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+      SelectionReader reader;
+      for (std::size_t at = 0; at < file.size() && reader.feed(file.substr(at, piece)); at += piece) {
+      }
+      reader.finish();
+      EXPECT_EQ(reader.problem(), whole) << piece;
+      EXPECT_EQ(reader.selection().positions, expected.positions) << piece;
+    }
+  }
+  SelectionProblem problem = SelectionProblem::None;
+  // The long line before DIPOLE holds HOMO past position 120: not seen.
+  EXPECT_EQ(selectProperties(edited, problem).positions,
+            (std::vector<std::size_t>{positionOf("NAME"), positionOf("COMMENT"),
+                                      positionOf("DIPOLE"), positionOf("DIPOLE")}));
+}
+
+TEST(SelectionReader, ANulByteBeforeTheEndOfTheListIsNotText) {
+  SelectionProblem problem = SelectionProblem::None;
+  selectProperties(std::string(" START\n  NAME\0\n STOP\n", 20), problem);
+  EXPECT_EQ(problem, SelectionProblem::NotText);
+  selectProperties(std::string(1000, '\0'), problem);
+  EXPECT_EQ(problem, SelectionProblem::NotText);
+  // After the STOP line nothing is read.
+  const PropertySelection selection =
+      selectProperties(std::string(" START\n  NAME\n STOP\n\0\0", 22), problem);
+  EXPECT_EQ(problem, SelectionProblem::None);
+  EXPECT_EQ(selection.positions, (std::vector<std::size_t>{positionOf("NAME")}));
+}
+
+TEST(SelectionReader, KeepsTheLinesThatSelectNothing) {
+  std::string text = " START\n  NAME\n  DIPOL\n\n   \n* NOTHING\n";
+  for (int i = 0; i < 10; ++i) text += "  typo " + std::to_string(i) + "\n";
+  text += " STOP\n  after\n";
+  SelectionReader reader;
+  reader.feed(text);
+  reader.finish();
+  ASSERT_EQ(reader.problem(), SelectionProblem::None);
+  // Blank lines and lines switched off are not typing errors.
+  EXPECT_EQ(reader.unselectingLineCount(), 11u);
+  ASSERT_EQ(reader.unselectingLines().size(), SelectionReader::kUnselectingLinesKept);
+  EXPECT_EQ(reader.unselectingLines()[0].lineNumber, 3u);
+  EXPECT_EQ(reader.unselectingLines()[0].text, "  DIPOL");
+  EXPECT_EQ(reader.unselectingLines()[1].lineNumber, 7u);
+  EXPECT_EQ(reader.unselectingLines()[1].text, "  typo 0");
+}
+
 }  // namespace
 }  // namespace tabrix

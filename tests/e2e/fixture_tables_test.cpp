@@ -30,7 +30,7 @@ TEST_P(FixtureTable, MatchesTheExpectedTable) {
   const RunResult result = runTabrix(directory, {aux});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(result.standardError, c.selection == "all" ? "" : kTemplateNote);
   const std::string expected =
       readFile(testData("expected/" + c.fixture + "." + c.selection + ".mgx"));
   const std::string actual = readFile(directory.file(c.fixture + ".mgx"));

@@ -55,7 +55,10 @@ std::string manualText() {
 }
 
 std::string withPlaceholders(std::string_view message) {
-  std::string text = messages::fill(message, {.file = "FILE", .table = "TABLE", .reason = "REASON"});
+  std::string text = messages::fill(
+      message, {.file = "FILE", .table = "TABLE", .reason = "REASON", .line = "LINE", .text = "TEXT"});
+  // The page's text is read without its quotation marks.
+  std::erase(text, '"');
   return text.substr(text.find_first_not_of(' '));
 }
 
@@ -69,6 +72,9 @@ TEST(ManualPage, ListsEveryPropertyAndEveryMessage) {
   }
   for (const std::string_view line : messages::kUsageLines) {
     EXPECT_NE(text.find(withPlaceholders(line)), std::string::npos) << line;
+  }
+  for (const std::string_view warning : messages::kAllWarnings) {
+    EXPECT_NE(text.find(withPlaceholders(warning)), std::string::npos) << warning;
   }
 }
 

@@ -28,6 +28,8 @@ struct RunCase {
   // The case needs a POSIX file kind or message (a FIFO, /dev/full, the
   // system's own reason text).
   bool posixOnly = false;
+  // Standard error besides the note of a template just written.
+  std::string errors = {};
 };
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
@@ -39,9 +41,12 @@ TEST_P(ProgramRun, ConsoleStatusAndFiles) {
   if (c.posixOnly) TABRIX_SKIP_ON_WINDOWS_TARGET();
   TemporaryDirectory directory;
   if (c.setUp) c.setUp(directory);
+  const bool hadTemplate = exists(directory.file("Tabrix.ini"));
   const RunResult result = runTabrix(directory, c.arguments);
   EXPECT_EQ(result.standardOutput, c.console);
-  EXPECT_EQ(result.standardError, "");
+  // A run that writes the template says so on standard error.
+  const bool wroteTemplate = !hadTemplate && exists(directory.file("Tabrix.ini"));
+  EXPECT_EQ(result.standardError, (wroteTemplate ? kTemplateNote : "") + c.errors);
   EXPECT_EQ(result.exitStatus, c.exitStatus);
   // An early end pauses before it exits; --help and --version do not.
   if (c.exitStatus != 0) {
@@ -120,6 +125,14 @@ std::vector<RunCase> earlyEnds() {
       {"InitializationFileIsADirectory", [](auto& d) { mkdir(d.file("Tabrix.ini").c_str(), 0755); },
        {"p.aux"}, "  The initialization file 'Tabrix.ini' cannot be read: Is a directory\n", 1,
        nullptr, true},
+      // Read without end, /dev/zero would hang the run or fill the memory.
+      {"InitializationFileIsALinkToDevZero",
+       [](auto& d) {
+         propanalAs(d, "p.aux");
+         ASSERT_EQ(symlink("/dev/zero", d.file("Tabrix.ini").c_str()), 0);
+       },
+       {"p.aux"}, "  The initialization file 'Tabrix.ini' is not a text file: it holds a NUL byte\n",
+       1, [](auto& d) { EXPECT_FALSE(exists(d.file("p.mgx"))); }, true},
   };
 }
 
@@ -147,7 +160,9 @@ std::vector<RunCase> normalEnds() {
          writeFile(d.file("n.aux"), " START OF KYRAL PROGRAM\n  START OF KYRAL FILE\n");
          writeFile(d.file("n.mgx"), "an old table\r\n");
        },
-       {"n.aux"}, "", 0, [](auto& d) { EXPECT_EQ(readFile(d.file("n.mgx")), ""); }},
+       {"n.aux"}, "", 0, [](auto& d) { EXPECT_EQ(readFile(d.file("n.mgx")), ""); }, false,
+       "Tabrix: warning: AUX file 'n.aux' holds no molecule block (no line with \"START OF KYRAL "
+       "FILE\")\n"},
       {"ArgumentLongerThan120Characters",
        [](auto& d) {
          std::string path = d.path();
@@ -166,6 +181,41 @@ std::vector<RunCase> normalEnds() {
                                    "/long.mgx")),
                    kPropanalTable);
        }},
+      {"InitializationFileLinesThatSelectNothingAreNamed",
+       [](auto& d) {
+         propanalAs(d, "t.aux");
+         writeFile(d.file("Tabrix.ini"), " START\r\n  NAME\r\n  DIPOL\r\n\r\n* off\r\n STOP\r\n");
+       },
+       {"t.aux"}, "", 0,
+       [](auto& d) { EXPECT_EQ(readFile(d.file("t.mgx")), "NAME\r\n-\r\nPropanal\r\n"); }, false,
+       "Tabrix: warning: line 3 of Tabrix.ini selects no property: '  DIPOL'\n"},
+      {"InitializationFileThatSelectsNothing",
+       [](auto& d) {
+         propanalAs(d, "t.aux");
+         writeFile(d.file("Tabrix.ini"), " START\r\n* NAME\r\n STOP\r\n");
+       },
+       {"t.aux"}, "", 0, [](auto& d) { EXPECT_EQ(readFile(d.file("t.mgx")), "\r\n\r\n\r\n"); },
+       false, "Tabrix: warning: Tabrix.ini selects no property: the table's lines will be empty\n"},
+      {"InitializationFileWithALineOfManyMegabytes",
+       [](auto& d) {
+         propanalAs(d, "t.aux");
+         writeFile(d.file("Tabrix.ini"), std::string(64u << 20, 'x') + " START NAME\n" + kTemplate);
+       },
+       {"t.aux"}, "", 0, [](auto& d) { EXPECT_EQ(readFile(d.file("t.mgx")), kPropanalTable); }},
+      {"GzipFileHoldsNoMolecule",
+       [](auto& d) { writeFile(d.file("z.aux"), std::string("\x1f\x8b\x08\x00\x00\x00", 6)); },
+       {"z.aux"}, "", 0, nullptr, false,
+       "Tabrix: warning: AUX file 'z.aux' holds no molecule block (no line with \"START OF KYRAL "
+       "FILE\"); it looks like a gzip-compressed file\n"},
+      {"Utf16FileHoldsNoMolecule",
+       [](auto& d) {
+         std::string text = "\xff\xfe";
+         for (const char c : std::string(" START OF KYRAL FILE\n")) text += std::string{c, '\0'};
+         writeFile(d.file("u.aux"), text);
+       },
+       {"u.aux"}, "", 0, nullptr, false,
+       "Tabrix: warning: AUX file 'u.aux' holds no molecule block (no line with \"START OF KYRAL "
+       "FILE\"); it looks like UTF-16 text, not the plain text of an aux file\n"},
       {"HelpShowsUsageWithoutPauseOrFiles", nullptr, {"--help"}, kUsageText, 0,
        [](auto& d) { EXPECT_FALSE(exists(d.file("Tabrix.ini"))); }},
       {"ShortHelp", nullptr, {"-h"}, kUsageText, 0, nullptr},

@@ -33,13 +33,18 @@ inline RunResult runTabrix(const TemporaryDirectory& directory,
                            const std::vector<std::string>& arguments) {
   RunResult result = runProgram(tabrixProgram(), arguments, {directory.path(), false});
   if (windowsTarget()) {
-    std::string& out = result.standardOutput;
-    for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at)) {
-      out.erase(at, 1);
+    for (std::string* out : {&result.standardOutput, &result.standardError}) {
+      for (std::size_t at = out->find("\r\n"); at != std::string::npos; at = out->find("\r\n", at)) {
+        out->erase(at, 1);
+      }
     }
   }
   return result;
 }
+
+// The note on standard error of a run that wrote the template.
+inline const std::string kTemplateNote =
+    "Tabrix: Tabrix.ini did not exist: a template was written; edit it to choose the columns\n";
 
 #define TABRIX_SKIP_ON_WINDOWS_TARGET()                                              \
   do {                                                                               \

@@ -1,0 +1,24 @@
+// What the first bytes of a file say it holds, for telling the user why a
+// file gave no molecule: aux files are plain text.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tabrix {
+
+enum class ContentKind { Text, Gzip, Bzip2, Xz, Zstd, Zip, Utf16, Binary };
+
+// Bytes enough to recognise every kind.
+inline constexpr std::size_t kContentSample = 4096;
+
+// The kind of content that starts with these bytes (up to kContentSample of
+// them): a compressed format by its magic number, UTF-16 text by its byte
+// order mark or by NUL bytes in every other place, any other NUL byte as
+// binary.
+ContentKind recognizeContent(std::string_view firstBytes);
+
+// The kind's usual name ("gzip", "zip", "UTF-16", ...), empty for text.
+std::string_view contentKindName(ContentKind kind);
+
+}  // namespace tabrix
