@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tabrix {
 
@@ -56,8 +57,56 @@ bool fileExists(const std::string& path);
 // opened without waiting for a writer.
 FileHandle openForReading(const std::string& path, int& errorNumber);
 
-// Opens the table file for writing, creating it or emptying it.
-FileHandle openForWriting(const std::string& path, int& errorNumber);
+// The table file while it is written: a new file under a temporary name in
+// the table's own folder, which takes the table's name only at commit(), so
+// that a run that fails leaves an existing table as it was and creates no
+// empty one. A link is followed to its target, which is then replaced; an
+// existing table's permissions are kept. A name that is a FIFO or a device
+// (or a file in a folder that takes no new file) is written directly.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ReplacementFile(ReplacementFile&& other) noexcept { *this = std::move(other); }
+  ReplacementFile& operator=(ReplacementFile&& other) noexcept {
+    if (this != &other) {
+      discard();
+      file_ = std::move(other.file_);
+      temporary_ = std::exchange(other.temporary_, {});
+      target_ = std::exchange(other.target_, {});
+    }
+    return *this;
+  }
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  // Removes the temporary file unless it was committed.
+  ~ReplacementFile();
+
+  // Opens for writing what will replace path. The open fails as opening
+  // path for writing would: errorNumber holds the system's error.
+  static ReplacementFile open(const std::string& path, int& errorNumber);
+
+  bool isOpen() const { return file_.isOpen(); }
+  int descriptor() const { return file_.descriptor(); }
+  // Closes the file and gives it the table's name; the system's error, 0
+  // when it went well. The temporary file is removed on failure.
+  int commit();
+  // Closes and removes the temporary file.
+  void discard();
+
+ private:
+  FileHandle file_;
+  std::string temporary_;  // empty when written directly
+  std::string target_;
+};
+
+// The program's arguments, without the program name, as UTF-8 texts. On
+// Windows they come from the wide command line, so that a name outside the
+// ANSI code page is passed on as typed.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// Removes the temporary file of the table being written, if any, from a
+// signal handler: the run is ending and must leave nothing behind.
+void removeTemporaryFileNow();
 
 // True when path names the file that is open behind handle.
 bool isSameFile(const FileHandle& handle, const std::string& path);

@@ -1,6 +1,7 @@
 #include "mapped_file_guard.h"
 
 #include "driver/console.h"
+#include "driver/file_system.h"
 #include "driver/messages.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ char gMessage[4096];
 std::size_t gMessageLength = 0;
 
 extern "C" void onBusError(int) {
+  removeTemporaryFileNow();
   if (write(STDOUT_FILENO, gMessage, gMessageLength) < 0) {
     // nothing more can be done from here
   }

@@ -86,8 +86,8 @@ int convert(const std::string& auxName, const PropertySelection& selection) {
       return endRunEarly(aux(messages::kAuxCannotOpen, systemErrorText(error)));
   }
 
-  // Opening the table file empties it: were it the aux file itself (an
-  // argument ending in ".mgx", or a link to the same file), the results
+  // The table replaces any file of its name: were that the aux file itself
+  // (an argument ending in ".mgx", or a link to the same file), the results
   // would be destroyed.
   const std::string tableName = tableFileName(auxName);
   const auto table = [&](std::string_view message, const std::string& reason = {}) {
@@ -96,7 +96,7 @@ int convert(const std::string& auxName, const PropertySelection& selection) {
   if (tableName == auxName || isSameFile(auxFile, tableName)) {
     return endRunEarly(table(messages::kTableIsAux));
   }
-  FileHandle tableFile = openForWriting(tableName, error);
+  ReplacementFile tableFile = ReplacementFile::open(tableName, error);
   switch (classifyOpenError(error)) {
     case OpenFailure::None:
       break;
@@ -106,15 +106,17 @@ int convert(const std::string& auxName, const PropertySelection& selection) {
       return endRunEarly(table(messages::kTableCannotOpen, systemErrorText(error)));
   }
 
+  // From here on a failed run leaves the table's old state: the new table
+  // is written under a temporary name, removed before the message.
+  const auto fail = [&](const std::string& message) {
+    tableFile.discard();
+    return endRunEarly(message);
+  };
   guardMappedFile(auxName);
   FileBytes bytes = loadAuxFile(auxFile.descriptor(), error);
-  if (error != 0) {
-    return endRunEarly(aux(messages::kAuxCannotRead, systemErrorText(error)));
-  }
+  if (error != 0) return fail(aux(messages::kAuxCannotRead, systemErrorText(error)));
   // A file holds no line exactly when it holds no byte.
-  if (bytes.view().empty()) {
-    return endRunEarly(aux(messages::kAuxNoLines));
-  }
+  if (bytes.view().empty()) return fail(aux(messages::kAuxNoLines));
 
   // Molecule by molecule in file order: each block is indexed and converted
   // while its bytes are still in the processor's cache, and memory stays at
@@ -131,7 +133,7 @@ int convert(const std::string& auxName, const PropertySelection& selection) {
     composeRow(properties, selection, catalogue, writer);
     if (writer.failed()) {
       progress.erase();
-      return endRunEarly(tableWriteFailure(tableName, sink.errorNumber));
+      return fail(tableWriteFailure(tableName, sink.errorNumber));
     }
     progress.update(molecules.bytesScanned(), static_cast<std::uint64_t>(k));
   }
@@ -140,18 +142,40 @@ int convert(const std::string& auxName, const PropertySelection& selection) {
     consoleNote(messages::fill(messages::kAuxHoldsNoMolecule,
                                {.file = auxName, .hint = noMoleculeHint(bytes.view())}));
   }
-  if (!writer.flush()) return endRunEarly(tableWriteFailure(tableName, sink.errorNumber));
-  if (const int closeError = tableFile.close(); closeError != 0) {
-    return endRunEarly(tableWriteFailure(tableName, closeError));
+  if (!writer.flush()) return fail(tableWriteFailure(tableName, sink.errorNumber));
+  if (const int commitError = tableFile.commit(); commitError != 0) {
+    return endRunEarly(tableWriteFailure(tableName, commitError));
   }
   return 0;
 }
 
 }  // namespace
 
+namespace {
+
+// The length of name without its last character: a character of UTF-8 takes
+// up to four bytes, and cutting one in two would make a name no system
+// shows. Bytes that form no such character count one each.
+std::size_t withoutLastCharacter(std::string_view name) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+  const std::size_t end = name.size();
+  if ((byte(end - 1) & 0xC0) != 0x80) return end - 1;  // not the end of a longer character
+  for (std::size_t length = 2; length <= 4 && length <= end; ++length) {
+    const unsigned char lead = byte(end - length);
+    if ((lead & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t expected = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return expected == length ? end - length : end - 1;
+  }
+  return end - 1;
+}
+
+}  // namespace
+
 std::string tableFileName(std::string_view auxFileName) {
-  const std::size_t n = auxFileName.size() > 4 ? auxFileName.size() - 4 : 0;
-  return std::string(auxFileName.substr(0, n)) + ".mgx";
+  for (int i = 0; i < 4 && !auxFileName.empty(); ++i) {
+    auxFileName = auxFileName.substr(0, withoutLastCharacter(auxFileName));
+  }
+  return std::string(auxFileName) + ".mgx";
 }
 
 int runTabrix(std::span<const std::string_view> arguments) {

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include <fcntl.h>
@@ -6,6 +8,7 @@
 #include <unistd.h>
 
 #include "auxfile/file_bytes.h"
+#include "driver/file_system.h"
 #include "driver/mapped_file_guard.h"
 #include "driver/progress_line.h"
 #include "support/run_program.h"
@@ -32,13 +35,16 @@ TEST(ProgressLine, ShowsNothingWhenTheStreamIsNotATerminal) {
 
 // A mapped aux file shortened by another program while it is read: the
 // vanished pages raise SIGBUS, which must end the run with status 1 and a
-// message, not with a crash.
+// message, not with a crash, and remove the table being written.
 TEST(MappedFileGuardDeathTest, AShortenedFileEndsTheRunWithStatusOne) {
   testing::TemporaryDirectory directory;
   const std::string path = directory.file("shrinking.aux");
   testing::writeFile(path, std::string(1 << 20, 'x'));
   EXPECT_EXIT(
       {
+        int openError = 0;
+        const ReplacementFile table = ReplacementFile::open(directory.file("s.mgx"), openError);
+        if (!table.isOpen()) _exit(3);
         guardMappedFile(path);
         const int descriptor = open(path.c_str(), O_RDWR);
         int error = 0;
@@ -49,6 +55,9 @@ TEST(MappedFileGuardDeathTest, AShortenedFileEndsTheRunWithStatusOne) {
         _exit(0);
       },
       ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()),
+                          std::filesystem::directory_iterator()),
+            1);  // the aux file alone
 }
 
 }  // namespace

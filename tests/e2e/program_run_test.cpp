@@ -74,6 +74,8 @@ std::vector<RunCase> earlyEnds() {
        [](auto& d) { EXPECT_FALSE(exists(d.file("p.mgx"))); }},
       {"MissingAuxFile", nullptr, {"x.aux"}, "  AUX file 'x.aux' does not exist\n", 1,
        [](auto& d) { EXPECT_FALSE(exists(d.file("x.mgx"))); }},
+      {"MissingAuxFileNamedOutsideTheAnsiCodePage", nullptr, {"\xCE\xA9mega_\xC3\xA9.aux"},
+       "  AUX file '\xCE\xA9mega_\xC3\xA9.aux' does not exist\n", 1, nullptr},
       {"MissingAuxFileNamedWithoutTrailingBlanks", nullptr, {"x.aux   "},
        "  AUX file 'x.aux' does not exist\n", 1, nullptr},
       {"AuxFileIsADirectory", [](auto& d) { mkdir(d.file("d.aux").c_str(), 0755); }, {"d.aux"},
@@ -81,7 +83,7 @@ std::vector<RunCase> earlyEnds() {
        [](auto& d) { EXPECT_FALSE(exists(d.file("d.mgx"))); }},
       {"EmptyAuxFile", [](auto& d) { writeFile(d.file("e.aux"), ""); }, {"e.aux"},
        "  AUX file 'e.aux' exists, but does not contain any lines\n", 1,
-       [](auto& d) { EXPECT_EQ(readFile(d.file("e.mgx")), ""); }},
+       [](auto& d) { EXPECT_FALSE(exists(d.file("e.mgx"))); }},
       {"AuxFileIsAFifoWithoutWriter", [](auto& d) { mkfifo(d.file("f.aux").c_str(), 0644); },
        {"f.aux"}, "  AUX file 'f.aux' exists, but does not contain any lines\n", 1, nullptr, true},
       {"TableNameIsADirectory",
@@ -216,6 +218,13 @@ std::vector<RunCase> normalEnds() {
        {"u.aux"}, "", 0, nullptr, false,
        "Tabrix: warning: AUX file 'u.aux' holds no molecule block (no line with \"START OF KYRAL "
        "FILE\"); it looks like UTF-16 text, not the plain text of an aux file\n"},
+      // Windows: a name outside the ANSI code page must reach the file
+      // functions as typed.
+      {"NameOutsideTheAnsiCodePage", [](auto& d) { propanalAs(d, "\xCE\xA9mega_\xC3\xA9.aux"); },
+       {"\xCE\xA9mega_\xC3\xA9.aux"}, "", 0,
+       [](auto& d) {
+         EXPECT_EQ(readFile(d.file("\xCE\xA9mega_\xC3\xA9.mgx")), kPropanalTable);
+       }},
       {"HelpShowsUsageWithoutPauseOrFiles", nullptr, {"--help"}, kUsageText, 0,
        [](auto& d) { EXPECT_FALSE(exists(d.file("Tabrix.ini"))); }},
       {"ShortHelp", nullptr, {"-h"}, kUsageText, 0, nullptr},

@@ -30,8 +30,9 @@ inline std::string testData(const std::string& name) {
 }
 
 inline RunResult runTabrix(const TemporaryDirectory& directory,
-                           const std::vector<std::string>& arguments) {
-  RunResult result = runProgram(tabrixProgram(), arguments, {directory.path(), false});
+                           const std::vector<std::string>& arguments, RunOptions options = {}) {
+  options.workingDirectory = directory.path();
+  RunResult result = runProgram(tabrixProgram(), arguments, options);
   if (windowsTarget()) {
     for (std::string* out : {&result.standardOutput, &result.standardError}) {
       for (std::size_t at = out->find("\r\n"); at != std::string::npos; at = out->find("\r\n", at)) {

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,13 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     dup2(devNull, 0);
     if (chdir(options.workingDirectory.c_str()) != 0) _exit(126);
     if (options.removeWorkingDirectory && rmdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    const auto limit = [](int resource, unsigned long long bytes) {
+      if (bytes == 0) return;
+      const rlimit value{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+      if (setrlimit(resource, &value) != 0) _exit(126);
+    };
+    limit(RLIMIT_AS, options.addressSpaceLimit);
+    limit(RLIMIT_FSIZE, options.fileSizeLimit);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

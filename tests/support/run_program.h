@@ -18,6 +18,9 @@ struct RunOptions {
   // Removes the (empty) working directory just before the program starts,
   // so that nothing can be created in it, whoever runs the test.
   bool removeWorkingDirectory = false;
+  // Limits the program runs under, in bytes; 0 for none (ulimit -v, -f).
+  unsigned long long addressSpaceLimit = 0;
+  unsigned long long fileSizeLimit = 0;
 };
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
