@@ -49,6 +49,13 @@ inline constexpr std::array<std::string_view, 4> kUsageLines = {
     "automatically.",
 };
 
+// What --help shows after the usage lines.
+inline constexpr std::array<std::string_view, 3> kOptionLines = {
+    " Options:",
+    "   -h, --help   Show this help and exit",
+    "   --version    Show the version and exit",
+};
+
 inline constexpr std::array<std::string_view, 17> kAll = {
     kAuxMissing,      kAuxUnavailable,   kAuxCannotOpen,   kAuxCannotRead, kAuxNoLines,
     kAuxChanged,      kTableIsAux,       kTableInUse,      kTableCannotOpen,

@@ -181,6 +181,7 @@ std::string tableFileName(std::string_view auxFileName) {
 int runTabrix(std::span<const std::string_view> arguments) {
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     writeUsage();
+    for (const std::string_view line : messages::kOptionLines) consoleLine(line);
     return 0;
   }
   if (arguments.size() == 1 && arguments[0] == "--version") {

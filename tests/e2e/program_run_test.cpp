@@ -225,9 +225,9 @@ std::vector<RunCase> normalEnds() {
        [](auto& d) {
          EXPECT_EQ(readFile(d.file("\xCE\xA9mega_\xC3\xA9.mgx")), kPropanalTable);
        }},
-      {"HelpShowsUsageWithoutPauseOrFiles", nullptr, {"--help"}, kUsageText, 0,
+      {"HelpShowsUsageAndOptionsWithoutPauseOrFiles", nullptr, {"--help"}, kHelpText, 0,
        [](auto& d) { EXPECT_FALSE(exists(d.file("Tabrix.ini"))); }},
-      {"ShortHelp", nullptr, {"-h"}, kUsageText, 0, nullptr},
+      {"ShortHelp", nullptr, {"-h"}, kHelpText, 0, nullptr},
       {"Version", nullptr, {"--version"}, "  Tabrix " TABRIX_VERSION "\n", 0, nullptr},
   };
 }

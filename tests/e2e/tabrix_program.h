@@ -60,6 +60,12 @@ inline const std::string kUsageText =
     "  Edit this file to define the table to be created. Tabrix will read that file\n"
     "  automatically.\n";
 
+// --help: the usage lines, then the options.
+inline const std::string kHelpText = kUsageText +
+                                     "  Options:\n"
+                                     "    -h, --help   Show this help and exit\n"
+                                     "    --version    Show the version and exit\n";
+
 // Every early end pauses three seconds before the program exits.
 inline constexpr double kPauseSeconds = 2.9;
 
