@@ -11,6 +11,15 @@ the targets:
   peak resident memory   <= file size + 10% + 64 MB
   linear time            a 4 times larger file takes 4 times as long, within 20%
 
+Crafted files, which no calculation writes, must convert in time linear in
+their size and within 64 MB + 16 x their largest molecule block of memory;
+for each shape (see make_aux_files.py) it times a file and one four times
+larger against `wc -l`, so that a regression shows as a ratio:
+
+  huge-counts   every block announces 999999999 values and holds 20
+  words         value lines of a megabyte of words
+  one-block     one block of numbers under two huge counts
+
 With --huge it also converts a file of over 4 GB once and checks that the
 table has one row per molecule.
 """
@@ -66,6 +75,48 @@ def compare(tabrix, workdir, path, runs):
     return statistics.median(wc_times), statistics.median(tabrix_times), max(peaks)
 
 
+def largest_block(path):
+    """The size in bytes of the file's largest molecule block."""
+    largest = 0
+    start = 0
+    offset = 0
+    with open(path, "rb") as f:
+        for line in f:
+            if b"START OF KYRAL FILE" in line[:120] and line[1:2].isupper():
+                largest = max(largest, offset - start)
+                start = offset
+            offset += len(line)
+    return max(largest, offset - start)
+
+
+# The smaller size of each crafted shape, in MB: those of the files that
+# once took quadratic time or ran out of memory.
+CRAFTED = (("huge-counts", 10), ("words", 16), ("one-block", 50))
+
+
+def crafted(tabrix, workdir, runs, scale):
+    """Times each crafted shape at two sizes; returns its verdict lines."""
+    lines = []
+    for kind, megabytes in CRAFTED:
+        measured = []
+        for size in (megabytes * scale, 4 * megabytes * scale):
+            path = workdir / f"{kind}-{size}.aux"
+            make(kind, path, size)
+            wc, tab, peak = compare(tabrix, workdir, path, runs)
+            budget = 64 * 2**20 + 16 * largest_block(path)
+            measured.append((path, wc, tab, peak, budget))
+            print(f"{kind + ' ' + str(size) + ' MB':<22}{path.stat().st_size / 2**20:>9.0f}{wc:>9.3f}"
+                  f"{tab:>10.3f}{tab / wc:>7.2f}{peak / 2**20:>9.0f}{budget / 2**20:>11.0f}")
+        (small, _, t1, _, _), (big, _, t4, peak, budget) = measured
+        growth = t4 / t1
+        size_growth = big.stat().st_size / small.stat().st_size
+        memory_ok = all(m[3] <= m[4] for m in measured)
+        lines.append(f"{kind}: {size_growth:.2f} x the bytes took {growth:.2f} x the time, "
+                     f"{verdict(growth / size_growth <= 1.2)} (linear within 20%); "
+                     f"memory {verdict(memory_ok)}")
+    return lines
+
+
 def verdict(ok):
     return "meets target" if ok else "MISSES target"
 
@@ -78,12 +129,25 @@ def main():
     parser.add_argument("--megabytes", type=int, default=1024)
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--huge", action="store_true", help="also convert a file of over 4 GB")
+    parser.add_argument("--crafted-scale", type=int, default=1,
+                        help="multiplies the sizes of the crafted files")
+    parser.add_argument("--only-crafted", action="store_true",
+                        help="time the crafted shapes alone")
     args = parser.parse_args()
 
     tabrix = str(pathlib.Path(args.tabrix).resolve())
     workdir = pathlib.Path(args.workdir)
     workdir.mkdir(parents=True, exist_ok=True)
     shutil.copy(ALL_COLUMNS, workdir / "Tabrix.ini")
+
+    print(f"machine: {os.cpu_count()} cores, {os.uname().sysname} {os.uname().release}")
+    print(f"{'file':<22}{'size MB':>9}{'wc -l s':>9}{'Tabrix s':>10}{'ratio':>7}"
+          f"{'peak MB':>9}{'budget MB':>11}")
+    if args.only_crafted:
+        print()
+        for line in crafted(tabrix, workdir, args.runs, args.crafted_scale):
+            print(line)
+        return
 
     small = workdir / "small.aux"
     quarter = workdir / "small-quarter.aux"
@@ -92,9 +156,6 @@ def main():
     make("small", quarter, args.megabytes // 4)
     make("large", large, args.megabytes)
 
-    print(f"machine: {os.cpu_count()} cores, {os.uname().sysname} {os.uname().release}")
-    print(f"{'file':<22}{'size MB':>9}{'wc -l s':>9}{'Tabrix s':>10}{'ratio':>7}"
-          f"{'peak MB':>9}{'budget MB':>11}")
     results = {}
     for name, path, limit in (("many small molecules", small, 4.0),
                               ("few large molecules", large, 1.5),
@@ -115,6 +176,12 @@ def main():
     size_growth = small.stat().st_size / quarter.stat().st_size
     print(f"linear time: {size_growth:.2f} x the bytes took {growth:.2f} x the time, "
           f"{verdict(abs(growth / size_growth - 1) <= 0.2)}")
+
+    print()
+    crafted_lines = crafted(tabrix, workdir, args.runs, args.crafted_scale)
+    print()
+    for line in crafted_lines:
+        print(line)
 
     if args.huge:
         huge = workdir / "huge.aux"

@@ -6,6 +6,14 @@
   large: a few large molecules whose blocks are dominated by long number
          blocks (eigenvectors, density matrices), as a protein gives.
 
+Crafted shapes, which no calculation writes but a careless or hostile user
+may give; each must convert in time linear in its size:
+
+  huge-counts: every small block announces 999999999 orbital energies and
+         occupancies and supplies 20 of each;
+  words: blocks whose only value line is a megabyte of words;
+  one-block: a single block of numbers under two huge counts.
+
 The output is deterministic: the same size gives the same bytes.
 """
 import argparse
@@ -118,15 +126,66 @@ def write_large(path, size, molecules=4, orbitals=4000):
     return molecules
 
 
+def write_huge_counts(path, size):
+    block = (b" START OF KYRAL FILE\n TITLE=\"huge count %d\"\n"
+             b" EIGENVALUES[999999999]=\n" +
+             b"".join(b"%9.3f" % (-20.0 + i) for i in range(10)) + b"\n" +
+             b"".join(b"%9.3f" % (-10.0 + i) for i in range(10)) + b"\n"
+             b" MOLECULAR_ORBITAL_OCCUPANCIES[999999999]=\n" +
+             b" 2.0000" * 10 + b"\n" + b" 0.0000" * 10 + b"\n")
+    written = 0
+    number = 0
+    with open(path, "wb") as out:
+        while written < size:
+            number += 1
+            data = block % number
+            out.write(data)
+            written += len(data)
+    return number
+
+
+def write_words(path, size, line_bytes=1 << 20):
+    words = b"word " * (line_bytes // 5)
+    written = 0
+    number = 0
+    with open(path, "wb") as out:
+        while written < size:
+            number += 1
+            data = (b" START OF KYRAL FILE\n TITLE=\"words %d\"\n EIGENVALUES[000020]=\n" % number +
+                    words + b"-1.5\n MOLECULAR_ORBITAL_OCCUPANCIES[000020]=\n" + words + b"2\n")
+            out.write(data)
+            written += len(data)
+    return number
+
+
+def write_one_block(path, size):
+    line = b" 2.0000" * 10 + b"\n"
+    with open(path, "wb") as out:
+        out.write(b" START OF KYRAL FILE\n TITLE=\"one block\"\n"
+                  b" MOLECULAR_ORBITAL_OCCUPANCIES[999999999]=\n"
+                  b" EIGENVALUES[999999999]=\n")
+        out.write(line * (size // len(line)))
+    return 1
+
+
+WRITERS = {
+    "small": write_small,
+    "large": write_large,
+    "huge-counts": write_huge_counts,
+    "words": write_words,
+    "one-block": write_one_block,
+}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("kind", choices=["small", "large"])
+    parser.add_argument("kind", choices=sorted(WRITERS))
     parser.add_argument("path")
     parser.add_argument("--megabytes", type=int, default=1024)
     args = parser.parse_args()
     size = args.megabytes * 1024 * 1024
-    count = write_small(args.path, size) if args.kind == "small" else write_large(args.path, size)
+    count = WRITERS[args.kind](args.path, size)
     print(f"{args.path}: {pathlib.Path(args.path).stat().st_size} bytes, {count} molecules")
 
 
