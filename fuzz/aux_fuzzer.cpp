@@ -3,7 +3,8 @@
 // no NUL), the rest is the aux file. Besides crashes and sanitizer reports,
 // it aborts when the molecule-by-molecule path and the whole-file index
 // disagree, or when the one-pass key search finds another line than the
-// key-by-key lookups.
+// key-by-key lookups, or when the field reader or the piecewise reading of
+// the initialization file differ from their reference.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "auxfile/array_lookup.h"
 #include "auxfile/aux_line_store.h"
 #include "auxfile/keyword_lookup.h"
+#include "auxfile/number_conversion.h"
 #include "driver/initialization_file.h"
 #include "table/row_composition.h"
 #include "table/table_writer.h"
@@ -30,11 +32,64 @@ void checkKeyLookups(const tabrix::AuxLineStore& store, std::uint64_t molecule) 
   const tabrix::MoleculeKeyLines lines = tabrix::findMoleculeKeyLines(store, molecule);
   for (std::size_t i = 0; i < tabrix::kMoleculeKeyCount; ++i) {
     const tabrix::KeySpec& spec = tabrix::kMoleculeKeySpecs[i];
-    if (spec.array) continue;
-    const tabrix::KeyMatch reference = tabrix::findKeyLine(store, molecule, spec.key);
-    check(reference.indexPosition == lines.matches[i].indexPosition);
-    check(reference.position == lines.matches[i].position);
+    if (!spec.array) {
+      const tabrix::KeyMatch reference = tabrix::findKeyLine(store, molecule, spec.key);
+      check(reference.indexPosition == lines.matches[i].indexPosition);
+      check(reference.position == lines.matches[i].position);
+      continue;
+    }
+    // An array read from the one deciding line gives what reading every
+    // matching line in turn leaves.
+    std::vector<double> reference;
+    std::int64_t referenceCount = -1;
+    tabrix::readRealArray(store, molecule, spec.key, reference, referenceCount);
+    std::vector<double> values;
+    std::int64_t count = -1;
+    if (lines.matches[i]) tabrix::readArrayBlock(store, lines.matches[i], lines.end, values, count);
+    check(count == referenceCount);
+    for (std::int64_t e = 0; e < count; ++e) {
+      check(std::memcmp(&values[static_cast<std::size_t>(e)], &reference[static_cast<std::size_t>(e)],
+                        sizeof(double)) == 0);
+    }
   }
+}
+
+// Every field of a line takes parseReal from its start: the field reader,
+// which reuses a number found ahead, must agree. Long lines are left out,
+// as the rule's own way of reading them takes quadratic time.
+void checkNumberFields(std::string_view aux) {
+  std::size_t lines = 0;
+  for (std::size_t start = 0; start < aux.size() && lines < 64; ++lines) {
+    std::size_t end = aux.find('\n', start);
+    if (end == std::string_view::npos) end = aux.size();
+    const std::string_view line = aux.substr(start, end - start);
+    start = end + 1;
+    if (line.size() > 4096) continue;
+    std::vector<double> values;
+    tabrix::splitNumbers(line, line.size(), values);
+    std::size_t field = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const auto separates = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+      if (separates(line[i]) || (i > 0 && !separates(line[i - 1]))) continue;
+      check(field < values.size());
+      const double expected = tabrix::parseReal(line, i + 1);
+      check(std::memcmp(&values[field], &expected, sizeof(double)) == 0);
+      ++field;
+    }
+    check(field == values.size());
+  }
+}
+
+// The selection is the same whatever the pieces the file arrives in.
+void checkSelectionInPieces(std::string_view ini, const tabrix::PropertySelection& whole,
+                            tabrix::SelectionProblem problem) {
+  const std::size_t piece = ini.empty() ? 1 : 1 + static_cast<unsigned char>(ini[0]) % 17;
+  tabrix::SelectionReader reader;
+  for (std::size_t at = 0; at < ini.size() && reader.feed(ini.substr(at, piece)); at += piece) {
+  }
+  reader.finish();
+  check(reader.problem() == problem);
+  check(reader.selection().positions == whole.positions);
 }
 
 }  // namespace
@@ -49,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tabrix::SelectionProblem problem = tabrix::SelectionProblem::None;
   const tabrix::PropertySelection selection = tabrix::selectProperties(ini, problem);
+  checkSelectionInPieces(ini, selection, problem);
+  checkNumberFields(aux);
 
   const tabrix::AuxLineStore whole = tabrix::indexAuxText(aux);
   tabrix::StringSink sink;
