@@ -101,6 +101,51 @@ TEST(BrokenInput, FileTruncatedInTheMiddleOfAnArrayBlock) {
   EXPECT_EQ(cells[15], "0.");  // no gap without a LUMO
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TABRIX_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TABRIX_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Files that once took many times their size in memory convert under an
+// address-space limit (ulimit -v) far below that.
+TEST(BrokenInput, HugeLinesAndBlocksConvertUnderAMemoryLimit) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
+#ifdef TABRIX_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
+#else
+  struct Case {
+    std::string name;
+    std::string ini;
+    std::string aux;
+    std::string table;
+  };
+  const std::string template_ = readFile(testData("template.ini"));
+  std::string numbers = " START OF KYRAL FILE\n TITLE=\"one block\"\n"
+                        " MOLECULAR_ORBITAL_OCCUPANCIES[999999999]=\n EIGENVALUES[999999999]=\n";
+  while (numbers.size() < (48u << 20)) numbers += " 2.0000 2.0000 2.0000 2.0000 2.0000 2.0000\n";
+  const std::vector<Case> cases = {
+      {"a Tabrix.ini line of 160 MB", std::string(160u << 20, 'x') + "\n" + template_,
+       " START OF KYRAL FILE\n TITLE=\"t\"\n", "NAME\tCOMMENT\r\n-\t-\r\nt\t\r\n"},
+      {"a block of 48 MB of numbers under two huge counts", template_, numbers,
+       "NAME\tCOMMENT\r\n-\t-\r\none block\t\r\n"},
+  };
+  for (const Case& c : cases) {
+    TemporaryDirectory d;
+    writeFile(d.file("Tabrix.ini"), c.ini);
+    writeFile(d.file("in.aux"), c.aux);
+    RunOptions limits;
+    limits.addressSpaceLimit = 200u << 20;
+    const RunResult result = runTabrix(d, {"in.aux"}, limits);
+    EXPECT_EQ(result.exitStatus, 0) << c.name;
+    EXPECT_EQ(result.standardOutput, "") << c.name;
+    EXPECT_EQ(readFile(d.file("in.mgx")), c.table) << c.name;
+  }
+#endif
+}
+
 TEST(BrokenInput, EveryBlockAnnouncingAHugeCountKeepsItsOwnNumbers) {
   // Each block is cut off after its HOMO: its lists must not take the
   // numbers of the blocks after it.
