@@ -93,11 +93,11 @@ void composeRowsWithEveryColumn(benchmark::State& state) {
   blocks.next(block);
   const MoleculeProperties properties = analyzeMolecule(block, 1);
   PropertySelection selection;
-  for (std::size_t p = 1; p <= PropertyCatalogue::kCount; ++p) selection.positions.push_back(p);
+  for (std::size_t p = 1; p <= kPropertyCount; ++p) selection.positions.push_back(p);
   StringSink sink;
   TableWriter writer(sink);
   for (auto _ : state) {
-    composeRow(properties, selection, PropertyCatalogue{}, writer);
+    composeRow(properties, selection, writer);
     if (sink.text.size() > (1u << 20)) sink.text.clear();
   }
 }

@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkKeyLookups(whole, k);
     tabrix::MoleculeProperties properties = tabrix::analyzeMolecule(block, 1);
     properties.num = static_cast<std::int64_t>(k);
-    tabrix::composeRow(properties, selection, tabrix::PropertyCatalogue{}, writer);
+    tabrix::composeRow(properties, selection, writer);
   }
   check(k == tabrix::moleculeCount(whole));
   writer.flush();

@@ -4,12 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "line_feed_mask.h"  // the processor's own, chosen by the build
 #include "line_text.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TABRIX_HAVE_SSE2 1
-#endif
 
 namespace tabrix {
 namespace {
@@ -28,19 +24,9 @@ std::uint64_t lineEndAt(std::string_view text, std::uint64_t offset, std::uint64
 
 // The line feeds of (at most) 64 bytes as a bit mask.
 std::uint64_t lineFeedMask(const char* p, std::uint64_t available) {
+  if (available >= 64) return lineFeedMaskOf64(p);
   std::uint64_t mask = 0;
-#ifdef TABRIX_HAVE_SSE2
-  if (available >= 64) {
-    const __m128i feed = _mm_set1_epi8('\n');
-    for (int part = 0; part < 4; ++part) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-      const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
-      mask |= static_cast<std::uint64_t>(bits) << (16 * part);
-    }
-    return mask;
-  }
-#endif
-  for (std::uint64_t i = 0; i < 64 && i < available; ++i) {
+  for (std::uint64_t i = 0; i < available; ++i) {
     if (p[i] == '\n') mask |= std::uint64_t{1} << i;
   }
   return mask;

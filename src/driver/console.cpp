@@ -39,11 +39,15 @@ std::vector<std::string> consoleLayout(std::string_view text) {
   return lines;
 }
 
+std::string consoleText(std::string_view text) {
+  std::string lines;
+  for (const std::string& line : consoleLayout(text)) lines += line + "\n";
+  return lines;
+}
+
 void consoleLine(std::string_view text, std::FILE* out) {
-  for (const std::string& line : consoleLayout(text)) {
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fputc('\n', out);
-  }
+  const std::string lines = consoleText(text);
+  std::fwrite(lines.data(), 1, lines.size(), out);
   std::fflush(out);
 }
 

@@ -18,6 +18,9 @@ inline constexpr std::size_t kConsoleWidth = 80;
 // such as a long file name, is never split.
 std::vector<std::string> consoleLayout(std::string_view text);
 
+// The console lines of one message, each with its line end, as written.
+std::string consoleText(std::string_view text);
+
 // Writes one message to standard output.
 void consoleLine(std::string_view text, std::FILE* out = stdout);
 

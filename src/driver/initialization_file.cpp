@@ -1,12 +1,17 @@
 #include "initialization_file.h"
 
 #include "auxfile/line_text.h"
-#include "driver/file_system.h"
+#include "files/input_files.h"
+#include "files/new_file.h"
+#include "files/system_errors.h"
 #include "driver/messages.h"
 
 namespace tabrix {
 
-const std::array<std::string_view, 39> kTemplateLines = {
+namespace {
+
+// The lines of the template before and after the property lines.
+constexpr std::array<std::string_view, 7> kTemplateHead = {
     "          Tabrix initialization file",
     " ",
     " The selection and order of properties is determined by the lines in this file",
@@ -14,43 +19,22 @@ const std::array<std::string_view, 39> kTemplateLines = {
     " The order of properties is determined by the order of occurrence in this file",
     " ",
     " START - do not edit or remove this line",
-    "* NUM                          = The number of the molecules (the first molecule is number 1) ",
-    "  NAME                         = Name of the molecule",
-    "  COMMENT                      = Text on line of data-set before Z-matrix",
-    "* HEAT OF FORMATION (Kcal/mol) = Heat of formation, in kcal/mol",
-    "* HEAT OF FORMATION (KJ/mol)   = Heat of formation, in KJ/mol",
-    "* GRADIENT_NORM                = Gradient norm in kcal/mol/Angstrom",
-    "* KEYWORDS                     = All keywords used in this calculation",
-    "* TOTAL ENERGY                 = Total electronic plus nuclear energy",
-    "* ELECTRONIC ENERGY            = Electronic energy",
-    "* CORE-CORE REPULSION          = Nuclear or core-core repulsion energy",
-    "* DIPOLE                       = Dipole moment",
-    "* NO. OF FILLED LEVELS",
-    "* IONIZATION POTENTIAL         = minimum energy required to remove an electron",
-    "* HOMO                         = Highest Occupied Molecular Orbital energy",
-    "* LUMO                         = Lowest Unoccupied Molecular Orbital energy",
-    "* HOMO LUMO GAP                = Energy difference LUMO - HOMO",
-    "* <S>                          = Magnetic component of spin",
-    "* <S^2>                        = Total spin moment",
-    "* SOMO                         = Singly occupied molecular orbital energy",
-    "* COSMO AREA                   = Solvent-accessible molecular surface area",
-    "* COSMO VOLUME                 = Volume of molecule",
-    "* MOLECULAR WEIGHT             = Molecular weight (water = 18)",
-    "* NO. OF OPEN LEVELS           = Number of M.O.s used in active space work",
-    "* STATE                        = Electronic State irreducible representation",
-    "* POINT GROUP                  = Molecular or nuclear point-group",
-    "* PKA                          = pKa, most ionizable hydrogen only",
-    "* VERSION                      = Version of KYRAL used",
-    "* DATE                         = Calendar date the KYRAL job was run on",
-    "* METHOD                       = Semiempirical method used",
-    "* # SCF                        = Number of SCF calculations used",
-    "* CPU time                     = Central processor time used",
-    " STOP - do not edit or remove this line",
 };
+constexpr std::string_view kTemplateTail = " STOP - do not edit or remove this line";
+
+}  // namespace
+
+std::vector<std::string_view> templateLines() {
+  std::vector<std::string_view> lines(kTemplateHead.begin(), kTemplateHead.end());
+  lines.resize(kTemplateHead.size() + kPropertyCount);
+  for (const Property& property : kColumnTable) lines[property.templateLineNumber - 1] = property.templateLine;
+  lines.push_back(kTemplateTail);
+  return lines;
+}
 
 std::string templateFileText() {
   std::string text;
-  for (const std::string_view line : kTemplateLines) {
+  for (const std::string_view line : templateLines()) {
     text += line;
     text += "\r\n";
   }
@@ -64,8 +48,8 @@ namespace {
 std::size_t selectedPosition(std::string_view line) {
   std::size_t best = 0;
   std::size_t bestLength = 0;
-  for (std::size_t position = 1; position <= PropertyCatalogue::kCount; ++position) {
-    const std::string_view name = PropertyCatalogue::name(position);
+  for (std::size_t position = 1; position <= kPropertyCount; ++position) {
+    const std::string_view name = propertyAt(position).name;
     if (name.size() > bestLength && line.find(name) != std::string_view::npos) {
       best = position;
       bestLength = name.size();

@@ -8,14 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/property_catalogue.h"
+#include "table/column_table.h"
 
 namespace tabrix {
 
 inline constexpr std::string_view kInitializationFileName = "Tabrix.ini";
 
-// The template, one entry per line, each written with a CR LF line end.
-extern const std::array<std::string_view, 39> kTemplateLines;
+// The template: its head (the title, the explanation and the START line),
+// the property lines of the column table in the order of their template
+// line numbers, and its STOP line; each line ends with CR LF.
+std::vector<std::string_view> templateLines();
 
 // The template's bytes as written to the file.
 std::string templateFileText();

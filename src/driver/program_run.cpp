@@ -7,15 +7,17 @@
 #include "analysis/electronic_structure.h"
 #include "auxfile/aux_line_store.h"
 #include "auxfile/content_kind.h"
-#include "auxfile/file_bytes.h"
 #include "auxfile/line_text.h"
 #include "driver/console.h"
-#include "driver/file_system.h"
 #include "driver/initialization_file.h"
 #include "driver/messages.h"
-#include "driver/mapped_file_guard.h"
 #include "driver/progress_line.h"
-#include "driver/property_catalogue.h"
+#include "files/aux_file_bytes.h"
+#include "files/file_handle.h"
+#include "files/input_files.h"
+#include "files/replacement_file.h"
+#include "files/shortened_file_guard.h"
+#include "files/system_errors.h"
 #include "table/row_composition.h"
 #include "table/table_writer.h"
 
@@ -112,7 +114,7 @@ int convert(const std::string& auxName, const PropertySelection& selection) {
     tableFile.discard();
     return endRunEarly(message);
   };
-  guardMappedFile(auxName);
+  guardAgainstShortenedFile(consoleText(aux(messages::kAuxChanged)));
   FileBytes bytes = loadAuxFile(auxFile.descriptor(), error);
   if (error != 0) return fail(aux(messages::kAuxCannotRead, systemErrorText(error)));
   // A file holds no line exactly when it holds no byte.
@@ -123,14 +125,13 @@ int convert(const std::string& auxName, const PropertySelection& selection) {
   // the size of one molecule's key lines.
   FileSink sink(tableFile.descriptor());
   TableWriter writer(sink);
-  const PropertyCatalogue catalogue;
   MoleculeBlocks molecules(bytes.view());
   AuxLineStore block;
   ProgressLine progress(stderr, bytes.view().size());
   for (std::int64_t k = 1; molecules.next(block); ++k) {
     MoleculeProperties properties = analyzeMolecule(block, 1);
     properties.num = k;  // the block holds molecule k of the file as its first
-    composeRow(properties, selection, catalogue, writer);
+    composeRow(properties, selection, writer);
     if (writer.failed()) {
       progress.erase();
       return fail(tableWriteFailure(tableName, sink.errorNumber));

@@ -1,14 +1,6 @@
 #include "progress_line.h"
 
-#ifdef _WIN32
-#include <io.h>
-#define TABRIX_ISATTY _isatty
-#define TABRIX_FILENO _fileno
-#else
-#include <unistd.h>
-#define TABRIX_ISATTY isatty
-#define TABRIX_FILENO fileno
-#endif
+#include "files/terminal.h"
 
 namespace tabrix {
 namespace {
@@ -30,7 +22,7 @@ std::string progressText(std::uint64_t bytesDone, std::uint64_t bytesTotal,
 
 ProgressLine::ProgressLine(std::FILE* stream, std::uint64_t bytesTotal)
     : stream_(stream),
-      enabled_(TABRIX_ISATTY(TABRIX_FILENO(stream)) != 0),
+      enabled_(isTerminal(stream)),
       bytesTotal_(bytesTotal) {}
 
 ProgressLine::~ProgressLine() { erase(); }

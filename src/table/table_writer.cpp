@@ -23,43 +23,46 @@ std::string_view withoutFirstTab(std::string_view line) {
 
 }  // namespace
 
-void TableWriter::put(std::string_view columnName, std::string_view unitText, double realValue,
-                      std::int64_t intValue, std::string_view textValue, std::string_view kind) {
-  kind = trimTrailingBlanks(kind);
-  if (kind == "start") {
-    nameLine_.clear();
-    unitLine_.clear();
-    dataLine_.clear();
-    ++rowCount_;
-  } else if (kind == "stop") {
-    if (rowCount_ == 1) {
-      writeLine(withoutFirstTab(nameLine_));
-      writeLine(withoutFirstTab(unitLine_));
-    }
-    writeLine(withoutFirstTab(dataLine_));
-    dataLine_.clear();
-  } else if (kind == "real") {
-    addHeaderCells(columnName, unitText);
-    dataLine_ += '\t';
-    appendRealCell(dataLine_, realValue);
-  } else if (kind == "int") {
-    addHeaderCells(columnName, unitText);
-    dataLine_ += '\t';
-    appendIntCell(dataLine_, intValue);
-  } else if (kind == "text") {
-    addHeaderCells(columnName, unitText);
-    dataLine_ += '\t';
-    appendTextCell(dataLine_, textValue);
-  }
-  // Any other kind word makes no cell.
+void TableWriter::beginRow() {
+  nameLine_.clear();
+  unitLine_.clear();
+  dataLine_.clear();
+  ++rowCount_;
 }
 
-void TableWriter::addHeaderCells(std::string_view columnName, std::string_view unitText) {
+void TableWriter::addReal(std::string_view columnName, std::string_view unitText, double value) {
+  beginCell(columnName, unitText);
+  appendRealCell(dataLine_, value);
+}
+
+void TableWriter::addInteger(std::string_view columnName, std::string_view unitText,
+                             std::int64_t value) {
+  beginCell(columnName, unitText);
+  appendIntCell(dataLine_, value);
+}
+
+void TableWriter::addText(std::string_view columnName, std::string_view unitText,
+                          std::string_view value) {
+  beginCell(columnName, unitText);
+  appendTextCell(dataLine_, value);
+}
+
+void TableWriter::endRow() {
+  if (rowCount_ == 1) {
+    writeLine(withoutFirstTab(nameLine_));
+    writeLine(withoutFirstTab(unitLine_));
+  }
+  writeLine(withoutFirstTab(dataLine_));
+  dataLine_.clear();
+}
+
+void TableWriter::beginCell(std::string_view columnName, std::string_view unitText) {
   // Only the first row's cells form the header lines.
   if (rowCount_ <= 1) {
     appendCell(nameLine_, columnName);
     appendCell(unitLine_, unitText);
   }
+  dataLine_ += '\t';
 }
 
 void TableWriter::writeLine(std::string_view line) {

@@ -25,18 +25,22 @@ class StringSink : public TableSink {
   std::string text;
 };
 
+// A row is begun, its cells are added in column order, each as a real, an
+// integer or a text with its column name and unit text, and the row is
+// ended. The first row's cells make the two header lines, written when it
+// ends; every row ends with its data line. Trailing blanks of every text
+// are dropped.
 class TableWriter {
  public:
   explicit TableWriter(TableSink& sink) : sink_(sink) {}
   TableWriter(const TableWriter&) = delete;
   TableWriter& operator=(const TableWriter&) = delete;
 
-  // kind is "start" (begin a row), "stop" (end it), or the kind of a cell:
-  // "real", "int" or "text", whose value is the argument of that type.
-  // Arguments a kind does not use are ignored. Trailing blanks of every text
-  // argument are ignored.
-  void put(std::string_view columnName, std::string_view unitText, double realValue,
-           std::int64_t intValue, std::string_view textValue, std::string_view kind);
+  void beginRow();
+  void addReal(std::string_view columnName, std::string_view unitText, double value);
+  void addInteger(std::string_view columnName, std::string_view unitText, std::int64_t value);
+  void addText(std::string_view columnName, std::string_view unitText, std::string_view value);
+  void endRow();
 
   // Hands everything written so far to the sink; false once any write failed.
   bool flush();
@@ -44,8 +48,9 @@ class TableWriter {
   std::int64_t rowCount() const { return rowCount_; }
 
  private:
+  // The header cells of a cell, and the tab that opens its data cell.
+  void beginCell(std::string_view columnName, std::string_view unitText);
   void writeLine(std::string_view line);
-  void addHeaderCells(std::string_view columnName, std::string_view unitText);
 
   TableSink& sink_;
   std::string nameLine_;

@@ -18,7 +18,7 @@ TEST(Template, IsTheCommentedFileWithNameAndCommentSwitchedOn) {
   const std::string text = templateFileText();
   EXPECT_EQ(text, testing::readFile(std::string(TABRIX_TEST_DATA) + "/template.ini"));
   for (std::size_t line = 8; line <= 38; ++line) {
-    const std::string_view l = kTemplateLines[line - 1];
+    const std::string_view l = templateLines()[line - 1];
     if (line == 19) {
       EXPECT_EQ(l, "* NO. OF FILLED LEVELS");
     } else {
@@ -37,13 +37,13 @@ TEST(Template, EachPropertyLineSelectsItsOwnProperty) {
   for (std::size_t line = 8; line <= 38; ++line) {
     std::string text = " START\n";
     text += "  ";
-    text += kTemplateLines[line - 1].substr(2);
+    text += templateLines()[line - 1].substr(2);
     text += "\n STOP\n";
     SelectionProblem problem = SelectionProblem::None;
     const PropertySelection selection = selectProperties(text, problem);
     ASSERT_EQ(selection.positions.size(), 1u) << line;
-    const std::string_view name = PropertyCatalogue::name(selection.positions[0]);
-    EXPECT_EQ(kTemplateLines[line - 1].substr(2, name.size()), name) << line;
+    const std::string_view name = propertyAt(selection.positions[0]).name;
+    EXPECT_EQ(templateLines()[line - 1].substr(2, name.size()), name) << line;
   }
 }
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/messages.h"
-#include "driver/property_catalogue.h"
+#include "table/column_table.h"
 #include "e2e/tabrix_program.h"
 
 namespace tabrix::testing {
@@ -64,8 +64,8 @@ std::string withPlaceholders(std::string_view message) {
 
 TEST(ManualPage, ListsEveryPropertyAndEveryMessage) {
   const std::string text = manualText();
-  for (const std::string_view name : PropertyCatalogue::kNames) {
-    EXPECT_NE(text.find(std::string(name)), std::string::npos) << name;
+  for (const Property& property : kColumnTable) {
+    EXPECT_NE(text.find(std::string(property.name)), std::string::npos) << property.name;
   }
   for (const std::string_view message : messages::kAll) {
     EXPECT_NE(text.find(withPlaceholders(message)), std::string::npos) << message;

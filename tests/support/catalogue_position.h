@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <string_view>
 
-#include "driver/property_catalogue.h"
+#include "table/column_table.h"
 
 namespace tabrix::testing {
 
 inline std::size_t positionOf(std::string_view name) {
-  for (std::size_t p = 1; p <= PropertyCatalogue::kCount; ++p) {
-    if (PropertyCatalogue::name(p) == name) return p;
+  for (std::size_t p = 1; p <= kPropertyCount; ++p) {
+    if (propertyAt(p).name == name) return p;
   }
   return 0;
 }

@@ -38,14 +38,14 @@ std::string compose(const MoleculeProperties& p, const std::vector<std::string_v
                     int rows = 1) {
   StringSink sink;
   TableWriter writer(sink);
-  for (int i = 0; i < rows; ++i) composeRow(p, select(names), PropertyCatalogue{}, writer);
+  for (int i = 0; i < rows; ++i) composeRow(p, select(names), writer);
   writer.flush();
   return sink.text;
 }
 
 TEST(ComposeRow, EveryPropertyHasItsColumnAndUnit) {
-  std::vector<std::string_view> all(PropertyCatalogue::kNames.begin(),
-                                    PropertyCatalogue::kNames.end());
+  std::vector<std::string_view> all;
+  for (const Property& property : kColumnTable) all.push_back(property.name);
   const std::string table = compose(missingEverything(), all);
   EXPECT_EQ(table,
             "NUM\tNAME\tHEAT OF FORMATION\tHEAT OF FORMATION\tTOTAL ENERGY\tCOMMENT\t"

@@ -1,10 +1,8 @@
-// The bytes of one input file, held for the whole run: a read-only memory
+// The bytes of the aux file, held for the whole run: a read-only memory
 // mapping where the system allows it, else a buffer filled by reading.
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +11,6 @@ namespace tabrix {
 class FileBytes {
  public:
   FileBytes() = default;
-  explicit FileBytes(std::string buffer);
   FileBytes(FileBytes&& other) noexcept;
   FileBytes& operator=(FileBytes&& other) noexcept;
   FileBytes(const FileBytes&) = delete;
@@ -24,13 +21,14 @@ class FileBytes {
 
  private:
   friend FileBytes loadAuxFile(int descriptor, int& errorNumber);
-  void release() noexcept;
+  // Releases a mapping; the buffer goes with the object.
+  void unmap() noexcept;
 
   const char* data_ = nullptr;
   std::size_t size_ = 0;
   bool mapped_ = false;
   // A vector keeps its bytes where they are when it moves, so views into
-  // them stay valid however the store is passed around.
+  // them stay valid however the bytes are passed around.
   std::vector<char> buffer_;
 };
 
@@ -38,8 +36,7 @@ class FileBytes {
 // the whole file, or, where it cannot be mapped (a pipe, a terminal, an
 // empty file, Windows), its bytes read into memory. On a read failure,
 // errorNumber receives the system's error and the bytes read so far are
-// kept. The lines and molecules are then indexed over these bytes, for the
-// whole file (indexAuxText) or molecule by molecule (MoleculeBlocks).
+// kept.
 FileBytes loadAuxFile(int descriptor, int& errorNumber);
 
 }  // namespace tabrix

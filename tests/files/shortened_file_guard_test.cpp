@@ -1,4 +1,5 @@
-#include <cstdio>
+#include "files/shortened_file_guard.h"
+
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -7,31 +8,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "auxfile/file_bytes.h"
-#include "driver/file_system.h"
-#include "driver/mapped_file_guard.h"
-#include "driver/progress_line.h"
+#include "files/aux_file_bytes.h"
+#include "files/replacement_file.h"
 #include "support/run_program.h"
 
 namespace tabrix {
 namespace {
-
-TEST(ProgressText, BytesShareAndMolecules) {
-  EXPECT_EQ(progressText(512u << 20, 1024u << 20, 30000),
-            "  Tabrix: 512 MB of 1024 MB (50%), 30000 molecules");
-  EXPECT_EQ(progressText(0, 0, 1), "  Tabrix: 0 MB of 0 MB (100%), 1 molecule");
-}
-
-TEST(ProgressLine, ShowsNothingWhenTheStreamIsNotATerminal) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  {
-    ProgressLine progress(file, 100);
-    progress.update(50, 1);
-  }
-  EXPECT_EQ(std::ftell(file), 0);
-  std::fclose(file);
-}
 
 // A mapped aux file shortened by another program while it is read: the
 // vanished pages raise SIGBUS, which must end the run with status 1 and a
@@ -45,7 +27,7 @@ TEST(MappedFileGuardDeathTest, AShortenedFileEndsTheRunWithStatusOne) {
         int openError = 0;
         const ReplacementFile table = ReplacementFile::open(directory.file("s.mgx"), openError);
         if (!table.isOpen()) _exit(3);
-        guardMappedFile(path);
+        guardAgainstShortenedFile("  AUX file changed\n");
         const int descriptor = open(path.c_str(), O_RDWR);
         int error = 0;
         const FileBytes bytes = loadAuxFile(descriptor, error);

@@ -1,0 +1,30 @@
+// Finding and opening the files Tabrix reads: the aux file and the
+// initialization file.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "files/file_handle.h"
+
+namespace tabrix {
+
+// False only when the name or a directory on its path does not exist.
+bool fileExists(const std::string& path);
+
+// Opens the aux file for reading. A directory fails with the system's
+// error for a directory; a FIFO is opened without waiting for a writer.
+FileHandle openForReading(const std::string& path, int& errorNumber);
+
+// True when path names the file that is open behind handle.
+bool isSameFile(const FileHandle& handle, const std::string& path);
+
+// Reads a file by name from its start in pieces of at most pieceSize
+// bytes, handing each to consume until it returns false or the file ends.
+// False, with the system's error, when the file cannot be opened or read.
+bool readInPieces(const std::string& path, std::size_t pieceSize,
+                  const std::function<bool(std::string_view)>& consume, int& errorNumber);
+
+}  // namespace tabrix

@@ -1,0 +1,15 @@
+// The program's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tabrix {
+
+// The program's arguments, without the program name, as UTF-8 texts. On
+// Windows they come from the wide command line, so that a name outside the
+// ANSI code page is passed on as typed, and the console is set to show the
+// UTF-8 that messages are written in.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+}  // namespace tabrix

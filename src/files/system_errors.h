@@ -1,0 +1,22 @@
+// The system's errors as the console messages need them: the kind of a
+// failed open, and the system's own words for an error.
+#pragma once
+
+#include <string>
+
+namespace tabrix {
+
+// How an open failed: the kinds the console messages tell apart.
+enum class OpenFailure {
+  None,
+  // Not found, access denied, a write-protected medium, an invalid or too
+  // long name, a loop of links: the system's reason says what is wrong.
+  Listed,
+  // Everything else, above all a file held by another program.
+  General,
+};
+
+OpenFailure classifyOpenError(int errorNumber);
+std::string systemErrorText(int errorNumber);
+
+}  // namespace tabrix

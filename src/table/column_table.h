@@ -1,0 +1,154 @@
+// Every property Tabrix knows, in one constant table: its name in the
+// initialization file, its line in the template, and the columns it gives,
+// each with its kind, column name, unit text and where its value comes from
+// in the molecule's record. The template, the reading of the selection and
+// row composition all read this table; adding a property is one entry here,
+// its field in MoleculeProperties and the place where the field is filled.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "analysis/molecule_properties.h"
+
+namespace tabrix {
+
+enum class CellKind { Real, Integer, Text };
+
+// One column: the kind of its cells, the texts of the two header lines, and
+// the value of a molecule's cell (only the function of its kind is set).
+struct Column {
+  CellKind kind = CellKind::Real;
+  std::string_view columnName;
+  std::string_view unitText;
+  double (*real)(const MoleculeProperties&) = nullptr;
+  std::int64_t (*integer)(const MoleculeProperties&) = nullptr;
+  std::string_view (*text)(const MoleculeProperties&) = nullptr;
+};
+
+constexpr Column realColumn(std::string_view name, std::string_view unit,
+                            double (*value)(const MoleculeProperties&)) {
+  return {CellKind::Real, name, unit, value, nullptr, nullptr};
+}
+constexpr Column integerColumn(std::string_view name, std::string_view unit,
+                               std::int64_t (*value)(const MoleculeProperties&)) {
+  return {CellKind::Integer, name, unit, nullptr, value, nullptr};
+}
+constexpr Column textColumn(std::string_view name, std::string_view unit,
+                            std::string_view (*value)(const MoleculeProperties&)) {
+  return {CellKind::Text, name, unit, nullptr, nullptr, value};
+}
+
+// One property. Its name selects it in the initialization file (as a
+// substring of a line, case-sensitively); its template line is the line the
+// template writes for it, at that line number.
+struct Property {
+  std::string_view name;
+  std::size_t templateLineNumber = 0;
+  std::string_view templateLine;
+  std::array<Column, 2> columns{};
+  std::size_t columnCount = 1;
+};
+
+using Record = const MoleculeProperties&;
+
+// In catalogue order, which decides between names of equal length that one
+// line of the initialization file holds; the template lists them in another
+// order. Values are passed as the record holds them, whatever they are (the
+// not-found values included), except the three derived ones.
+inline constexpr std::array<Property, 31> kColumnTable = {{
+    {"NUM", 8,
+     "* NUM                          = The number of the molecules (the first molecule is number 1) ",
+     {integerColumn("NUM", "-", [](Record p) -> std::int64_t { return p.num; })}},
+    {"NAME", 9, "  NAME                         = Name of the molecule",
+     {textColumn("NAME", "-", [](Record p) { return p.name; })}},
+    {"HEAT OF FORMATION (Kcal/mol)", 11,
+     "* HEAT OF FORMATION (Kcal/mol) = Heat of formation, in kcal/mol",
+     {realColumn("HEAT OF FORMATION", "Kcal/mol", [](Record p) { return p.heatOfFormation; })}},
+    // Derived: the only value Tabrix converts.
+    {"HEAT OF FORMATION (KJ/mol)", 12,
+     "* HEAT OF FORMATION (KJ/mol)   = Heat of formation, in KJ/mol",
+     {realColumn("HEAT OF FORMATION", "KJ/mol",
+                 [](Record p) { return p.heatOfFormation * 4.184; })}},
+    // Derived. The calculation program writes its energies in electron
+    // volts, and Tabrix converts none of them.
+    {"TOTAL ENERGY", 15, "* TOTAL ENERGY                 = Total electronic plus nuclear energy",
+     {realColumn("TOTAL ENERGY", "eV",
+                 [](Record p) { return p.electronicEnergy + p.coreCoreRepulsion; })}},
+    {"COMMENT", 10, "  COMMENT                      = Text on line of data-set before Z-matrix",
+     {textColumn("COMMENT", "-", [](Record p) { return p.comment; })}},
+    {"GRADIENT_NORM", 13, "* GRADIENT_NORM                = Gradient norm in kcal/mol/Angstrom",
+     {realColumn("GRADIENT_NORM", "Kcal/mol/Angstrom", [](Record p) { return p.gradientNorm; })}},
+    {"KEYWORDS", 14, "* KEYWORDS                     = All keywords used in this calculation",
+     {textColumn("KEYWORDS", "-", [](Record p) { return p.keywords; })}},
+    {"ELECTRONIC ENERGY", 16, "* ELECTRONIC ENERGY            = Electronic energy",
+     {realColumn("ELECTRONIC ENERGY", "eV", [](Record p) { return p.electronicEnergy; })}},
+    {"CORE-CORE REPULSION", 17, "* CORE-CORE REPULSION          = Nuclear or core-core repulsion energy",
+     {realColumn("CORE-CORE REPULSION", "eV", [](Record p) { return p.coreCoreRepulsion; })}},
+    {"DIPOLE", 18, "* DIPOLE                       = Dipole moment",
+     {realColumn("DIPOLE", "Debye", [](Record p) { return p.dipole; })}},
+    {"NO. OF FILLED LEVELS", 19, "* NO. OF FILLED LEVELS",
+     {integerColumn("NO. OF FILLED LEVELS", "-",
+                    [](Record p) -> std::int64_t { return p.filledLevels; })}},
+    {"IONIZATION POTENTIAL", 20,
+     "* IONIZATION POTENTIAL         = minimum energy required to remove an electron",
+     {realColumn("IONIZATION POTENTIAL", "eV", [](Record p) { return p.ionizationPotential; })}},
+    {"HOMO", 21, "* HOMO                         = Highest Occupied Molecular Orbital energy",
+     {realColumn("HOMO", "eV", [](Record p) { return p.homo; })}},
+    {"LUMO", 22, "* LUMO                         = Lowest Unoccupied Molecular Orbital energy",
+     {realColumn("LUMO", "eV", [](Record p) { return p.lumo; })}},
+    // Derived: it needs both levels; without a LUMO it is the missing value.
+    {"HOMO LUMO GAP", 23, "* HOMO LUMO GAP                = Energy difference LUMO - HOMO",
+     {realColumn("HOMO LUMO GAP", "eV",
+                 [](Record p) { return p.hasLumo ? p.lumo - p.homo : 0.0; })}},
+    {"<S>", 24, "* <S>                          = Magnetic component of spin",
+     {realColumn("<S>", "spin", [](Record p) { return p.spinComponent; })}},
+    {"<S^2>", 25, "* <S^2>                        = Total spin moment",
+     {realColumn("<S^2>", "spin", [](Record p) { return p.totalSpin; })}},
+    {"SOMO", 26, "* SOMO                         = Singly occupied molecular orbital energy",
+     {realColumn("SOMO", "eV", [](Record p) { return p.somo; })}},
+    {"COSMO AREA", 27, "* COSMO AREA                   = Solvent-accessible molecular surface area",
+     {realColumn("COSMO AREA", "Angstrom^2", [](Record p) { return p.cosmoArea; })}},
+    {"COSMO VOLUME", 28, "* COSMO VOLUME                 = Volume of molecule",
+     {realColumn("COSMO VOLUME", "Angstrom^3", [](Record p) { return p.cosmoVolume; })}},
+    {"MOLECULAR WEIGHT", 29, "* MOLECULAR WEIGHT             = Molecular weight (water = 18)",
+     {realColumn("MOLECULAR WEIGHT", "AMU", [](Record p) { return p.molecularWeight; })}},
+    {"NO. OF OPEN LEVELS", 30, "* NO. OF OPEN LEVELS           = Number of M.O.s used in active space work",
+     {integerColumn("NO. OF OPEN LEVELS", "-",
+                    [](Record p) -> std::int64_t { return p.openLevels; })}},
+    {"STATE", 31, "* STATE                        = Electronic State irreducible representation",
+     {textColumn("STATE", "-", [](Record p) { return p.state; })}},
+    {"POINT GROUP", 32, "* POINT GROUP                  = Molecular or nuclear point-group",
+     {textColumn("POINT GROUP", "-", [](Record p) { return p.pointGroup; })}},
+    {"VERSION", 34, "* VERSION                      = Version of KYRAL used",
+     {textColumn("VERSION", "-", [](Record p) { return p.version; })}},
+    {"DATE", 35, "* DATE                         = Calendar date the KYRAL job was run on",
+     {textColumn("DATE", "-", [](Record p) { return p.date; })}},
+    {"METHOD", 36, "* METHOD                       = Semiempirical method used",
+     {textColumn("METHOD", "-", [](Record p) { return p.method; })}},
+    {"# SCF", 37, "* # SCF                        = Number of SCF calculations used",
+     {integerColumn("# SCF", "-", [](Record p) -> std::int64_t { return p.scfCycles; })}},
+    {"CPU time", 38, "* CPU time                     = Central processor time used",
+     {realColumn("CPU time", "sec", [](Record p) { return p.cpuTime; })}},
+    // Two columns: the atom and the value.
+    {"PKA", 33, "* PKA                          = pKa, most ionizable hydrogen only",
+     {integerColumn("PKA ATOM", "-", [](Record p) -> std::int64_t { return p.pkaAtom; }),
+      realColumn("PKA VALUE", "-", [](Record p) { return p.pkaValue; })},
+     2},
+}};
+
+inline constexpr std::size_t kPropertyCount = kColumnTable.size();
+
+// The property at a catalogue position, 1 to kPropertyCount.
+constexpr const Property& propertyAt(std::size_t position) { return kColumnTable[position - 1]; }
+
+// The user's choice: catalogue positions in the order of the initialization
+// file's selecting lines; a position may occur more than once.
+struct PropertySelection {
+  std::vector<std::size_t> positions;
+};
+
+}  // namespace tabrix

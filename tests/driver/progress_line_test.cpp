@@ -1,0 +1,29 @@
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "driver/progress_line.h"
+
+namespace tabrix {
+namespace {
+
+TEST(ProgressText, BytesShareAndMolecules) {
+  EXPECT_EQ(progressText(512u << 20, 1024u << 20, 30000),
+            "  Tabrix: 512 MB of 1024 MB (50%), 30000 molecules");
+  EXPECT_EQ(progressText(0, 0, 1), "  Tabrix: 0 MB of 0 MB (100%), 1 molecule");
+}
+
+TEST(ProgressLine, ShowsNothingWhenTheStreamIsNotATerminal) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  {
+    ProgressLine progress(file, 100);
+    progress.update(50, 1);
+  }
+  EXPECT_EQ(std::ftell(file), 0);
+  std::fclose(file);
+}
+
+}  // namespace
+}  // namespace tabrix
