@@ -9,6 +9,7 @@
 #include "analysis/electronic_structure.h"
 #include "analysis/molecule_keys.h"
 #include "auxfile/aux_line_store.h"
+#include "auxfile/molecule_stream.h"
 #include "auxfile/number_conversion.h"
 #include "table/cell_format.h"
 #include "table/row_composition.h"
@@ -65,7 +66,8 @@ BENCHMARK(splitNumbersLine);
 void indexMolecules(benchmark::State& state) {
   const std::string text = manyMolecules(200);
   for (auto _ : state) {
-    MoleculeBlocks blocks(text);
+    TextInput input(text);
+    MoleculeStream blocks(input);
     AuxLineStore block;
     std::size_t count = 0;
     while (blocks.next(block)) ++count;
@@ -78,7 +80,8 @@ BENCHMARK(indexMolecules);
 void analyzeMolecules(benchmark::State& state) {
   const std::string text = manyMolecules(200);
   for (auto _ : state) {
-    MoleculeBlocks blocks(text);
+    TextInput input(text);
+    MoleculeStream blocks(input);
     AuxLineStore block;
     while (blocks.next(block)) benchmark::DoNotOptimize(analyzeMolecule(block, 1).homo);
   }
@@ -88,7 +91,8 @@ BENCHMARK(analyzeMolecules);
 
 void composeRowsWithEveryColumn(benchmark::State& state) {
   const std::string text = manyMolecules(1);
-  MoleculeBlocks blocks(text);
+  TextInput input(text);
+  MoleculeStream blocks(input);
   AuxLineStore block;
   blocks.next(block);
   const MoleculeProperties properties = analyzeMolecule(block, 1);

@@ -32,18 +32,6 @@ std::uint64_t lineFeedMask(const char* p, std::uint64_t available) {
   return mask;
 }
 
-// Whether a line holds the molecule marker. The search goes by the marker's
-// "Y", which few key lines hold, rather than by its common first letter.
-bool holdsMarker(std::string_view line) {
-  constexpr std::size_t kAnchor = 10;  // "START OF KYRAL FILE"[10] == 'Y'
-  static_assert(kMoleculeMarker[kAnchor] == 'Y');
-  for (std::size_t at = line.find('Y', kAnchor); at != std::string_view::npos;
-       at = line.find('Y', at + 1)) {
-    if (line.compare(at - kAnchor, kMoleculeMarker.size(), kMoleculeMarker) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string_view lineAt(std::string_view text, std::uint64_t offset) {
@@ -93,7 +81,7 @@ bool KeyLineScanner::next(KeyLineEntry& entry, bool& marker) {
     if (offset + 1 < feed && isUpperLetter(text_[offset + 1])) {
       const std::uint64_t end = lineEndAt(text_, offset, feed);
       entry = {lineNumber_, offset, std::min<std::uint64_t>(end - offset, kLineWidth)};
-      marker = holdsMarker(text_.substr(offset, entry.width));
+      marker = holdsMoleculeMarker(text_.substr(offset, entry.width));
       return true;
     }
   }
@@ -103,44 +91,6 @@ bool KeyLineScanner::next(KeyLineEntry& entry, bool& marker) {
   }
   marker = false;
   return false;
-}
-
-MoleculeBlocks::MoleculeBlocks(std::string_view text) : text_(text), scanner_(text) {}
-
-bool MoleculeBlocks::next(AuxLineStore& block) {
-  block.text = text_;
-  block.lineCount = 0;  // a single block does not know the file's line count
-  block.lastMoleculeEnd = text_.size();
-  block.keyLineIndex.clear();
-  block.moleculeStarts.clear();
-  if (ended_) return false;
-  KeyLineEntry entry;
-  bool marker = false;
-  // Lines before the first marker line belong to no molecule.
-  while (!haveMarker_) {
-    if (!scanner_.next(entry, marker)) {
-      ended_ = true;
-      return false;
-    }
-    if (marker) {
-      marker_ = entry;
-      haveMarker_ = true;
-    }
-  }
-  block.keyLineIndex.push_back(marker_);
-  // The block ends with its last candidate: the next marker line, which
-  // opens the next molecule, or the file's last line (the end entry).
-  bool more = true;
-  do {
-    more = scanner_.next(entry, marker);
-    block.keyLineIndex.push_back(entry);
-  } while (more && !marker);
-  ended_ = !more;
-  marker_ = entry;
-  // A block that closes on the next marker line ends where that line starts.
-  if (more) block.lastMoleculeEnd = entry.offset;
-  block.moleculeStarts = {1, block.keyLineIndex.size()};
-  return true;
 }
 
 AuxLineStore indexAuxText(std::string_view text) {

@@ -4,8 +4,10 @@
 
 #include <bit>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
+
 
 namespace tabrix {
 
@@ -47,6 +49,9 @@ struct AuxLineStore {
   // marker line. Every other molecule ends where the next one's marker line
   // starts.
   std::uint64_t lastMoleculeEnd = 0;
+  // Where the text starts in the file: 0 for a whole file, the marker
+  // line's offset for a block taken out of it.
+  std::uint64_t textOffset = 0;
 };
 
 // Indexes the bytes of a whole aux file. A line ends at a line feed; a
@@ -88,27 +93,18 @@ class KeyLineScanner {
   std::uint64_t mask_ = 0;   // its line feeds not yet passed
 };
 
-// The molecules of an aux file one at a time, each as a store of its own
-// that holds just that molecule's candidate key lines: the lookups of
-// molecule 1 of each such store see exactly what they would see for that
-// molecule in the whole file's store. Memory stays at the size of one
-// molecule's key lines, however long the file.
-class MoleculeBlocks {
- public:
-  explicit MoleculeBlocks(std::string_view text);
-
-  // Fills block with the next molecule; false when there is none.
-  bool next(AuxLineStore& block);
-  // Bytes of the file scanned so far.
-  std::uint64_t bytesScanned() const { return scanner_.bytesScanned(); }
-
- private:
-  std::string_view text_;
-  KeyLineScanner scanner_;
-  bool ended_ = false;
-  bool haveMarker_ = false;
-  KeyLineEntry marker_;
-};
+// Whether a line holds the molecule marker anywhere in it. The search goes
+// by the marker's "Y", which few key lines hold, rather than by its common
+// first letter.
+inline bool holdsMoleculeMarker(std::string_view line) {
+  constexpr std::size_t kAnchor = 10;  // "START OF KYRAL FILE"[10] == 'Y'
+  static_assert(kMoleculeMarker[kAnchor] == 'Y');
+  for (std::size_t at = line.find('Y', kAnchor); at != std::string_view::npos;
+       at = line.find('Y', at + 1)) {
+    if (line.compare(at - kAnchor, kMoleculeMarker.size(), kMoleculeMarker) == 0) return true;
+  }
+  return false;
+}
 
 // The line that starts at a byte offset, without its line end.
 std::string_view lineAt(std::string_view text, std::uint64_t offset);

@@ -59,8 +59,8 @@ void consoleNote(std::string_view text, std::FILE* out) {
   std::fflush(out);
 }
 
-int endRunEarly(const std::optional<std::string>& message) {
-  if (message) consoleLine(*message);
+int endRunEarly(const std::optional<std::string>& message, std::FILE* out) {
+  if (message) consoleLine(*message, out);
   std::this_thread::sleep_for(std::chrono::seconds(3));
   return 1;
 }

@@ -31,7 +31,7 @@ void consoleNote(std::string_view text, std::FILE* out = stderr);
 
 // The one way an unsuccessful run ends: its message, if any, then a pause of
 // three seconds. Returns the exit status, 1; the caller's open files close as
-// it returns.
-int endRunEarly(const std::optional<std::string>& message);
+// it returns. The message goes to standard output unless the table does.
+int endRunEarly(const std::optional<std::string>& message, std::FILE* out = stdout);
 
 }  // namespace tabrix

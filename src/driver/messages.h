@@ -18,6 +18,10 @@ inline constexpr std::string_view kAuxNoLines =
     " AUX file '{FILE}' exists, but does not contain any lines";
 inline constexpr std::string_view kAuxChanged =
     " AUX file '{FILE}' changed while it was being read";
+inline constexpr std::string_view kAuxCompressionUnsupported =
+    " AUX file '{FILE}' is {TEXT}-compressed, which this build of Tabrix cannot read";
+inline constexpr std::string_view kAuxCorrupt =
+    " AUX file '{FILE}' could not be decompressed: {REASON}";
 inline constexpr std::string_view kTableIsAux =
     " The output file '{TABLE}' is the AUX file itself; nothing was written";
 inline constexpr std::string_view kTableInUse =
@@ -50,15 +54,22 @@ inline constexpr std::array<std::string_view, 4> kUsageLines = {
 };
 
 // What --help shows after the usage lines.
-inline constexpr std::array<std::string_view, 3> kOptionLines = {
+inline constexpr std::array<std::string_view, 9> kOptionLines = {
+    " Usage: Tabrix [OPTIONS] FILE",
+    " FILE is the aux file, plain or compressed (gzip, bzip2, xz, zstd); '-' reads",
+    "   it from standard input and writes the table to standard output.",
     " Options:",
-    "   -h, --help   Show this help and exit",
-    "   --version    Show the version and exit",
+    "   -o FILE, --output FILE   Write the table to FILE instead of the name made",
+    "                            from the aux file's; '-' is standard output",
+    "   --                       End the options, before a file named like one",
+    "   -h, --help               Show this help and exit",
+    "   --version                Show the version and exit",
 };
 
-inline constexpr std::array<std::string_view, 17> kAll = {
+inline constexpr std::array<std::string_view, 19> kAll = {
     kAuxMissing,      kAuxUnavailable,   kAuxCannotOpen,   kAuxCannotRead, kAuxNoLines,
-    kAuxChanged,      kTableIsAux,       kTableInUse,      kTableCannotOpen,
+    kAuxChanged,      kAuxCompressionUnsupported, kAuxCorrupt, kTableIsAux, kTableInUse,
+    kTableCannotOpen,
     kTableWriteFailed, kIniCannotCreate, kIniCannotRead,   kIniNoStart,    kIniNoStop,
     kIniNotText,      kOutOfMemory,      kIniOutOfMemory,
 };

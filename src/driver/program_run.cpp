@@ -1,18 +1,21 @@
 #include "program_run.h"
 
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "analysis/electronic_structure.h"
 #include "auxfile/aux_line_store.h"
-#include "auxfile/content_kind.h"
-#include "auxfile/line_text.h"
+#include "auxfile/molecule_stream.h"
+#include "driver/command_line.h"
 #include "driver/console.h"
 #include "driver/initialization_file.h"
 #include "driver/messages.h"
 #include "driver/progress_line.h"
-#include "files/aux_file_bytes.h"
+#include "driver/table_name.h"
+#include "files/aux_input.h"
+#include "files/content_kind.h"
 #include "files/file_handle.h"
 #include "files/input_files.h"
 #include "files/replacement_file.h"
@@ -38,8 +41,8 @@ class FileSink : public TableSink {
   int descriptor_;
 };
 
-void writeUsage() {
-  for (const std::string_view line : messages::kUsageLines) consoleLine(line);
+void writeUsage(std::FILE* out = stdout) {
+  for (const std::string_view line : messages::kUsageLines) consoleLine(line, out);
 }
 
 // Why an aux file may hold no molecule, read off its first bytes.
@@ -69,126 +72,148 @@ std::string tableWriteFailure(const std::string& tableName, int errorNumber) {
                         {.table = tableName, .reason = systemErrorText(errorNumber)});
 }
 
-// Everything after the command line: the aux file and the table file, the
-// loading and the molecule loop, for the aux file named by the argument.
-int convert(const std::string& auxName, const PropertySelection& selection) {
-  const auto aux = [&](std::string_view message, const std::string& reason = {}) {
-    return messages::fill(message, {.file = auxName, .reason = reason});
-  };
-  if (!fileExists(auxName)) return endRunEarly(aux(messages::kAuxMissing));
-
-  int error = 0;
-  FileHandle auxFile = openForReading(auxName, error);
-  switch (classifyOpenError(error)) {
-    case OpenFailure::None:
+// The message for an input that ended early.
+std::string inputFailure(const std::string& auxName, const ReadFailure& failure) {
+  switch (failure.kind) {
+    case ReadFailure::Kind::Read:
+      return messages::fill(messages::kAuxCannotRead,
+                            {.file = auxName, .reason = systemErrorText(failure.errorNumber)});
+    case ReadFailure::Kind::Corrupt:
+      return messages::fill(messages::kAuxCorrupt, {.file = auxName, .reason = failure.reason});
+    case ReadFailure::Kind::Unsupported:
+      return messages::fill(messages::kAuxCompressionUnsupported,
+                            {.file = auxName, .text = failure.reason});
+    case ReadFailure::Kind::Changed:
+      return messages::fill(messages::kAuxChanged, {.file = auxName});
+    case ReadFailure::Kind::None:
       break;
-    case OpenFailure::General:
-      return endRunEarly(aux(messages::kAuxUnavailable));
-    case OpenFailure::Listed:
-      return endRunEarly(aux(messages::kAuxCannotOpen, systemErrorText(error)));
+  }
+  return {};
+}
+
+// One conversion: the aux file (or standard input) to the table file (or
+// standard output).
+struct Conversion {
+  std::string auxName;   // as the user named it; "-" for standard input
+  std::string tableName; // "-" for standard output
+  std::FILE* messages;   // standard error when the table goes to standard output
+};
+
+int convert(const Conversion& run, const PropertySelection& selection) {
+  std::FILE* const out = run.messages;
+  const auto aux = [&](std::string_view message, const std::string& reason = {}) {
+    return messages::fill(message, {.file = run.auxName, .reason = reason});
+  };
+  const bool fromStandardInput = run.auxName == kStandardStream;
+  const bool toStandardOutput = run.tableName == kStandardStream;
+
+  FileHandle auxFile;
+  if (fromStandardInput) {
+    auxFile = openStandardInput();
+  } else {
+    if (!fileExists(run.auxName)) return endRunEarly(aux(messages::kAuxMissing), out);
+    int error = 0;
+    auxFile = openForReading(run.auxName, error);
+    switch (classifyOpenError(error)) {
+      case OpenFailure::None:
+        break;
+      case OpenFailure::General:
+        return endRunEarly(aux(messages::kAuxUnavailable), out);
+      case OpenFailure::Listed:
+        return endRunEarly(aux(messages::kAuxCannotOpen, systemErrorText(error)), out);
+    }
   }
 
   // The table replaces any file of its name: were that the aux file itself
-  // (an argument ending in ".mgx", or a link to the same file), the results
-  // would be destroyed.
-  const std::string tableName = tableFileName(auxName);
+  // (an argument ending in ".mgx", a link to the same file, or -o naming
+  // it), the results would be destroyed.
   const auto table = [&](std::string_view message, const std::string& reason = {}) {
-    return messages::fill(message, {.table = tableName, .reason = reason});
+    return messages::fill(message, {.table = run.tableName, .reason = reason});
   };
-  if (tableName == auxName || isSameFile(auxFile, tableName)) {
-    return endRunEarly(table(messages::kTableIsAux));
+  if (!fromStandardInput && !toStandardOutput &&
+      (run.tableName == run.auxName || isSameFile(auxFile, run.tableName))) {
+    return endRunEarly(table(messages::kTableIsAux), out);
   }
-  ReplacementFile tableFile = ReplacementFile::open(tableName, error);
-  switch (classifyOpenError(error)) {
-    case OpenFailure::None:
-      break;
-    case OpenFailure::General:
-      return endRunEarly(table(messages::kTableInUse));
-    case OpenFailure::Listed:
-      return endRunEarly(table(messages::kTableCannotOpen, systemErrorText(error)));
+  ReplacementFile tableFile;
+  if (toStandardOutput) {
+    tableFile = ReplacementFile::standardOutput();
+  } else {
+    int error = 0;
+    tableFile = ReplacementFile::open(run.tableName, error);
+    switch (classifyOpenError(error)) {
+      case OpenFailure::None:
+        break;
+      case OpenFailure::General:
+        return endRunEarly(table(messages::kTableInUse), out);
+      case OpenFailure::Listed:
+        return endRunEarly(table(messages::kTableCannotOpen, systemErrorText(error)), out);
+    }
   }
 
   // From here on a failed run leaves the table's old state: the new table
   // is written under a temporary name, removed before the message.
   const auto fail = [&](const std::string& message) {
     tableFile.discard();
-    return endRunEarly(message);
+    return endRunEarly(message, out);
   };
-  guardAgainstShortenedFile(consoleText(aux(messages::kAuxChanged)));
-  FileBytes bytes = loadAuxFile(auxFile.descriptor(), error);
-  if (error != 0) return fail(aux(messages::kAuxCannotRead, systemErrorText(error)));
-  // A file holds no line exactly when it holds no byte.
-  if (bytes.view().empty()) return fail(aux(messages::kAuxNoLines));
+  const std::unique_ptr<AuxInput> input = openAuxInput(std::move(auxFile));
+  if (input->mapped()) guardAgainstShortenedFile(consoleText(aux(messages::kAuxChanged)));
 
-  // Molecule by molecule in file order: each block is indexed and converted
-  // while its bytes are still in the processor's cache, and memory stays at
-  // the size of one molecule's key lines.
+  // Molecule by molecule in file order, each block converted as soon as it
+  // has been read, so that memory stays at the size of one block.
   FileSink sink(tableFile.descriptor());
   TableWriter writer(sink);
-  MoleculeBlocks molecules(bytes.view());
+  MoleculeStream molecules(*input);
   AuxLineStore block;
-  ProgressLine progress(stderr, bytes.view().size());
-  for (std::int64_t k = 1; molecules.next(block); ++k) {
+  ProgressLine progress(stderr, input->fileSize());
+  std::int64_t k = 0;
+  for (bool more = molecules.next(block); more; more = molecules.next(block)) {
+    ++k;
     MoleculeProperties properties = analyzeMolecule(block, 1);
     properties.num = k;  // the block holds molecule k of the file as its first
     composeRow(properties, selection, writer);
     if (writer.failed()) {
       progress.erase();
-      return fail(tableWriteFailure(tableName, sink.errorNumber));
+      return fail(tableWriteFailure(run.tableName, sink.errorNumber));
     }
-    progress.update(molecules.bytesScanned(), static_cast<std::uint64_t>(k));
+    progress.update(input->fileBytesRead(), static_cast<std::uint64_t>(k));
   }
   progress.erase();
+  if (input->failure().kind != ReadFailure::Kind::None) {
+    return fail(inputFailure(run.auxName, input->failure()));
+  }
+  // A file holds no line exactly when it holds no byte.
+  if (molecules.empty()) return fail(aux(messages::kAuxNoLines));
   if (writer.rowCount() == 0) {
     consoleNote(messages::fill(messages::kAuxHoldsNoMolecule,
-                               {.file = auxName, .hint = noMoleculeHint(bytes.view())}));
+                               {.file = run.auxName, .hint = noMoleculeHint(molecules.firstBytes())}));
   }
-  if (!writer.flush()) return fail(tableWriteFailure(tableName, sink.errorNumber));
+  if (!writer.flush()) return fail(tableWriteFailure(run.tableName, sink.errorNumber));
   if (const int commitError = tableFile.commit(); commitError != 0) {
-    return endRunEarly(tableWriteFailure(tableName, commitError));
+    return endRunEarly(tableWriteFailure(run.tableName, commitError), out);
   }
   return 0;
 }
 
 }  // namespace
 
-namespace {
-
-// The length of name without its last character: a character of UTF-8 takes
-// up to four bytes, and cutting one in two would make a name no system
-// shows. Bytes that form no such character count one each.
-std::size_t withoutLastCharacter(std::string_view name) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(name[i]); };
-  const std::size_t end = name.size();
-  if ((byte(end - 1) & 0xC0) != 0x80) return end - 1;  // not the end of a longer character
-  for (std::size_t length = 2; length <= 4 && length <= end; ++length) {
-    const unsigned char lead = byte(end - length);
-    if ((lead & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const std::size_t expected = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return expected == length ? end - length : end - 1;
-  }
-  return end - 1;
-}
-
-}  // namespace
-
-std::string tableFileName(std::string_view auxFileName) {
-  for (int i = 0; i < 4 && !auxFileName.empty(); ++i) {
-    auxFileName = auxFileName.substr(0, withoutLastCharacter(auxFileName));
-  }
-  return std::string(auxFileName) + ".mgx";
-}
-
 int runTabrix(std::span<const std::string_view> arguments) {
-  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+  const CommandLine line = parseCommandLine(arguments);
+  if (line.action == CommandLine::Action::Help) {
     writeUsage();
-    for (const std::string_view line : messages::kOptionLines) consoleLine(line);
+    for (const std::string_view text : messages::kOptionLines) consoleLine(text);
     return 0;
   }
-  if (arguments.size() == 1 && arguments[0] == "--version") {
+  if (line.action == CommandLine::Action::Version) {
     consoleLine(" Tabrix " TABRIX_VERSION);
     return 0;
   }
+  // With the table on standard output, messages go to standard error, so
+  // that a pipeline never mixes the two.
+  const bool tableToStandardOutput =
+      line.output ? *line.output == kStandardStream
+                  : line.auxFiles.size() == 1 && line.auxFiles[0] == kStandardStream;
+  std::FILE* const out = tableToStandardOutput ? stderr : stdout;
 
   // The initialization file comes first, so that every start leaves the
   // template behind, whatever its command line.
@@ -196,30 +221,31 @@ int runTabrix(std::span<const std::string_view> arguments) {
   try {
     bool written = false;
     if (std::string problem = writeTemplateIfMissing(written); !problem.empty()) {
-      return endRunEarly(problem);
+      return endRunEarly(problem, out);
     }
     if (written) consoleNote(messages::kTemplateWritten);
     std::vector<std::string> warnings;
     if (std::string problem = readPropertySelection(selection, warnings); !problem.empty()) {
-      return endRunEarly(problem);
+      return endRunEarly(problem, out);
     }
     for (const std::string& warning : warnings) consoleNote(warning);
   } catch (const std::bad_alloc&) {
-    return endRunEarly(std::string(messages::kIniOutOfMemory));
+    return endRunEarly(std::string(messages::kIniOutOfMemory), out);
   }
 
-  if (arguments.size() != 1) {
-    writeUsage();
-    return endRunEarly(std::nullopt);
+  if (line.action != CommandLine::Action::Convert) {
+    writeUsage(out);
+    return endRunEarly(std::nullopt, out);
   }
 
-  // The whole argument without its trailing blanks names the aux file: a
-  // long path is common, and cutting it would open another file.
-  const std::string auxName(trimTrailingBlanks(arguments[0]));
+  Conversion run{line.auxFiles[0], {}, out};
+  run.tableName = line.output                             ? *line.output
+                  : run.auxName == kStandardStream        ? std::string(kStandardStream)
+                                                          : tableFileName(run.auxName);
   try {
-    return convert(auxName, selection);
+    return convert(run, selection);
   } catch (const std::bad_alloc&) {
-    return endRunEarly(messages::fill(messages::kOutOfMemory, {.file = auxName}));
+    return endRunEarly(messages::fill(messages::kOutOfMemory, {.file = run.auxName}), out);
   }
 }
 

@@ -18,6 +18,10 @@ bool fileExists(const std::string& path);
 // error for a directory; a FIFO is opened without waiting for a writer.
 FileHandle openForReading(const std::string& path, int& errorNumber);
 
+// Standard input, to read an aux file from; its bytes are taken as they
+// come, with no translation of line ends.
+FileHandle openStandardInput();
+
 // True when path names the file that is open behind handle.
 bool isSameFile(const FileHandle& handle, const std::string& path);
 

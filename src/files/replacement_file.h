@@ -37,6 +37,9 @@ class ReplacementFile {
   // Opens for writing what will replace path. The open fails as opening
   // path for writing would: errorNumber holds the system's error.
   static ReplacementFile open(const std::string& path, int& errorNumber);
+  // Standard output, written directly and in binary, so that the table's
+  // bytes reach a pipe as they are.
+  static ReplacementFile standardOutput();
 
   bool isOpen() const { return file_.isOpen(); }
   int descriptor() const { return file_.descriptor(); }

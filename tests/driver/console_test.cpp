@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/messages.h"
-#include "driver/program_run.h"
+#include "driver/table_name.h"
 
 namespace tabrix {
 namespace {

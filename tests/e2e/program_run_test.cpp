@@ -204,8 +204,12 @@ std::vector<RunCase> normalEnds() {
          writeFile(d.file("Tabrix.ini"), std::string(64u << 20, 'x') + " START NAME\n" + kTemplate);
        },
        {"t.aux"}, "", 0, [](auto& d) { EXPECT_EQ(readFile(d.file("t.mgx")), kPropanalTable); }},
-      {"GzipFileHoldsNoMolecule",
-       [](auto& d) { writeFile(d.file("z.aux"), std::string("\x1f\x8b\x08\x00\x00\x00", 6)); },
+      {"DoublyCompressedFileHoldsNoMolecule",
+       [](auto& d) {
+         // A gzip file of a gzip file: decompressed once, it still looks
+         // compressed.
+         writeFile(d.file("z.aux"), readFile(testData("compressed/twice.aux.gz")));
+       },
        {"z.aux"}, "", 0, nullptr, false,
        "Tabrix: warning: AUX file 'z.aux' holds no molecule block (no line with \"START OF KYRAL "
        "FILE\"); it looks like a gzip-compressed file\n"},

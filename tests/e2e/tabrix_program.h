@@ -61,10 +61,17 @@ inline const std::string kUsageText =
     "  automatically.\n";
 
 // --help: the usage lines, then the options.
-inline const std::string kHelpText = kUsageText +
-                                     "  Options:\n"
-                                     "    -h, --help   Show this help and exit\n"
-                                     "    --version    Show the version and exit\n";
+inline const std::string kHelpText =
+    kUsageText +
+    "  Usage: Tabrix [OPTIONS] FILE\n"
+    "  FILE is the aux file, plain or compressed (gzip, bzip2, xz, zstd); '-' reads\n"
+    "    it from standard input and writes the table to standard output.\n"
+    "  Options:\n"
+    "    -o FILE, --output FILE   Write the table to FILE instead of the name made\n"
+    "                             from the aux file's; '-' is standard output\n"
+    "    --                       End the options, before a file named like one\n"
+    "    -h, --help               Show this help and exit\n"
+    "    --version                Show the version and exit\n";
 
 // Every early end pauses three seconds before the program exits.
 inline constexpr double kPauseSeconds = 2.9;

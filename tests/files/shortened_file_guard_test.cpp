@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "files/aux_file_bytes.h"
+#include "files/aux_input.h"
 #include "files/replacement_file.h"
 #include "support/run_program.h"
 
@@ -29,10 +29,11 @@ TEST(MappedFileGuardDeathTest, AShortenedFileEndsTheRunWithStatusOne) {
         if (!table.isOpen()) _exit(3);
         guardAgainstShortenedFile("  AUX file changed\n");
         const int descriptor = open(path.c_str(), O_RDWR);
-        int error = 0;
-        const FileBytes bytes = loadAuxFile(descriptor, error);
+        const std::unique_ptr<AuxInput> input = openAuxInput(FileHandle(dup(descriptor)));
+        if (!input->mapped()) _exit(4);
+        const std::string_view bytes = input->from(0, 1 << 20);
         if (ftruncate(descriptor, 0) != 0) _exit(2);
-        volatile char last = bytes.view().back();
+        volatile char last = bytes.back();
         (void)last;
         _exit(0);
       },

@@ -39,6 +39,8 @@ FileHandle openForReading(const std::string& path, int& errorNumber) {
   return handle;
 }
 
+FileHandle openStandardInput() { return FileHandle(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)); }
+
 bool isSameFile(const FileHandle& handle, const std::string& path) {
   struct stat opened {};
   struct stat named {};

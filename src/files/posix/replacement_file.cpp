@@ -154,6 +154,12 @@ ReplacementFile ReplacementFile::open(const std::string& path, int& errorNumber)
   return file;
 }
 
+ReplacementFile ReplacementFile::standardOutput() {
+  ReplacementFile file;
+  file.file_ = FileHandle(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+  return file;
+}
+
 int ReplacementFile::commit() {
   int error = file_.close();
   if (temporary_.empty()) return error;

@@ -25,6 +25,12 @@ FileHandle openForReading(const std::string& path, int& errorNumber) {
                _O_RDONLY, errorNumber);
 }
 
+FileHandle openStandardInput() {
+  const int descriptor = _dup(0);
+  if (descriptor >= 0) _setmode(descriptor, _O_BINARY);
+  return FileHandle(descriptor);
+}
+
 bool isSameFile(const FileHandle& handle, const std::string& path) {
   BY_HANDLE_FILE_INFORMATION opened{};
   if (!GetFileInformationByHandle(handleOf(handle.descriptor()), &opened)) return false;

@@ -102,6 +102,14 @@ ReplacementFile ReplacementFile::open(const std::string& path, int& errorNumber)
   return file;
 }
 
+ReplacementFile ReplacementFile::standardOutput() {
+  ReplacementFile file;
+  const int descriptor = _dup(1);
+  if (descriptor >= 0) _setmode(descriptor, _O_BINARY);
+  file.file_ = FileHandle(descriptor);
+  return file;
+}
+
 int ReplacementFile::commit() {
   int error = file_.close();
   if (temporary_.empty()) return error;

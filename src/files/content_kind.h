@@ -1,5 +1,6 @@
-// What the first bytes of a file say it holds, for telling the user why a
-// file gave no molecule: aux files are plain text.
+// What the first bytes of a file say it holds: a compressed file is read
+// through its decompressor, and a file that gave no molecule is told apart
+// from an aux file, which is plain text.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,9 @@
 namespace tabrix {
 
 enum class ContentKind { Text, Gzip, Bzip2, Xz, Zstd, Zip, Utf16, Binary };
+
+// Bytes enough to tell every compressed kind by its magic number.
+inline constexpr std::size_t kCompressionMagicBytes = 6;
 
 // Bytes enough to recognise every kind.
 inline constexpr std::size_t kContentSample = 4096;

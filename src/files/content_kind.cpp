@@ -1,4 +1,4 @@
-#include "content_kind.h"
+#include "files/content_kind.h"
 
 #include <cstddef>
 
