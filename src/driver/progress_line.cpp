@@ -1,5 +1,7 @@
 #include "progress_line.h"
 
+#include <algorithm>
+
 #include "files/terminal.h"
 
 namespace tabrix {
@@ -13,11 +15,17 @@ std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) 
 }  // namespace
 
 std::string progressText(std::uint64_t bytesDone, std::uint64_t bytesTotal,
-                         std::uint64_t molecules) {
-  const std::uint64_t percent = bytesTotal == 0 ? 100 : bytesDone * 100 / bytesTotal;
+                         std::uint64_t molecules, double seconds) {
+  const std::string count =
+      std::to_string(molecules) + (molecules == 1 ? " molecule" : " molecules");
+  if (bytesTotal == 0) {
+    // A pipe: its size is not known, its rate is.
+    const auto rate = static_cast<std::uint64_t>(seconds > 0 ? static_cast<double>(bytesDone) / seconds : 0);
+    return "  Tabrix: " + megabytes(bytesDone) + " read (" + megabytes(rate) + "/s), " + count;
+  }
+  const std::uint64_t percent = std::min<std::uint64_t>(100, bytesDone * 100 / bytesTotal);
   return "  Tabrix: " + megabytes(bytesDone) + " of " + megabytes(bytesTotal) + " (" +
-         std::to_string(percent) + "%), " + std::to_string(molecules) +
-         (molecules == 1 ? " molecule" : " molecules");
+         std::to_string(percent) + "%), " + count;
 }
 
 ProgressLine::ProgressLine(std::FILE* stream, std::uint64_t bytesTotal)
@@ -32,7 +40,8 @@ void ProgressLine::update(std::uint64_t bytesDone, std::uint64_t molecules) {
   const Clock::time_point now = Clock::now();
   if (now - started_ < kQuietStart || now - shown_ < kRedrawEvery) return;
   shown_ = now;
-  std::string text = progressText(bytesDone, bytesTotal_, molecules);
+  std::string text = progressText(bytesDone, bytesTotal_, molecules,
+                                  std::chrono::duration<double>(now - started_).count());
   const std::size_t length = text.size();
   if (length < width_) text.append(width_ - length, ' ');
   width_ = length;

@@ -1,7 +1,8 @@
 // One line of progress on standard error for long runs at a terminal: bytes
-// and molecules done and the share of the file, shown once a run has taken
-// two seconds, redrawn a few times a second and erased at the end, so that
-// a finished run leaves the screen as it found it.
+// and molecules done and the share of the file (or the rate, for a pipe),
+// shown once a run has taken two seconds, redrawn a few times a second and
+// erased at the end, so that a finished run leaves the screen as it found
+// it.
 #pragma once
 
 #include <chrono>
@@ -11,9 +12,11 @@
 
 namespace tabrix {
 
-// The text of the progress line.
+// The text of the progress line: the bytes read and the share of the file,
+// or, when its size is not known (a pipe), the bytes read and the rate over
+// the seconds the run has taken.
 std::string progressText(std::uint64_t bytesDone, std::uint64_t bytesTotal,
-                         std::uint64_t molecules);
+                         std::uint64_t molecules, double seconds);
 
 class ProgressLine {
  public:

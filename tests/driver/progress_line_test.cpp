@@ -9,9 +9,11 @@ namespace tabrix {
 namespace {
 
 TEST(ProgressText, BytesShareAndMolecules) {
-  EXPECT_EQ(progressText(512u << 20, 1024u << 20, 30000),
+  EXPECT_EQ(progressText(512u << 20, 1024u << 20, 30000, 3.0),
             "  Tabrix: 512 MB of 1024 MB (50%), 30000 molecules");
-  EXPECT_EQ(progressText(0, 0, 1), "  Tabrix: 0 MB of 0 MB (100%), 1 molecule");
+  // A pipe: no size, but a rate.
+  EXPECT_EQ(progressText(512u << 20, 0, 1, 4.0), "  Tabrix: 512 MB read (128 MB/s), 1 molecule");
+  EXPECT_EQ(progressText(0, 0, 0, 0.0), "  Tabrix: 0 MB read (0 MB/s), 0 molecules");
 }
 
 TEST(ProgressLine, ShowsNothingWhenTheStreamIsNotATerminal) {
