@@ -39,6 +39,16 @@ bool MoleculeStream::nextLineFeeds() {
     maskBase_ = next;
     maskBytes_ = 0;
     if (!atEnd_) {
+      // Before the first molecule, a line that is no key line need not be
+      // held while the rest of it is read.
+      if (!haveMarker_ && !passing_ && next > scan_ + 1 &&
+          (byteAt(scan_) == '\n' || !isUpperLetter(byteAt(scan_ + 1)))) {
+        passing_ = true;
+      }
+      if (passing_ && next > base_) {
+        view_.remove_prefix(next - base_);
+        base_ = next;
+      }
       widen(next + 64);
       continue;
     }
@@ -57,7 +67,7 @@ bool MoleculeStream::lastKeyLineStart(std::uint64_t& start, std::uint64_t& feed)
   if (scan_ >= end) return false;
   const std::uint64_t lineStart = scan_;
   scan_ = end;
-  if (lineStart + 1 >= end || !isUpperLetter(byteAt(lineStart + 1))) return false;
+  if (passing_ || lineStart + 1 >= end || !isUpperLetter(byteAt(lineStart + 1))) return false;
   start = lineStart;
   feed = 0;
   return true;

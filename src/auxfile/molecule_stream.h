@@ -56,6 +56,10 @@ class MoleculeStream {
       mask_ &= mask_ - 1;
       const std::uint64_t lineStart = scan_;
       scan_ = lineFeed + 1;
+      if (passing_) {
+        passing_ = false;  // the line was no key line, and its bytes are gone
+        continue;
+      }
       if (lineStart + 1 < lineFeed && isUpperLetter(byteAt(lineStart + 1))) {
         start = lineStart;
         feed = lineFeed;
@@ -96,6 +100,9 @@ class MoleculeStream {
   std::string firstBytes_;
 
   std::uint64_t scan_ = 0;  // the start of the next line to look at
+  // Before the first molecule nothing is kept: the line being read is known
+  // to be no key line, and its bytes have been let go, however long it is.
+  bool passing_ = false;
   // The line feeds not yet passed of the maskBytes_ bytes (at most 64)
   // from maskBase_ on; the input before them has been searched.
   std::uint64_t maskBase_ = 0;

@@ -69,6 +69,11 @@ TEST(MoleculeStream, EachBlockHoldsItsMoleculesSpan) {
       " START OF KYRAL FILE\n A\n START OF KYRAL FILE",
       " START OF KYRAL FILE\r",
       "\r\n START OF KYRAL FILE\r\n\r\n",
+      // Long lines before the first molecule: one passed unread, one key
+      // line, one that ends the input.
+      std::string(5000, 'x') + "\n A" + std::string(3000, 'y') + "\n START OF KYRAL FILE\n B=1\n",
+      std::string(5000, 'x') + "\n",
+      " " + std::string(5000, 'x') + " START OF KYRAL FILE",
   };
   for (const std::string& text : texts) expectBlocksMatchTheWholeIndex(text, "[" + text + "]");
 }

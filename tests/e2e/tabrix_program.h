@@ -34,7 +34,9 @@ inline RunResult runTabrix(const TemporaryDirectory& directory,
   options.workingDirectory = directory.path();
   RunResult result = runProgram(tabrixProgram(), arguments, options);
   if (windowsTarget()) {
-    for (std::string* out : {&result.standardOutput, &result.standardError}) {
+    std::vector<std::string*> consoles = {&result.standardError};
+    if (!options.standardOutputIsData) consoles.push_back(&result.standardOutput);
+    for (std::string* out : consoles) {
       for (std::size_t at = out->find("\r\n"); at != std::string::npos; at = out->find("\r\n", at)) {
         out->erase(at, 1);
       }
@@ -72,6 +74,21 @@ inline const std::string kHelpText =
     "    --                       End the options, before a file named like one\n"
     "    -h, --help               Show this help and exit\n"
     "    --version                Show the version and exit\n";
+
+// A console text with its lines joined again where they were broken to fit
+// 80 columns, for messages whose breaks depend on a name's length.
+inline std::string unwrapped(const std::string& text) {
+  std::string joined;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 3, "\n  ") == 0) {
+      joined += ' ';
+      i += 2;
+    } else {
+      joined += text[i];
+    }
+  }
+  return joined;
+}
 
 // Every early end pauses three seconds before the program exits.
 inline constexpr double kPauseSeconds = 2.9;

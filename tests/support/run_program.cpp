@@ -6,6 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
+#include <csignal>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,9 +20,21 @@ namespace tabrix::testing {
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options) {
+  // A program that stops reading its input must not end the test with it.
+  std::signal(SIGPIPE, SIG_IGN);
   int out[2];
   int err[2];
+  int in[2] = {-1, -1};
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+  std::string inputFile;
+  if (!options.standardInput.empty()) {
+    if (options.standardInputThroughPipe) {
+      if (pipe(in) != 0) throw std::runtime_error("pipe failed");
+    } else {
+      inputFile = options.workingDirectory + "/.standard-input";
+      writeFile(inputFile, options.standardInput);
+    }
+  }
   const auto started = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
@@ -27,8 +42,14 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
-    const int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, 0);
+    if (in[0] >= 0) {
+      dup2(in[0], 0);
+      close(in[1]);
+    } else {
+      const int input = open(inputFile.empty() ? "/dev/null" : inputFile.c_str(), O_RDONLY);
+      dup2(input, 0);
+      if (!inputFile.empty()) unlink(inputFile.c_str());
+    }
     if (chdir(options.workingDirectory.c_str()) != 0) _exit(126);
     if (options.removeWorkingDirectory && rmdir(options.workingDirectory.c_str()) != 0) _exit(126);
     const auto limit = [](int resource, unsigned long long bytes) {
@@ -47,6 +68,21 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   }
   close(out[1]);
   close(err[1]);
+  // The input is fed from a thread of its own, so that a program that
+  // writes much before it has read everything cannot block on its output.
+  std::thread feeder;
+  if (in[1] >= 0) {
+    close(in[0]);
+    feeder = std::thread([&, descriptor = in[1]] {
+      std::string_view rest = options.standardInput;
+      while (!rest.empty()) {
+        const ssize_t written = write(descriptor, rest.data(), rest.size());
+        if (written <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(written));
+      }
+      close(descriptor);
+    });
+  }
   RunResult result;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.standardOutput, &result.standardError};
@@ -66,6 +102,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
       }
     }
   }
+  if (feeder.joinable()) feeder.join();
   int status = 0;
   waitpid(child, &status, 0);
   result.seconds =

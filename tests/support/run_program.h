@@ -21,6 +21,13 @@ struct RunOptions {
   // Limits the program runs under, in bytes; 0 for none (ulimit -v, -f).
   unsigned long long addressSpaceLimit = 0;
   unsigned long long fileSizeLimit = 0;
+  // What the program reads on standard input (nothing when empty): through
+  // a pipe, or from a file.
+  std::string standardInput = {};
+  bool standardInputThroughPipe = true;
+  // Standard output holds data (a table), not console lines: the Windows
+  // target's CR LF line ends are not to be folded.
+  bool standardOutputIsData = false;
 };
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
