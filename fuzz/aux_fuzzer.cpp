@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes through a whole conversion in memory: the bytes up
 // to the first NUL are the initialization file (the template when there is
 // no NUL), the rest is the aux file. Besides crashes and sanitizer reports,
-// it aborts when the molecule-by-molecule path and the whole-file index
-// disagree, or when the one-pass key search finds another line than the
-// key-by-key lookups, or when the field reader or the piecewise reading of
-// the initialization file differ from their reference.
+// it aborts when the molecule stream and the whole-file index disagree, when
+// the table read in pieces of random sizes differs from the table read at
+// once, when the one-pass key search finds another line than the key-by-key
+// lookups, or when the field reader or the piecewise reading of the
+// initialization file differ from their reference.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,8 @@
 #include "analysis/molecule_keys.h"
 #include "auxfile/array_lookup.h"
 #include "auxfile/aux_line_store.h"
+#include "auxfile/input_bytes.h"
+#include "auxfile/molecule_stream.h"
 #include "auxfile/keyword_lookup.h"
 #include "auxfile/number_conversion.h"
 #include "driver/initialization_file.h"
@@ -92,6 +96,44 @@ void checkSelectionInPieces(std::string_view ini, const tabrix::PropertySelectio
   check(reader.selection().positions == whole.positions);
 }
 
+
+// The input in pieces of random sizes, down to one byte: the stream must
+// give the very blocks, and so the very table, whatever the pieces.
+class ChunkedInput : public tabrix::InputBytes {
+ public:
+  ChunkedInput(std::string_view text, std::uint32_t seed) : text_(text), state_(seed | 1) {}
+  std::string_view from(std::uint64_t offset, std::size_t wanted) override {
+    if (offset >= text_.size()) return {};
+    const std::size_t available = text_.size() - static_cast<std::size_t>(offset);
+    // A xorshift generator: small pieces most of the time, now and then
+    // one that reaches far ahead.
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    const std::size_t extra = state_ % 8 == 0 ? state_ % 4096 : state_ % 3;
+    return text_.substr(static_cast<std::size_t>(offset), std::min(available, wanted + extra));
+  }
+
+ private:
+  std::string_view text_;
+  std::uint32_t state_;
+};
+
+// The table of a conversion through the stream over input.
+std::string convert(tabrix::InputBytes& input, const tabrix::PropertySelection& selection) {
+  tabrix::StringSink sink;
+  tabrix::TableWriter writer(sink);
+  tabrix::MoleculeStream blocks(input);
+  tabrix::AuxLineStore block;
+  for (std::int64_t k = 1; blocks.next(block); ++k) {
+    tabrix::MoleculeProperties properties = tabrix::analyzeMolecule(block, 1);
+    properties.num = k;
+    tabrix::composeRow(properties, selection, writer);
+  }
+  writer.flush();
+  return sink.text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -107,10 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkSelectionInPieces(ini, selection, problem);
   checkNumberFields(aux);
 
+  // Molecule by molecule, each block holds its molecule's span of the
+  // whole file's index, and the one-pass search finds what the key-by-key
+  // lookups find.
   const tabrix::AuxLineStore whole = tabrix::indexAuxText(aux);
-  tabrix::StringSink sink;
-  tabrix::TableWriter writer(sink);
-  tabrix::MoleculeBlocks blocks(aux);
+  tabrix::TextInput wholeInput(aux, aux.size() + 1);
+  tabrix::MoleculeStream blocks(wholeInput);
   tabrix::AuxLineStore block;
   std::uint64_t k = 0;
   while (blocks.next(block)) {
@@ -119,14 +163,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tabrix::MoleculeSpan span = tabrix::moleculeSpan(whole, k);
     check(block.keyLineIndex.size() == span.last - span.first + 1);
     for (std::uint64_t p = span.first; p <= span.last; ++p) {
-      check(block.keyLineIndex[p - span.first] == tabrix::keyLineEntry(whole, p));
+      const tabrix::KeyLineEntry& expected = tabrix::keyLineEntry(whole, p);
+      const tabrix::KeyLineEntry& actual = block.keyLineIndex[p - span.first];
+      check(actual.offset + block.textOffset == expected.offset && actual.width == expected.width);
     }
+    check(tabrix::moleculeEnd(block, 1) + block.textOffset == tabrix::moleculeEnd(whole, k));
     checkKeyLookups(whole, k);
-    tabrix::MoleculeProperties properties = tabrix::analyzeMolecule(block, 1);
-    properties.num = static_cast<std::int64_t>(k);
-    tabrix::composeRow(properties, selection, writer);
   }
   check(k == tabrix::moleculeCount(whole));
-  writer.flush();
+
+  // The whole input at once and in pieces of random sizes give one table.
+  tabrix::TextInput once(aux, aux.size() + 1);
+  const std::string expected = convert(once, selection);
+  const std::uint32_t seed = size >= 4 ? static_cast<std::uint32_t>(data[size - 1]) << 24 |
+                                             static_cast<std::uint32_t>(data[size / 2]) << 8 |
+                                             static_cast<std::uint32_t>(size)
+                                       : 7u;
+  ChunkedInput pieces(aux, seed);
+  check(convert(pieces, selection) == expected);
   return 0;
 }
