@@ -6,10 +6,15 @@ property selected) one after the other, several times, and reports the
 median wall times, their ratio and Tabrix's peak resident memory, against
 the targets:
 
-  many small molecules   Tabrix <= 4 x wc -l
-  few large molecules    Tabrix <= 1.5 x wc -l
-  peak resident memory   <= file size + 10% + 64 MB
+  many small molecules   Tabrix <= 3 x wc -l
+  few large molecules    Tabrix <= 1 x wc -l
+  peak resident memory   <= 64 MB + 2 x the largest molecule block
   linear time            a 4 times larger file takes 4 times as long, within 20%
+
+Compressed, the small file is timed against the decompressor alone:
+
+  gzip                   Tabrix FILE.gz  <= 1.2 x gzip -dc FILE.gz > /dev/null
+  zstd                   Tabrix FILE.zst <= 1.3 x zstd -dc FILE.zst > /dev/null
 
 Crafted files, which no calculation writes, must convert in time linear in
 their size and within 64 MB + 16 x their largest molecule block of memory;
@@ -20,12 +25,14 @@ larger against `wc -l`, so that a regression shows as a ratio:
   words         value lines of a megabyte of words
   one-block     one block of numbers under two huge counts
 
-With --huge it also converts a file of over 4 GB once and checks that the
-table has one row per molecule.
+With --huge it also converts a file of 5 GB once, and one of 3 GB under an
+address-space limit of 1,000,000 KB (ulimit -v 1000000), and checks that
+each table has one row per molecule.
 """
 import argparse
 import os
 import pathlib
+import resource
 import shutil
 import statistics
 import subprocess
@@ -37,10 +44,13 @@ ROOT = HERE.parent
 ALL_COLUMNS = ROOT / "tests" / "data" / "all-columns.ini"
 
 
-def run(command, cwd):
+def run(command, cwd, address_space=None):
     """Wall time in seconds and peak resident memory in bytes of one run."""
+    def limit():
+        if address_space:
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
     started = time.perf_counter()
-    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL)
+    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, preexec_fn=limit)
     _, status, usage = os.wait4(process.pid, 0)
     seconds = time.perf_counter() - started
     if os.waitstatus_to_exitcode(status) != 0:
@@ -62,17 +72,40 @@ def warm(path):
             pass
 
 
-def compare(tabrix, workdir, path, runs):
+def compare(tabrix, workdir, path, runs, reference=None):
+    """Median times of the reference command (wc -l) and of Tabrix, and
+    Tabrix's peak memory."""
+    reference = reference or ["wc", "-l", str(path)]
     warm(path)
-    run(["wc", "-l", str(path)], workdir)
+    run(reference, workdir)
     run([tabrix, path.name], workdir)
-    wc_times, tabrix_times, peaks = [], [], []
+    reference_times, tabrix_times, peaks = [], [], []
     for _ in range(runs):
-        wc_times.append(run(["wc", "-l", str(path)], workdir)[0])
+        reference_times.append(run(reference, workdir)[0])
         seconds, peak = run([tabrix, path.name], workdir)
         tabrix_times.append(seconds)
         peaks.append(peak)
-    return statistics.median(wc_times), statistics.median(tabrix_times), max(peaks)
+    return statistics.median(reference_times), statistics.median(tabrix_times), max(peaks)
+
+
+def compressed(path, tool, suffix):
+    """The file compressed with the tool, made once."""
+    packed = path.with_name(path.name + suffix)
+    if not packed.exists() or packed.stat().st_mtime < path.stat().st_mtime:
+        with open(packed, "wb") as out:
+            subprocess.run([tool, "-c", str(path)], stdout=out, check=True)
+    return packed
+
+
+def rows_and_molecules(table, aux):
+    molecules = 0
+    with open(aux, "rb") as f:
+        for line in f:
+            if b"START OF KYRAL FILE" in line[:120] and line[1:2].isupper():
+                molecules += 1
+    with open(table, "rb") as f:
+        rows = sum(1 for _ in f) - 2
+    return rows, molecules
 
 
 def largest_block(path):
@@ -157,21 +190,34 @@ def main():
     make("large", large, args.megabytes)
 
     results = {}
-    for name, path, limit in (("many small molecules", small, 4.0),
-                              ("few large molecules", large, 1.5),
+    for name, path, limit in (("many small molecules", small, 3.0),
+                              ("few large molecules", large, 1.0),
                               ("quarter of the small", quarter, None)):
         wc, tab, peak = compare(tabrix, workdir, path, args.runs)
         size = path.stat().st_size
-        budget = size * 1.1 + 64 * 1024 * 1024
+        budget = 64 * 2**20 + 2 * largest_block(path)
         results[name] = (wc, tab, peak, budget, limit)
         print(f"{name:<22}{size / 2**20:>9.0f}{wc:>9.3f}{tab:>10.3f}{tab / wc:>7.2f}"
               f"{peak / 2**20:>9.0f}{budget / 2**20:>11.0f}")
 
     print()
-    for name in ("many small molecules", "few large molecules"):
+    print(f"{'compressed':<22}{'size MB':>9}{'tool s':>9}{'Tabrix s':>10}{'ratio':>7}"
+          f"{'peak MB':>9}{'budget MB':>11}")
+    for tool, suffix, limit in (("gzip", ".gz", 1.2), ("zstd", ".zst", 1.3)):
+        packed = compressed(small, tool, suffix)
+        reference = ["sh", "-c", f"{tool} -dc {packed} > /dev/null"]
+        dc, tab, peak = compare(tabrix, workdir, packed, args.runs, reference)
+        budget = 64 * 2**20 + 2 * largest_block(small)
+        results[tool] = (dc, tab, peak, budget, limit)
+        print(f"{tool + ' of the small':<22}{packed.stat().st_size / 2**20:>9.0f}{dc:>9.3f}"
+              f"{tab:>10.3f}{tab / dc:>7.2f}{peak / 2**20:>9.0f}{budget / 2**20:>11.0f}")
+
+    print()
+    for name, reference in (("many small molecules", "wc -l"), ("few large molecules", "wc -l"),
+                            ("gzip", "gzip -dc"), ("zstd", "zstd -dc")):
         wc, tab, peak, budget, limit = results[name]
-        print(f"{name}: time {tab / wc:.2f} x wc -l, {verdict(tab / wc <= limit)} ({limit} x); "
-              f"memory {peak / 2**20:.0f} MB, {verdict(peak <= budget)}")
+        print(f"{name}: time {tab / wc:.2f} x {reference}, {verdict(tab / wc <= limit)} "
+              f"({limit} x); memory {peak / 2**20:.0f} MB, {verdict(peak <= budget)}")
     growth = results["many small molecules"][1] / results["quarter of the small"][1]
     size_growth = small.stat().st_size / quarter.stat().st_size
     print(f"linear time: {size_growth:.2f} x the bytes took {growth:.2f} x the time, "
@@ -184,25 +230,21 @@ def main():
         print(line)
 
     if args.huge:
-        huge = workdir / "huge.aux"
-        with open(huge, "wb") as out:
-            for _ in range(5):
-                with open(small, "rb") as part:
-                    shutil.copyfileobj(part, out, 1 << 24)
-        warm(huge)
-        seconds, peak = run([tabrix, huge.name], workdir)
-        molecules = 0
-        with open(huge, "rb") as f:
-            for line in f:
-                if b"START OF KYRAL FILE" in line and line[1:2].isupper():
-                    molecules += 1
-        with open(workdir / "huge.mgx", "rb") as f:
-            rows = sum(1 for _ in f) - 2
-        size = huge.stat().st_size
-        print(f"over 4 GB: {size / 2**30:.2f} GiB in {seconds:.2f} s, peak {peak / 2**20:.0f} MB, "
-              f"{rows} rows for {molecules} molecules: "
-              f"{'correct' if rows == molecules else 'WRONG'}")
-        huge.unlink()
+        print()
+        for gigabytes, address_space in ((5, None), (3, 1000000 * 1024)):
+            huge = workdir / f"huge-{gigabytes}.aux"
+            with open(huge, "wb") as out:
+                for _ in range(gigabytes * 1024 // args.megabytes):
+                    with open(small, "rb") as part:
+                        shutil.copyfileobj(part, out, 1 << 24)
+            warm(huge)
+            seconds, peak = run([tabrix, huge.name], workdir, address_space)
+            rows, molecules = rows_and_molecules(workdir / f"huge-{gigabytes}.mgx", huge)
+            limit = f" under ulimit -v {address_space // 1024}" if address_space else ""
+            print(f"{huge.stat().st_size / 2**30:.2f} GiB{limit}: {seconds:.2f} s, "
+                  f"peak {peak / 2**20:.0f} MB, {rows} rows for {molecules} molecules: "
+                  f"{'correct' if rows == molecules else 'WRONG'}")
+            huge.unlink()
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 """Builds large aux files from the real aux files of the test data.
 
   small: many small molecules, the real molecule blocks one after the other
-         with numbered titles, as a screening campaign writes them;
+         with numbered titles and the digits of their numbers shuffled, as a
+         screening campaign writes them;
   large: a few large molecules whose blocks are dominated by long number
          blocks (eigenvectors, density matrices), as a protein gives.
 
@@ -52,15 +53,34 @@ def numbered(block, number):
     return b"\n".join(out) + b"\n"
 
 
-def write_small(path, size):
-    blocks = molecule_blocks()
+def is_key_line(line):
+    return line[1:2].isupper()
+
+
+def variants(block, count, random_source):
+    """The block with the digits of its lines of numbers changed, count ways:
+    real results differ in their numbers, and a file of copies of a few
+    blocks would compress far better than any real one."""
+    out = []
+    for _ in range(count):
+        digits = list(b"0123456789")
+        random_source.shuffle(digits)
+        table = bytes.maketrans(b"0123456789", bytes(digits))
+        out.append([line if is_key_line(line) else line.translate(table) for line in block])
+    return out
+
+
+def write_small(path, size, kinds=128):
+    random_source = random.Random(2026)
+    blocks = [variants(block, kinds, random_source) for block in molecule_blocks()]
     written = 0
     number = 0
     with open(path, "wb") as out:
         out.write(b" START OF KYRAL PROGRAM\n")
         while written < size:
             number += 1
-            data = numbered(blocks[number % len(blocks)], number)
+            block = blocks[number % len(blocks)][(number // len(blocks)) % kinds]
+            data = numbered(block, number)
             out.write(data)
             written += len(data)
         out.write(b" END OF KYRAL PROGRAM\n")
@@ -73,10 +93,6 @@ def number_lines(random_source, count, per_line):
         values = [random_source.uniform(-1.0, 1.0) for _ in range(min(per_line, count - start))]
         lines.append(b"".join(b"%9.4f" % v for v in values))
     return lines
-
-
-def is_key_line(line):
-    return line[1:2].isupper()
 
 
 def write_large(path, size, molecules=4, orbitals=4000):

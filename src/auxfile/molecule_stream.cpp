@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "line_feed_mask.h"  // the processor's own, chosen by the build
 
 namespace tabrix {
 
@@ -17,57 +16,48 @@ void MoleculeStream::widen(std::uint64_t end) {
   }
 }
 
-bool MoleculeStream::nextLineFeeds() {
-  // The masks hold the line feeds of input offsets, which the view's moves
-  // in memory do not change.
+bool MoleculeStream::nextKeyLineStart(std::uint64_t& start, std::uint64_t& feed) {
   for (;;) {
-    std::uint64_t next = maskBase_ + maskBytes_;
+    scan_.view = view_.data();
+    scan_.base = base_;
+    scan_.size = view_.size();
+    if (search_(scan_, start, feed)) return true;
+    // The runs of 64 whole bytes are used up: fewer bytes are left.
+    const std::uint64_t next = scan_.maskBase;
     const std::uint64_t viewEnd = base_ + view_.size();
-    // Whole runs of 64 bytes first: the common case, kept tight.
-    const char* bytes = view_.data() + (next - base_);
-    while (next + 64 <= viewEnd) {
-      const std::uint64_t mask = lineFeedMaskOf64(bytes);
-      if (mask != 0) {
-        maskBase_ = next;
-        maskBytes_ = 64;
-        mask_ = mask;
-        return true;
-      }
-      next += 64;
-      bytes += 64;
-    }
-    maskBase_ = next;
-    maskBytes_ = 0;
     if (!atEnd_) {
       // Before the first molecule, a line that is no key line need not be
       // held while the rest of it is read.
-      if (!haveMarker_ && !passing_ && next > scan_ + 1 &&
-          (byteAt(scan_) == '\n' || !isUpperLetter(byteAt(scan_ + 1)))) {
-        passing_ = true;
+      if (!haveMarker_ && !scan_.passing && next > scan_.scan + 1 &&
+          !isUpperLetter(byteAt(scan_.scan + 1))) {
+        scan_.passing = true;
       }
-      if (passing_ && next > base_) {
+      if (scan_.passing && next > base_) {
         view_.remove_prefix(next - base_);
         base_ = next;
       }
       widen(next + 64);
       continue;
     }
-    // The input's last bytes, fewer than 64.
-    if (next >= viewEnd) return false;
-    maskBytes_ = viewEnd - next;
-    for (std::uint64_t i = 0; i < maskBytes_; ++i) {
-      if (bytes[i] == '\n') mask_ |= std::uint64_t{1} << i;
+    // The input's last bytes, fewer than 64: their line feeds, then a last
+    // line without one.
+    if (scan_.maskBytes == 0 && next < viewEnd) {
+      scan_.maskBytes = viewEnd - next;
+      for (std::uint64_t i = 0; i < scan_.maskBytes; ++i) {
+        if (byteAt(next + i) == '\n') scan_.mask |= std::uint64_t{1} << i;
+      }
+      if (scan_.mask != 0) continue;
     }
-    if (mask_ != 0) return true;
+    return lastKeyLineStart(start, feed);
   }
 }
 
 bool MoleculeStream::lastKeyLineStart(std::uint64_t& start, std::uint64_t& feed) {
   const std::uint64_t end = base_ + view_.size();
-  if (scan_ >= end) return false;
-  const std::uint64_t lineStart = scan_;
-  scan_ = end;
-  if (passing_ || lineStart + 1 >= end || !isUpperLetter(byteAt(lineStart + 1))) return false;
+  if (scan_.scan >= end) return false;
+  const std::uint64_t lineStart = scan_.scan;
+  scan_.scan = end;
+  if (scan_.passing || lineStart + 1 >= end || !isUpperLetter(byteAt(lineStart + 1))) return false;
   start = lineStart;
   feed = 0;
   return true;
@@ -108,9 +98,9 @@ bool MoleculeStream::next(AuxLineStore& block) {
   // bytes are not kept.
   KeyLineEntry entry;
   while (!haveMarker_) {
-    if (scan_ > base_) {
-      view_.remove_prefix(scan_ - base_);
-      base_ = scan_;
+    if (scan_.scan > base_) {
+      view_.remove_prefix(scan_.scan - base_);
+      base_ = scan_.scan;
     }
     if (!nextKeyLine(entry, 0)) {
       ended_ = true;

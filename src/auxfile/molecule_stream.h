@@ -10,6 +10,7 @@
 
 #include "auxfile/aux_line_store.h"
 #include "auxfile/input_bytes.h"
+#include "auxfile/line_scan.h"
 #include "auxfile/line_text.h"
 
 namespace tabrix {
@@ -33,7 +34,7 @@ class MoleculeStream {
   bool next(AuxLineStore& block);
 
   // Bytes of the input looked at so far, and whether it held any at all.
-  std::uint64_t bytesScanned() const { return scan_; }
+  std::uint64_t bytesScanned() const { return scan_.scan; }
   bool empty() const { return !sawBytes_; }
   // The input's first bytes (up to kFirstBytesKept), for telling what a
   // file without a molecule holds.
@@ -47,31 +48,8 @@ class MoleculeStream {
   }
   void widen(std::uint64_t end);
   // The start of the next key line, and its line feed (0 for a last line
-  // without one); false at the input's end. A key line has an upper-case
-  // letter as its second character, inside the line.
-  bool nextKeyLineStart(std::uint64_t& start, std::uint64_t& feed) {
-    for (;;) {
-      if (mask_ == 0 && !nextLineFeeds()) return lastKeyLineStart(start, feed);
-      const std::uint64_t lineFeed = maskBase_ + static_cast<std::uint64_t>(std::countr_zero(mask_));
-      mask_ &= mask_ - 1;
-      const std::uint64_t lineStart = scan_;
-      scan_ = lineFeed + 1;
-      if (passing_) {
-        passing_ = false;  // the line was no key line, and its bytes are gone
-        continue;
-      }
-      if (lineStart + 1 < lineFeed && isUpperLetter(byteAt(lineStart + 1))) {
-        start = lineStart;
-        feed = lineFeed;
-        return true;
-      }
-    }
-  }
-  // The line feeds are found 64 bytes at a time as a bit mask: a file of
-  // short lines is read at close to the speed of reading it, where one
-  // search call per line would cost more than the line. Moves on to the
-  // next 64 bytes that hold a line feed; false when the input ends first.
-  bool nextLineFeeds();
+  // without one); false at the input's end.
+  bool nextKeyLineStart(std::uint64_t& start, std::uint64_t& feed);
   // A last line without a line feed, when it is a key line.
   bool lastKeyLineStart(std::uint64_t& start, std::uint64_t& feed);
   // The next key line, its offset counted from origin; false at the input's
@@ -99,15 +77,11 @@ class MoleculeStream {
   bool ended_ = false;
   std::string firstBytes_;
 
-  std::uint64_t scan_ = 0;  // the start of the next line to look at
-  // Before the first molecule nothing is kept: the line being read is known
-  // to be no key line, and its bytes have been let go, however long it is.
-  bool passing_ = false;
-  // The line feeds not yet passed of the maskBytes_ bytes (at most 64)
-  // from maskBase_ on; the input before them has been searched.
-  std::uint64_t maskBase_ = 0;
-  std::uint64_t maskBytes_ = 0;
-  std::uint64_t mask_ = 0;
+  // Where the search for key lines stands (its view is view_ when it runs).
+  // Before the first molecule nothing is kept: a line known to be no key
+  // line is passed with its bytes let go, however long it is.
+  LineScanState scan_;
+  const KeyLineSearch search_ = keyLineSearch();
 
   // The next block's marker line, once read.
   bool haveMarker_ = false;

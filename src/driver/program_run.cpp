@@ -8,6 +8,7 @@
 #include "analysis/electronic_structure.h"
 #include "auxfile/aux_line_store.h"
 #include "auxfile/molecule_stream.h"
+#include "driver/block_pipeline.h"
 #include "driver/command_line.h"
 #include "driver/console.h"
 #include "driver/initialization_file.h"
@@ -161,23 +162,27 @@ int convert(const Conversion& run, const PropertySelection& selection) {
 
   // Molecule by molecule in file order, each block converted as soon as it
   // has been read, so that memory stays at the size of one block.
+  // The input is read and cut into blocks on a thread of its own, a few
+  // blocks ahead of the conversion.
   FileSink sink(tableFile.descriptor());
   TableWriter writer(sink);
   MoleculeStream molecules(*input);
-  AuxLineStore block;
+  BlockPipeline blocks(molecules, [&input] { return input->fileBytesRead(); });
   ProgressLine progress(stderr, input->fileSize());
   std::int64_t k = 0;
-  for (bool more = molecules.next(block); more; more = molecules.next(block)) {
+  for (const AuxLineStore* block = blocks.next(); block != nullptr; block = blocks.next()) {
     ++k;
-    MoleculeProperties properties = analyzeMolecule(block, 1);
+    MoleculeProperties properties = analyzeMolecule(*block, 1);
     properties.num = k;  // the block holds molecule k of the file as its first
     composeRow(properties, selection, writer);
     if (writer.failed()) {
       progress.erase();
+      blocks.finish();
       return fail(tableWriteFailure(run.tableName, sink.errorNumber));
     }
-    progress.update(input->fileBytesRead(), static_cast<std::uint64_t>(k));
+    progress.update(blocks.bytesRead(), static_cast<std::uint64_t>(k));
   }
+  blocks.finish();
   progress.erase();
   if (input->failure().kind != ReadFailure::Kind::None) {
     return fail(inputFailure(run.auxName, input->failure()));

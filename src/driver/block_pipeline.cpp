@@ -1,0 +1,97 @@
+#include "block_pipeline.h"
+
+#include <utility>
+
+namespace tabrix {
+
+BlockPipeline::BlockPipeline(MoleculeStream& stream, std::function<std::uint64_t()> bytesRead)
+    : stream_(stream), bytesReadOf_(std::move(bytesRead)), thread_([this] { read(); }) {}
+
+BlockPipeline::~BlockPipeline() { finish(); }
+
+void BlockPipeline::finish() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void BlockPipeline::read() {
+  try {
+    AuxLineStore store;
+    bool more = true;
+    while (more) {
+      {
+        // The stream reads on while no block of its own is out and the
+        // batches ahead have room.
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] {
+          return stopping_ || (!streamWaits_ && ready_.size() < kBatchesAhead);
+        });
+        if (stopping_) break;
+      }
+      Batch batch;
+      std::size_t bytes = 0;
+      while (batch.blocks.size() < kBatchBlocks && bytes < kBatchBytes) {
+        if (!stream_.next(store)) {
+          more = false;
+          break;
+        }
+        Block& block = batch.blocks.emplace_back();
+        block.store = store;
+        if (store.text.size() > kCopiedBlockLimit) {
+          batch.handsOver = true;
+          break;
+        }
+        block.bytes.assign(store.text);
+        block.copied = true;
+        bytes += store.text.size();
+      }
+      batch.bytesRead = bytesReadOf_();
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (batch.handsOver) streamWaits_ = true;
+        if (!batch.blocks.empty()) ready_.push_back(std::move(batch));
+      }
+      changed_.notify_all();
+    }
+  } catch (...) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    failure_ = std::current_exception();
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+  }
+  changed_.notify_all();
+}
+
+const AuxLineStore* BlockPipeline::next() {
+  if (nextInBatch_ < current_.blocks.size()) return &current_.blocks[nextInBatch_++].store;
+  std::unique_lock<std::mutex> lock(mutex_);
+  // The batch taken before is done with: a block of the stream's own lets
+  // the stream read on.
+  if (current_.handsOver) streamWaits_ = false;
+  current_ = {};
+  nextInBatch_ = 0;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
+  if (ready_.empty()) {
+    if (failure_) std::rethrow_exception(failure_);
+    return nullptr;
+  }
+  current_ = std::move(ready_.front());
+  ready_.pop_front();
+  lock.unlock();
+  changed_.notify_all();
+  // Copies' texts are pointed at their bytes where they now stand.
+  for (Block& block : current_.blocks) {
+    if (block.copied) block.store.text = block.bytes;
+  }
+  bytesRead_ = current_.bytesRead;
+  return &current_.blocks[nextInBatch_++].store;
+}
+
+}  // namespace tabrix
