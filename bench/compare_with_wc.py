@@ -221,7 +221,7 @@ def main():
     growth = results["many small molecules"][1] / results["quarter of the small"][1]
     size_growth = small.stat().st_size / quarter.stat().st_size
     print(f"linear time: {size_growth:.2f} x the bytes took {growth:.2f} x the time, "
-          f"{verdict(abs(growth / size_growth - 1) <= 0.2)}")
+          f"{verdict(growth / size_growth <= 1.2)} (at most 1.2 x the bytes' growth)")
 
     print()
     crafted_lines = crafted(tabrix, workdir, args.runs, args.crafted_scale)

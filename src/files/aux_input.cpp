@@ -7,6 +7,7 @@
 
 #include "files/content_kind.h"
 #include "files/decompression.h"
+#include "files/read_ahead.h"
 
 namespace tabrix {
 namespace {
@@ -76,7 +77,9 @@ std::unique_ptr<ByteReader> decompressedReader(std::unique_ptr<ByteReader> file,
     default: break;
   }
   if (decompressor == nullptr) return std::make_unique<UnsupportedReader>(contentKindName(kind));
-  return decompressor;
+  // Decompressing is the slowest part of reading such a file: it runs on
+  // a thread of its own.
+  return readAhead(std::move(decompressor));
 }
 
 bool isCompressed(ContentKind kind) {
