@@ -44,6 +44,9 @@ struct MoleculeProperties {
   double cpuTime = 0.0;
   std::int32_t pkaAtom = 0;
   double pkaValue = 0.0;
+  // The aux file the molecule was read from, as the user named it ("-" for
+  // standard input, "archive:member" for a member of an archive).
+  std::string_view file;
   bool openShell = false;
 };
 

@@ -51,6 +51,10 @@ class UnsupportedReader : public ByteReader {
 
 }  // namespace
 
+std::unique_ptr<ByteReader> prefixedReader(std::string prefix, std::unique_ptr<ByteReader> rest) {
+  return std::make_unique<PrefixedReader>(std::move(prefix), std::move(rest));
+}
+
 std::string takeFirstBytes(ByteReader& reader, std::size_t count) {
   std::string bytes(count, '\0');
   std::size_t got = 0;
@@ -64,7 +68,7 @@ std::string takeFirstBytes(ByteReader& reader, std::size_t count) {
 }
 
 std::unique_ptr<ByteReader> decompressedReader(std::unique_ptr<ByteReader> file,
-                                               std::string firstBytes) {
+                                               std::string firstBytes, InputSharing sharing) {
   const ContentKind kind = recognizeContent(firstBytes);
   auto source = std::make_unique<PrefixedReader>(std::move(firstBytes), std::move(file));
   if (!isCompressed(kind)) return source;
@@ -77,8 +81,9 @@ std::unique_ptr<ByteReader> decompressedReader(std::unique_ptr<ByteReader> file,
     default: break;
   }
   if (decompressor == nullptr) return std::make_unique<UnsupportedReader>(contentKindName(kind));
-  // Decompressing is the slowest part of reading such a file: it runs on
-  // a thread of its own.
+  // Decompressing is the slowest part of reading such a file: alone, it
+  // runs on a thread of its own.
+  if (sharing == InputSharing::Shared) return decompressor;
   return readAhead(std::move(decompressor));
 }
 

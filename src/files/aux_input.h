@@ -27,18 +27,28 @@ class AuxInput : public InputBytes {
   virtual bool mapped() const = 0;
 };
 
+// How an input is read. Alone: the one conversion of the run, which may use
+// the machine's memory and a thread of its own to read fast (a regular file
+// is mapped a window at a time, a compressed one decompressed on a thread
+// of its own). Shared: one of many conversions at once, each of which holds
+// little memory and reads on the thread that converts it.
+enum class InputSharing { Alone, Shared };
+
 // The input behind an open file. A regular file that is not compressed is
-// mapped a window at a time where the system allows it; anything else is
-// read in pieces and, when its first bytes show gzip, bzip2, xz or zstd,
-// decompressed. A compressed file that this build cannot read gives an
-// input that fails at once with ReadFailure::Kind::Unsupported.
-std::unique_ptr<AuxInput> openAuxInput(FileHandle file);
+// mapped a window at a time where the system allows it and the input is
+// read alone; anything else is read in pieces and, when its first bytes
+// show gzip, bzip2, xz or zstd, decompressed. A compressed file that this
+// build cannot read gives an input that fails at once with
+// ReadFailure::Kind::Unsupported.
+std::unique_ptr<AuxInput> openAuxInput(FileHandle file,
+                                       InputSharing sharing = InputSharing::Alone);
 
 // The input read in pieces from a reader, of a file of fileSize bytes (0 when
 // not known). readsWholeFile: the reader gives the file's bytes as they are,
 // so that fewer than fileSize of them mean the file was shortened.
 std::unique_ptr<AuxInput> readAuxInput(std::unique_ptr<ByteReader> reader, std::uint64_t fileSize,
-                                       bool readsWholeFile);
+                                       bool readsWholeFile,
+                                       InputSharing sharing = InputSharing::Alone);
 
 // The reader of a file's bytes as Tabrix takes them: through a decompressor
 // when the first bytes show a compressed kind. firstBytes are those bytes,
@@ -46,7 +56,8 @@ std::unique_ptr<AuxInput> readAuxInput(std::unique_ptr<ByteReader> reader, std::
 // input compressed in a kind this build cannot read gives a reader that
 // fails at once.
 std::unique_ptr<ByteReader> decompressedReader(std::unique_ptr<ByteReader> file,
-                                               std::string firstBytes);
+                                               std::string firstBytes,
+                                               InputSharing sharing = InputSharing::Alone);
 
 // Takes up to count bytes from the start of a reader, fewer only at its end
 // or on failure.

@@ -40,4 +40,7 @@ class ByteReader {
 // Reads the open file behind handle, which the reader then owns.
 std::unique_ptr<ByteReader> fileReader(FileHandle handle);
 
+// Gives prefix (bytes already taken from rest), then rest's own bytes.
+std::unique_ptr<ByteReader> prefixedReader(std::string prefix, std::unique_ptr<ByteReader> rest);
+
 }  // namespace tabrix

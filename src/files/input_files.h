@@ -22,6 +22,11 @@ FileHandle openForReading(const std::string& path, int& errorNumber);
 // come, with no translation of line ends.
 FileHandle openStandardInput();
 
+// The first count bytes (fewer when the file is shorter) of a regular file,
+// read without moving its position; false when the file is no regular file
+// (a pipe, a terminal), whose bytes can be read only once.
+bool peekRegularFile(const FileHandle& handle, std::size_t count, std::string& bytes);
+
 // True when path names the file that is open behind handle.
 bool isSameFile(const FileHandle& handle, const std::string& path);
 

@@ -10,14 +10,18 @@
 namespace tabrix {
 namespace {
 
-// Bytes read at a time, and the buffer's first size.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
-constexpr std::size_t kFirstCapacity = 4 * kPiece;
+// Bytes read at a time (the buffer's first size is four pieces): large
+// for an input read alone, small for one of many read at once, whose
+// buffers then add up to little.
+constexpr std::size_t kPieceAlone = std::size_t{1} << 20;
+constexpr std::size_t kPieceShared = std::size_t{64} << 10;
 
 class ReadAuxInput : public AuxInput {
  public:
-  ReadAuxInput(std::unique_ptr<ByteReader> reader, std::uint64_t fileSize, bool readsWholeFile)
-      : reader_(std::move(reader)), fileSize_(fileSize), readsWholeFile_(readsWholeFile) {}
+  ReadAuxInput(std::unique_ptr<ByteReader> reader, std::uint64_t fileSize, bool readsWholeFile,
+               std::size_t piece)
+      : reader_(std::move(reader)), fileSize_(fileSize), readsWholeFile_(readsWholeFile),
+        piece_(piece) {}
   ~ReadAuxInput() override { std::free(buffer_); }
   ReadAuxInput(const ReadAuxInput&) = delete;
   ReadAuxInput& operator=(const ReadAuxInput&) = delete;
@@ -39,16 +43,16 @@ class ReadAuxInput : public AuxInput {
 
  private:
   void makeRoom() {
-    if (capacity_ - filled_ >= kPiece) return;
+    if (capacity_ - filled_ >= piece_) return;
     if (start_ > 0) {
       std::memmove(buffer_, buffer_ + start_, filled_ - start_);
       filled_ -= start_;
       start_ = 0;
     }
-    if (capacity_ - filled_ >= kPiece) return;
+    if (capacity_ - filled_ >= piece_) return;
     // A block longer than the buffer: twice as much room, so that growing
     // costs a copy of each byte at most once on average.
-    const std::size_t capacity = capacity_ == 0 ? kFirstCapacity : 2 * capacity_;
+    const std::size_t capacity = capacity_ == 0 ? 4 * piece_ : 2 * capacity_;
     void* grown = std::realloc(buffer_, capacity);
     if (grown == nullptr) throw std::bad_alloc();
     buffer_ = static_cast<char*>(grown);
@@ -73,6 +77,7 @@ class ReadAuxInput : public AuxInput {
   std::unique_ptr<ByteReader> reader_;
   std::uint64_t fileSize_;
   bool readsWholeFile_;  // a regular file read as it is: it must give all its bytes
+  std::size_t piece_;
   char* buffer_ = nullptr;
   std::size_t capacity_ = 0;
   std::size_t start_ = 0;   // where base_ stands in the buffer
@@ -85,8 +90,9 @@ class ReadAuxInput : public AuxInput {
 }  // namespace
 
 std::unique_ptr<AuxInput> readAuxInput(std::unique_ptr<ByteReader> reader, std::uint64_t fileSize,
-                                       bool readsWholeFile) {
-  return std::make_unique<ReadAuxInput>(std::move(reader), fileSize, readsWholeFile);
+                                       bool readsWholeFile, InputSharing sharing) {
+  return std::make_unique<ReadAuxInput>(std::move(reader), fileSize, readsWholeFile,
+                                        sharing == InputSharing::Alone ? kPieceAlone : kPieceShared);
 }
 
 }  // namespace tabrix

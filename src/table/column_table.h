@@ -27,6 +27,9 @@ struct Column {
   double (*real)(const MoleculeProperties&) = nullptr;
   std::int64_t (*integer)(const MoleculeProperties&) = nullptr;
   std::string_view (*text)(const MoleculeProperties&) = nullptr;
+  // The integer is the molecule's number in the table: a table of many aux
+  // files numbers its rows across all of them.
+  bool moleculeNumber = false;
 };
 
 constexpr Column realColumn(std::string_view name, std::string_view unit,
@@ -40,6 +43,10 @@ constexpr Column integerColumn(std::string_view name, std::string_view unit,
 constexpr Column textColumn(std::string_view name, std::string_view unit,
                             std::string_view (*value)(const MoleculeProperties&)) {
   return {CellKind::Text, name, unit, nullptr, nullptr, value};
+}
+constexpr Column moleculeNumberColumn(std::string_view name, std::string_view unit,
+                                      std::int64_t (*value)(const MoleculeProperties&)) {
+  return {CellKind::Integer, name, unit, nullptr, value, nullptr, true};
 }
 
 // One property. Its name selects it in the initialization file (as a
@@ -59,10 +66,10 @@ using Record = const MoleculeProperties&;
 // line of the initialization file holds; the template lists them in another
 // order. Values are passed as the record holds them, whatever they are (the
 // not-found values included), except the three derived ones.
-inline constexpr std::array<Property, 31> kColumnTable = {{
+inline constexpr std::array<Property, 32> kColumnTable = {{
     {"NUM", 8,
      "* NUM                          = The number of the molecules (the first molecule is number 1) ",
-     {integerColumn("NUM", "-", [](Record p) -> std::int64_t { return p.num; })}},
+     {moleculeNumberColumn("NUM", "-", [](Record p) -> std::int64_t { return p.num; })}},
     {"NAME", 9, "  NAME                         = Name of the molecule",
      {textColumn("NAME", "-", [](Record p) { return p.name; })}},
     {"HEAT OF FORMATION (Kcal/mol)", 11,
@@ -138,6 +145,11 @@ inline constexpr std::array<Property, 31> kColumnTable = {{
      {integerColumn("PKA ATOM", "-", [](Record p) -> std::int64_t { return p.pkaAtom; }),
       realColumn("PKA VALUE", "-", [](Record p) { return p.pkaValue; })},
      2},
+    // The aux file the row came from, as it was named; last in the catalogue
+    // and in the template, so that an existing Tabrix.ini selects what it
+    // always did.
+    {"FILE", 39, "* FILE                         = AUX file the molecule was read from",
+     {textColumn("FILE", "-", [](Record p) { return p.file; })}},
 }};
 
 inline constexpr std::size_t kPropertyCount = kColumnTable.size();

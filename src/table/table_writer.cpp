@@ -23,10 +23,17 @@ std::string_view withoutFirstTab(std::string_view line) {
 
 }  // namespace
 
+bool TableSink::writeMoleculeNumber(std::int64_t number) {
+  std::string cell;
+  appendIntCell(cell, number);
+  return write(cell);
+}
+
 void TableWriter::beginRow() {
   nameLine_.clear();
   unitLine_.clear();
   dataLine_.clear();
+  numbers_.clear();
   ++rowCount_;
 }
 
@@ -47,12 +54,34 @@ void TableWriter::addText(std::string_view columnName, std::string_view unitText
   appendTextCell(dataLine_, value);
 }
 
+void TableWriter::addMoleculeNumber(std::string_view columnName, std::string_view unitText,
+                                    std::int64_t number) {
+  beginCell(columnName, unitText);
+  if (options_.numbersToSink) {
+    numbers_.emplace_back(dataLine_.size(), number);
+  } else {
+    appendIntCell(dataLine_, number);
+  }
+}
+
 void TableWriter::endRow() {
-  if (rowCount_ == 1) {
+  if (rowCount_ == 1 && options_.headerLines) {
     writeLine(withoutFirstTab(nameLine_));
     writeLine(withoutFirstTab(unitLine_));
   }
-  writeLine(withoutFirstTab(dataLine_));
+  if (numbers_.empty()) {
+    writeLine(withoutFirstTab(dataLine_));
+  } else {
+    // The line in pieces around the numbers the sink writes.
+    flush();
+    std::size_t from = 1;  // the line's first tab goes
+    for (const auto& [at, number] : numbers_) {
+      if (!failed_ && !sink_.write(std::string_view(dataLine_).substr(from, at - from))) failed_ = true;
+      if (!failed_ && !sink_.writeMoleculeNumber(number)) failed_ = true;
+      from = at;
+    }
+    writeLine(trimTrailingBlanks(std::string_view(dataLine_).substr(from)));
+  }
   dataLine_.clear();
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tabrix {
 
@@ -14,6 +16,10 @@ class TableSink {
   virtual ~TableSink() = default;
   // Writes all bytes; false when they could not be written.
   virtual bool write(std::string_view bytes) = 0;
+  // A molecule's number as a cell, when the writer leaves the numbers to
+  // the sink: a table of many aux files numbers its molecules once it
+  // knows how many came before. The sink writes it or keeps its place.
+  virtual bool writeMoleculeNumber(std::int64_t number);
 };
 
 class StringSink : public TableSink {
@@ -32,7 +38,16 @@ class StringSink : public TableSink {
 // are dropped.
 class TableWriter {
  public:
+  struct Options {
+    // The two header lines come with the first row; without them, data
+    // lines alone, to follow the header of another writer's rows.
+    bool headerLines = true;
+    // Molecule numbers go to the sink's writeMoleculeNumber, not into the
+    // line.
+    bool numbersToSink = false;
+  };
   explicit TableWriter(TableSink& sink) : sink_(sink) {}
+  TableWriter(TableSink& sink, Options options) : sink_(sink), options_(options) {}
   TableWriter(const TableWriter&) = delete;
   TableWriter& operator=(const TableWriter&) = delete;
 
@@ -40,6 +55,9 @@ class TableWriter {
   void addReal(std::string_view columnName, std::string_view unitText, double value);
   void addInteger(std::string_view columnName, std::string_view unitText, std::int64_t value);
   void addText(std::string_view columnName, std::string_view unitText, std::string_view value);
+  // An integer that is the molecule's number in the table.
+  void addMoleculeNumber(std::string_view columnName, std::string_view unitText,
+                         std::int64_t number);
   void endRow();
 
   // Hands everything written so far to the sink; false once any write failed.
@@ -53,6 +71,10 @@ class TableWriter {
   void writeLine(std::string_view line);
 
   TableSink& sink_;
+  Options options_;
+  // The molecule numbers of the row left to the sink, with their places in
+  // the data line.
+  std::vector<std::pair<std::size_t, std::int64_t>> numbers_;
   std::string nameLine_;
   std::string unitLine_;
   std::string dataLine_;

@@ -59,7 +59,7 @@ TEST(ColumnTable, EachColumnIsWrittenAsItsKind) {
     *real = 1.25;
   }
   for (std::string_view* text : {&p.name, &p.comment, &p.keywords, &p.state, &p.pointGroup,
-                                 &p.version, &p.date, &p.method}) {
+                                 &p.version, &p.date, &p.method, &p.file}) {
     *text = "a text";
   }
   p.hasLumo = true;

@@ -52,12 +52,13 @@ TEST(ComposeRow, EveryPropertyHasItsColumnAndUnit) {
             "GRADIENT_NORM\tKEYWORDS\tELECTRONIC ENERGY\tCORE-CORE REPULSION\tDIPOLE\t"
             "NO. OF FILLED LEVELS\tIONIZATION POTENTIAL\tHOMO\tLUMO\tHOMO LUMO GAP\t<S>\t<S^2>\t"
             "SOMO\tCOSMO AREA\tCOSMO VOLUME\tMOLECULAR WEIGHT\tNO. OF OPEN LEVELS\tSTATE\t"
-            "POINT GROUP\tVERSION\tDATE\tMETHOD\t# SCF\tCPU time\tPKA ATOM\tPKA VALUE\r\n"
+            "POINT GROUP\tVERSION\tDATE\tMETHOD\t# SCF\tCPU time\tPKA ATOM\tPKA VALUE\tFILE\r\n"
             "-\t-\tKcal/mol\tKJ/mol\teV\t-\tKcal/mol/Angstrom\t-\teV\teV\tDebye\t-\teV\teV\teV\t"
-            "eV\tspin\tspin\teV\tAngstrom^2\tAngstrom^3\tAMU\t-\t-\t-\t-\t-\t-\t-\tsec\t-\t-\r\n"
-            // Missing reals and the values derived from them all show as 0.
+            "eV\tspin\tspin\teV\tAngstrom^2\tAngstrom^3\tAMU\t-\t-\t-\t-\t-\t-\t-\tsec\t-\t-\t-\r\n"
+            // Missing reals and the values derived from them all show as 0;
+            // the empty FILE cell still takes its column.
             "1\t\t0.\t0.\t0.\t\t0.\t\t0.\t0.\t0.\t0\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0\t"
-            " CLOSED SHELL\t\t\t\tPM6\t0\t0.\t0\t0.\r\n");
+            " CLOSED SHELL\t\t\t\tPM6\t0\t0.\t0\t0.\t\r\n");
 }
 
 TEST(ComposeRow, DerivedValuesAreComputedFromTheFields) {

@@ -137,18 +137,19 @@ std::string firstBytesOf(const FileHandle& file) {
 
 }  // namespace
 
-std::unique_ptr<AuxInput> openAuxInput(FileHandle file) {
+std::unique_ptr<AuxInput> openAuxInput(FileHandle file, InputSharing sharing) {
   struct stat info {};
   const bool regular = ::fstat(file.descriptor(), &info) == 0 && S_ISREG(info.st_mode);
   const std::uint64_t size = regular ? static_cast<std::uint64_t>(info.st_size) : 0;
-  if (regular && size > 0 && !isCompressed(recognizeContent(firstBytesOf(file)))) {
+  if (sharing == InputSharing::Alone && regular && size > 0 &&
+      !isCompressed(recognizeContent(firstBytesOf(file)))) {
     return std::make_unique<MappedAuxInput>(std::move(file), size);
   }
   std::unique_ptr<ByteReader> reader = fileReader(std::move(file));
   std::string first = takeFirstBytes(*reader, kCompressionMagicBytes);
   const bool compressed = isCompressed(recognizeContent(first));
-  return readAuxInput(decompressedReader(std::move(reader), std::move(first)), size,
-                      regular && !compressed);
+  return readAuxInput(decompressedReader(std::move(reader), std::move(first), sharing), size,
+                      regular && !compressed, sharing);
 }
 
 }  // namespace tabrix

@@ -41,6 +41,22 @@ FileHandle openForReading(const std::string& path, int& errorNumber) {
 
 FileHandle openStandardInput() { return FileHandle(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)); }
 
+bool peekRegularFile(const FileHandle& handle, std::size_t count, std::string& bytes) {
+  struct stat info {};
+  if (::fstat(handle.descriptor(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  bytes.assign(count, '\0');
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(handle.descriptor(), bytes.data() + got, count - got,
+                              static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return true;
+}
+
 bool isSameFile(const FileHandle& handle, const std::string& path) {
   struct stat opened {};
   struct stat named {};

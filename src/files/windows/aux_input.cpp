@@ -8,7 +8,7 @@
 
 namespace tabrix {
 
-std::unique_ptr<AuxInput> openAuxInput(FileHandle file) {
+std::unique_ptr<AuxInput> openAuxInput(FileHandle file, InputSharing sharing) {
   LARGE_INTEGER size{};
   const HANDLE handle = handleOf(file.descriptor());
   const bool regular = GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size);
@@ -16,8 +16,8 @@ std::unique_ptr<AuxInput> openAuxInput(FileHandle file) {
   std::unique_ptr<ByteReader> reader = fileReader(std::move(file));
   std::string first = takeFirstBytes(*reader, kCompressionMagicBytes);
   const bool compressed = isCompressed(recognizeContent(first));
-  return readAuxInput(decompressedReader(std::move(reader), std::move(first)), fileSize,
-                      regular && !compressed);
+  return readAuxInput(decompressedReader(std::move(reader), std::move(first), sharing),
+                      fileSize, regular && !compressed, sharing);
 }
 
 }  // namespace tabrix

@@ -31,6 +31,21 @@ FileHandle openStandardInput() {
   return FileHandle(descriptor);
 }
 
+bool peekRegularFile(const FileHandle& handle, std::size_t count, std::string& bytes) {
+  const HANDLE file = handleOf(handle.descriptor());
+  if (GetFileType(file) != FILE_TYPE_DISK) return false;
+  bytes.assign(count, '\0');
+  DWORD got = 0;
+  OVERLAPPED at{};
+  if (!ReadFile(file, bytes.data(), static_cast<DWORD>(count), &got, &at)) got = 0;
+  bytes.resize(got);
+  // A read at an offset moves the position of a file opened for
+  // synchronous reading: it goes back to the start.
+  LARGE_INTEGER start{};
+  SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+  return true;
+}
+
 bool isSameFile(const FileHandle& handle, const std::string& path) {
   BY_HANDLE_FILE_INFORMATION opened{};
   if (!GetFileInformationByHandle(handleOf(handle.descriptor()), &opened)) return false;
