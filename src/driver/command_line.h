@@ -9,24 +9,32 @@
 
 namespace tabrix {
 
-// The name that stands for standard input as an aux file, and for standard
-// output as the table.
+// The name that stands for standard input as an aux file or a list of
+// files, and for standard output as the table.
 inline constexpr std::string_view kStandardStream = "-";
 
 struct CommandLine {
   enum class Action {
-    Convert,  // convert auxFiles
+    Convert,  // convert auxFiles (and those of the list)
     Help,     // --help, -h
     Version,  // --version
-    Usage,    // a command line that names no aux file, or more than one
+    Usage,    // a command line that names no aux file
     Mistake,  // an option Tabrix does not know, or one without its value
   };
   Action action = Action::Usage;
   std::vector<std::string> auxFiles;
-  // -o FILE or --output FILE: the table's name instead of the one made from
-  // the aux file's; "-" writes the table to standard output.
+  // -o FILE or --output FILE: one table for every aux file instead of a
+  // table each; "-" writes it to standard output.
   std::optional<std::string> output;
-  // For Mistake: the option at fault.
+  // --files-from LIST: more aux file names, one per line; "-" reads them
+  // from standard input.
+  std::optional<std::string> filesFrom;
+  // --ini FILE: the initialization file instead of Tabrix.ini.
+  std::optional<std::string> ini;
+  // -j N or --jobs N: how many aux files are converted at once; 0 when not
+  // given, for as many as the machine has cores.
+  unsigned jobs = 0;
+  // For Mistake: the message.
   std::string mistake;
 };
 

@@ -142,46 +142,47 @@ PropertySelection selectProperties(std::string_view fileText, SelectionProblem& 
   return reader.selection();
 }
 
-std::string writeTemplateIfMissing(bool& written) {
+std::string writeTemplateIfMissing(const std::string& name, bool& written) {
   written = false;
-  const std::string name(kInitializationFileName);
   if (fileExists(name)) return {};
   int error = 0;
   if (createFileIfAbsent(name, templateFileText(), written, error)) return {};
-  return messages::fill(messages::kIniCannotCreate, {.reason = systemErrorText(error)});
+  return messages::fill(messages::kIniCannotCreate, {.reason = systemErrorText(error), .ini = name});
 }
 
-std::string readPropertySelection(PropertySelection& selection,
+std::string readPropertySelection(const std::string& name, PropertySelection& selection,
                                   std::vector<std::string>& warnings) {
-  const std::string name(kInitializationFileName);
   SelectionReader reader;
   int error = 0;
   const bool read = readInPieces(
       name, kReadPiece, [&](std::string_view bytes) { return reader.feed(bytes); }, error);
-  if (!read) return messages::fill(messages::kIniCannotRead, {.reason = systemErrorText(error)});
+  const auto message = [&](std::string_view text, messages::Fill with = {}) {
+    with.ini = name;
+    return messages::fill(text, with);
+  };
+  if (!read) return message(messages::kIniCannotRead, {.reason = systemErrorText(error)});
   reader.finish();
   switch (reader.problem()) {
     case SelectionProblem::NoStartLine:
-      return std::string(messages::kIniNoStart);
+      return message(messages::kIniNoStart);
     case SelectionProblem::NoStopLine:
-      return std::string(messages::kIniNoStop);
+      return message(messages::kIniNoStop);
     case SelectionProblem::NotText:
-      return std::string(messages::kIniNotText);
+      return message(messages::kIniNotText);
     case SelectionProblem::None:
       break;
   }
   selection = reader.selection();
   for (const UnselectingLine& line : reader.unselectingLines()) {
-    warnings.push_back(messages::fill(
-        messages::kIniLineSelectsNothing,
-        {.line = std::to_string(line.lineNumber), .text = line.text}));
+    warnings.push_back(message(messages::kIniLineSelectsNothing,
+                               {.line = std::to_string(line.lineNumber), .text = line.text}));
   }
   if (reader.unselectingLineCount() > reader.unselectingLines().size()) {
-    warnings.push_back(messages::fill(
+    warnings.push_back(message(
         messages::kIniMoreLinesSelectNothing,
         {.line = std::to_string(reader.unselectingLineCount() - reader.unselectingLines().size())}));
   }
-  if (selection.positions.empty()) warnings.push_back(std::string(messages::kIniSelectsNothing));
+  if (selection.positions.empty()) warnings.push_back(message(messages::kIniSelectsNothing));
   return {};
 }
 

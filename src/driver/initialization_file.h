@@ -69,16 +69,18 @@ class SelectionReader {
 // The selection made by the whole text of an initialization file.
 PropertySelection selectProperties(std::string_view fileText, SelectionProblem& problem);
 
-// Creates "Tabrix.ini" in the working directory with the template when no
-// file of that name exists; an existing file is never changed. Returns an
-// empty text on success, else the console message; written tells whether
-// the template was written by this call.
-std::string writeTemplateIfMissing(bool& written);
+// Creates the initialization file (name: "Tabrix.ini" in the working
+// directory, unless the user named another) with the template when no file
+// of that name exists; an existing file is never changed. Returns an empty
+// text on success, else the console message; written tells whether the
+// template was written by this call.
+std::string writeTemplateIfMissing(const std::string& name, bool& written);
 
-// Reads the selection from "Tabrix.ini". Returns an empty text on success,
-// else the console message. warnings receives what the user should know of
-// a file that was read: lines that select nothing, or no selection at all.
-std::string readPropertySelection(PropertySelection& selection,
+// Reads the selection from the initialization file. Returns an empty text
+// on success, else the console message. warnings receives what the user
+// should know of a file that was read: lines that select nothing, or no
+// selection at all.
+std::string readPropertySelection(const std::string& name, PropertySelection& selection,
                                   std::vector<std::string>& warnings);
 
 }  // namespace tabrix

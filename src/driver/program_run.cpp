@@ -1,203 +1,194 @@
 #include "program_run.h"
 
-#include <memory>
+#include <algorithm>
 #include <new>
 #include <optional>
+#include <thread>
 #include <vector>
 
-#include "analysis/electronic_structure.h"
-#include "auxfile/aux_line_store.h"
-#include "auxfile/molecule_stream.h"
-#include "driver/block_pipeline.h"
 #include "driver/command_line.h"
 #include "driver/console.h"
 #include "driver/initialization_file.h"
+#include "driver/input_job.h"
+#include "driver/input_list.h"
 #include "driver/messages.h"
+#include "driver/ordered_jobs.h"
 #include "driver/progress_line.h"
-#include "driver/table_name.h"
-#include "files/aux_input.h"
-#include "files/content_kind.h"
 #include "files/file_handle.h"
-#include "files/input_files.h"
 #include "files/replacement_file.h"
-#include "files/shortened_file_guard.h"
 #include "files/system_errors.h"
 #include "table/row_composition.h"
-#include "table/table_writer.h"
 
 namespace tabrix {
 namespace {
 
-// The table file behind the writer; keeps the system's error of a failed
-// write for the message.
-class FileSink : public TableSink {
- public:
-  explicit FileSink(int descriptor) : descriptor_(descriptor) {}
-  bool write(std::string_view bytes) override {
-    return writeAll(descriptor_, bytes, errorNumber);
-  }
-  int errorNumber = 0;
-
- private:
-  int descriptor_;
-};
+// Rows waiting for the rows before them hold at most this much memory in
+// all; the rest waits in spill files.
+constexpr std::size_t kWaitingRowMemory = std::size_t{32} << 20;
+constexpr std::size_t kLeastRowMemory = std::size_t{64} << 10;
+constexpr std::size_t kMostRowMemory = std::size_t{4} << 20;
+// Inputs started beyond the workers, so that a worker finds a next input
+// while the first of the window is still being converted.
+constexpr unsigned kMostStartedAhead = 32;
 
 void writeUsage(std::FILE* out = stdout) {
   for (const std::string_view line : messages::kUsageLines) consoleLine(line, out);
 }
 
-// Why an aux file may hold no molecule, read off its first bytes.
-std::string noMoleculeHint(std::string_view firstBytes) {
-  const ContentKind kind = recognizeContent(firstBytes);
-  const std::string_view name = contentKindName(kind);
-  switch (kind) {
-    case ContentKind::Gzip:
-    case ContentKind::Bzip2:
-    case ContentKind::Xz:
-    case ContentKind::Zstd:
-      return messages::fill(messages::kHintCompressed, {.text = name});
-    case ContentKind::Zip:
-      return messages::fill(messages::kHintArchive, {.text = name});
-    case ContentKind::Utf16:
-      return std::string(messages::kHintUtf16);
-    case ContentKind::Binary:
-      return std::string(messages::kHintBinary);
-    case ContentKind::Text:
-      break;
-  }
-  return {};
-}
-
-std::string tableWriteFailure(const std::string& tableName, int errorNumber) {
+std::string tableWriteFailure(std::string_view tableName, int errorNumber) {
   return messages::fill(messages::kTableWriteFailed,
                         {.table = tableName, .reason = systemErrorText(errorNumber)});
 }
 
-// The message for an input that ended early.
-std::string inputFailure(const std::string& auxName, const ReadFailure& failure) {
-  switch (failure.kind) {
-    case ReadFailure::Kind::Read:
-      return messages::fill(messages::kAuxCannotRead,
-                            {.file = auxName, .reason = systemErrorText(failure.errorNumber)});
-    case ReadFailure::Kind::Corrupt:
-      return messages::fill(messages::kAuxCorrupt, {.file = auxName, .reason = failure.reason});
-    case ReadFailure::Kind::Unsupported:
-      return messages::fill(messages::kAuxCompressionUnsupported,
-                            {.file = auxName, .text = failure.reason});
-    case ReadFailure::Kind::Changed:
-      return messages::fill(messages::kAuxChanged, {.file = auxName});
-    case ReadFailure::Kind::None:
-      break;
+// The table of all inputs, written as their rows are taken in order.
+class CombinedTable : public TableSink {
+ public:
+  CombinedTable(std::string name, ReplacementFile file)
+      : name_(std::move(name)), file_(std::move(file)) {}
+  bool write(std::string_view bytes) override {
+    return writeAll(file_.descriptor(), bytes, errorNumber_);
   }
-  return {};
-}
 
-// One conversion: the aux file (or standard input) to the table file (or
-// standard output).
-struct Conversion {
-  std::string auxName;   // as the user named it; "-" for standard input
-  std::string tableName; // "-" for standard output
-  std::FILE* messages;   // standard error when the table goes to standard output
+  // Adds the rows of one input after those before; false when they could
+  // not be written, with the message in problem.
+  bool add(JobOutcome& outcome, const std::string& header, std::string& problem) {
+    if (outcome.rows == nullptr || outcome.rowCount == 0) return true;
+    if (rows_ == 0 && !write(header)) {
+      problem = tableWriteFailure(name_, errorNumber_);
+      return false;
+    }
+    if (!outcome.rows->replay(*this, rows_)) {
+      problem = tableWriteFailure(name_, errorNumber_ != 0 ? errorNumber_
+                                                           : outcome.rows->errorNumber());
+      return false;
+    }
+    rows_ += outcome.rowCount;
+    return true;
+  }
+  // Gives the table its name; the message when that failed.
+  std::optional<std::string> commit() {
+    if (const int error = file_.commit(); error != 0) return tableWriteFailure(name_, error);
+    return std::nullopt;
+  }
+  void discard() { file_.discard(); }
+
+ private:
+  std::string name_;
+  ReplacementFile file_;
+  std::int64_t rows_ = 0;
+  int errorNumber_ = 0;
 };
 
-int convert(const Conversion& run, const PropertySelection& selection) {
-  std::FILE* const out = run.messages;
-  const auto aux = [&](std::string_view message, const std::string& reason = {}) {
-    return messages::fill(message, {.file = run.auxName, .reason = reason});
-  };
-  const bool fromStandardInput = run.auxName == kStandardStream;
-  const bool toStandardOutput = run.tableName == kStandardStream;
+unsigned workersFor(const CommandLine& line, bool single) {
+  if (single) return 1;
+  if (line.jobs != 0) return line.jobs;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
-  FileHandle auxFile;
-  if (fromStandardInput) {
-    auxFile = openStandardInput();
-  } else {
-    if (!fileExists(run.auxName)) return endRunEarly(aux(messages::kAuxMissing), out);
-    int error = 0;
-    auxFile = openForReading(run.auxName, error);
-    switch (classifyOpenError(error)) {
-      case OpenFailure::None:
-        break;
-      case OpenFailure::General:
-        return endRunEarly(aux(messages::kAuxUnavailable), out);
-      case OpenFailure::Listed:
-        return endRunEarly(aux(messages::kAuxCannotOpen, systemErrorText(error)), out);
+// Converts every input of the command line, in the order given.
+int convertInputs(const CommandLine& line, const PropertySelection& selection, std::FILE* out) {
+  // One aux file alone is converted as Tabrix always did: to its own
+  // table, named by -o when given.
+  const bool single = line.auxFiles.size() == 1 && !line.filesFrom;
+  const unsigned workers = workersFor(line, single);
+  const std::size_t ahead = workers + std::min(workers, kMostStartedAhead);
+  JobPlan plan{.selection = selection};
+  plan.alone = single;
+  plan.combined = line.output.has_value() && !single;
+  if (plan.combined) plan.combinedTable = *line.output;
+  if (single && line.output) plan.ownTableName = *line.output;
+  plan.rowMemory = std::clamp(kWaitingRowMemory / ahead, kLeastRowMemory, kMostRowMemory);
+
+  std::optional<CombinedTable> combined;
+  if (plan.combined) {
+    const auto table = [&](std::string_view message, const std::string& reason = {}) {
+      return messages::fill(message, {.table = plan.combinedTable, .reason = reason});
+    };
+    ReplacementFile file;
+    if (plan.combinedTable == kStandardStream) {
+      file = ReplacementFile::standardOutput();
+    } else {
+      int error = 0;
+      file = ReplacementFile::open(plan.combinedTable, error);
+      switch (classifyOpenError(error)) {
+        case OpenFailure::None:
+          break;
+        case OpenFailure::General:
+          return endRunEarly(table(messages::kTableInUse), out);
+        case OpenFailure::Listed:
+          return endRunEarly(table(messages::kTableCannotOpen, systemErrorText(error)), out);
+      }
     }
+    combined.emplace(plan.combinedTable, std::move(file));
   }
+  const std::string header = plan.combined ? tableHeaderLines(selection) : std::string();
 
-  // The table replaces any file of its name: were that the aux file itself
-  // (an argument ending in ".mgx", a link to the same file, or -o naming
-  // it), the results would be destroyed.
-  const auto table = [&](std::string_view message, const std::string& reason = {}) {
-    return messages::fill(message, {.table = run.tableName, .reason = reason});
+  InputList inputs(line.auxFiles, line.filesFrom);
+  ProgressLine progress(stderr, 0);
+  std::uint64_t done = 0;
+  std::uint64_t rows = 0;
+  bool anyFailed = false;
+  bool anyConverted = false;
+  bool tableLost = false;  // the table of all inputs cannot be written whole
+  JobCallbacks callbacks;
+  callbacks.next = [&](InputJob& job) { return inputs.next(job); };
+  callbacks.run = [&](const InputJob& job) { return runInputJob(job, plan); };
+  callbacks.waiting = [&] {
+    if (!single) progress.updateFiles(done, inputs.given(), rows);
   };
-  if (!fromStandardInput && !toStandardOutput &&
-      (run.tableName == run.auxName || isSameFile(auxFile, run.tableName))) {
-    return endRunEarly(table(messages::kTableIsAux), out);
-  }
-  ReplacementFile tableFile;
-  if (toStandardOutput) {
-    tableFile = ReplacementFile::standardOutput();
-  } else {
-    int error = 0;
-    tableFile = ReplacementFile::open(run.tableName, error);
-    switch (classifyOpenError(error)) {
-      case OpenFailure::None:
-        break;
-      case OpenFailure::General:
-        return endRunEarly(table(messages::kTableInUse), out);
-      case OpenFailure::Listed:
-        return endRunEarly(table(messages::kTableCannotOpen, systemErrorText(error)), out);
+  callbacks.take = [&](JobOutcome& outcome) {
+    if (!outcome.lines.empty()) progress.erase();
+    for (const JobOutcome::Line& told : outcome.lines) {
+      if (told.note) {
+        consoleNote(told.text);
+      } else {
+        consoleLine(told.text, out);
+      }
     }
-  }
-
-  // From here on a failed run leaves the table's old state: the new table
-  // is written under a temporary name, removed before the message.
-  const auto fail = [&](const std::string& message) {
-    tableFile.discard();
-    return endRunEarly(message, out);
+    ++done;
+    anyFailed = anyFailed || outcome.failed;
+    anyConverted = anyConverted || outcome.converted;
+    if (outcome.inputIsTable) {
+      tableLost = true;
+      return false;
+    }
+    if (combined) {
+      std::string problem;
+      if (!combined->add(outcome, header, problem)) {
+        progress.erase();
+        consoleLine(problem, out);
+        anyFailed = tableLost = true;
+        return false;
+      }
+    } else if (outcome.table.isOpen()) {
+      if (const int error = outcome.table.commit(); error != 0) {
+        progress.erase();
+        consoleLine(tableWriteFailure(outcome.tableName, error), out);
+        anyFailed = true;
+      }
+    }
+    rows += static_cast<std::uint64_t>(outcome.rowCount);
+    if (!single) progress.updateFiles(done, inputs.given(), rows);
+    return true;
   };
-  const std::unique_ptr<AuxInput> input = openAuxInput(std::move(auxFile));
-  if (input->mapped()) guardAgainstShortenedFile(consoleText(aux(messages::kAuxChanged)));
-
-  // Molecule by molecule in file order, each block converted as soon as it
-  // has been read, so that memory stays at the size of one block.
-  // The input is read and cut into blocks on a thread of its own, a few
-  // blocks ahead of the conversion.
-  FileSink sink(tableFile.descriptor());
-  TableWriter writer(sink);
-  MoleculeStream molecules(*input);
-  BlockPipeline blocks(molecules, [&input] { return input->fileBytesRead(); });
-  ProgressLine progress(stderr, input->fileSize());
-  std::int64_t k = 0;
-  for (const AuxLineStore* block = blocks.next(); block != nullptr; block = blocks.next()) {
-    ++k;
-    MoleculeProperties properties = analyzeMolecule(*block, 1);
-    properties.num = k;  // the block holds molecule k of the file as its first
-    composeRow(properties, selection, writer);
-    if (writer.failed()) {
-      progress.erase();
-      blocks.finish();
-      return fail(tableWriteFailure(run.tableName, sink.errorNumber));
-    }
-    progress.update(blocks.bytesRead(), static_cast<std::uint64_t>(k));
-  }
-  blocks.finish();
+  runJobsInOrder(workers, ahead, callbacks);
   progress.erase();
-  if (input->failure().kind != ReadFailure::Kind::None) {
-    return fail(inputFailure(run.auxName, input->failure()));
+
+  if (!inputs.problem().empty()) {
+    consoleLine(inputs.problem(), out);
+    anyFailed = tableLost = true;
   }
-  // A file holds no line exactly when it holds no byte.
-  if (molecules.empty()) return fail(aux(messages::kAuxNoLines));
-  if (writer.rowCount() == 0) {
-    consoleNote(messages::fill(messages::kAuxHoldsNoMolecule,
-                               {.file = run.auxName, .hint = noMoleculeHint(molecules.firstBytes())}));
+  if (combined) {
+    // The table is written when every input that could be read was
+    // converted; a run in which every input failed leaves the old one.
+    if (tableLost || (anyFailed && !anyConverted)) {
+      combined->discard();
+    } else if (std::optional<std::string> problem = combined->commit()) {
+      consoleLine(*problem, out);
+      anyFailed = true;
+    }
   }
-  if (!writer.flush()) return fail(tableWriteFailure(run.tableName, sink.errorNumber));
-  if (const int commitError = tableFile.commit(); commitError != 0) {
-    return endRunEarly(tableWriteFailure(run.tableName, commitError), out);
-  }
-  return 0;
+  return anyFailed ? endRunEarly(std::nullopt, out) : 0;
 }
 
 }  // namespace
@@ -213,44 +204,52 @@ int runTabrix(std::span<const std::string_view> arguments) {
     consoleLine(" Tabrix " TABRIX_VERSION);
     return 0;
   }
-  // With the table on standard output, messages go to standard error, so
+  if (line.action == CommandLine::Action::Mistake) {
+    consoleLine(line.mistake);
+    writeUsage();
+    return endRunEarly(std::nullopt);
+  }
+  // With a table on standard output, messages go to standard error, so
   // that a pipeline never mixes the two.
   const bool tableToStandardOutput =
       line.output ? *line.output == kStandardStream
-                  : line.auxFiles.size() == 1 && line.auxFiles[0] == kStandardStream;
+                  : std::ranges::count(line.auxFiles, kStandardStream) > 0;
   std::FILE* const out = tableToStandardOutput ? stderr : stdout;
 
   // The initialization file comes first, so that every start leaves the
-  // template behind, whatever its command line.
+  // template behind, whatever its command line; one the user named is
+  // never created.
+  const std::string iniName = line.ini ? *line.ini : std::string(kInitializationFileName);
   PropertySelection selection;
   try {
-    bool written = false;
-    if (std::string problem = writeTemplateIfMissing(written); !problem.empty()) {
-      return endRunEarly(problem, out);
+    if (!line.ini) {
+      bool written = false;
+      if (std::string problem = writeTemplateIfMissing(iniName, written); !problem.empty()) {
+        return endRunEarly(problem, out);
+      }
+      if (written) consoleNote(messages::fill(messages::kTemplateWritten, {.ini = iniName}));
     }
-    if (written) consoleNote(messages::kTemplateWritten);
     std::vector<std::string> warnings;
-    if (std::string problem = readPropertySelection(selection, warnings); !problem.empty()) {
+    if (std::string problem = readPropertySelection(iniName, selection, warnings);
+        !problem.empty()) {
       return endRunEarly(problem, out);
     }
     for (const std::string& warning : warnings) consoleNote(warning);
   } catch (const std::bad_alloc&) {
-    return endRunEarly(std::string(messages::kIniOutOfMemory), out);
+    return endRunEarly(messages::fill(messages::kIniOutOfMemory, {.ini = iniName}), out);
   }
 
   if (line.action != CommandLine::Action::Convert) {
     writeUsage(out);
     return endRunEarly(std::nullopt, out);
   }
-
-  Conversion run{line.auxFiles[0], {}, out};
-  run.tableName = line.output                             ? *line.output
-                  : run.auxName == kStandardStream        ? std::string(kStandardStream)
-                                                          : tableFileName(run.auxName);
+  const auto standardInputs = std::ranges::count(line.auxFiles, kStandardStream) +
+                              (line.filesFrom == kStandardStream ? 1 : 0);
+  if (standardInputs > 1) return endRunEarly(std::string(messages::kStandardInputTwice), out);
   try {
-    return convert(run, selection);
+    return convertInputs(line, selection, out);
   } catch (const std::bad_alloc&) {
-    return endRunEarly(messages::fill(messages::kOutOfMemory, {.file = run.auxName}), out);
+    return endRunEarly(std::string(messages::kRunOutOfMemory), out);
   }
 }
 

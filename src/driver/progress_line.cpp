@@ -35,13 +35,36 @@ ProgressLine::ProgressLine(std::FILE* stream, std::uint64_t bytesTotal)
 
 ProgressLine::~ProgressLine() { erase(); }
 
-void ProgressLine::update(std::uint64_t bytesDone, std::uint64_t molecules) {
-  if (!enabled_) return;
+std::string filesProgressText(std::uint64_t filesDone, std::uint64_t filesGiven,
+                              std::uint64_t rows, double seconds) {
+  const auto rate =
+      static_cast<std::uint64_t>(seconds > 0 ? static_cast<double>(filesDone) / seconds : 0);
+  return "  Tabrix: " + std::to_string(filesDone) + " of " + std::to_string(filesGiven) +
+         " files, " + std::to_string(rows) + (rows == 1 ? " row" : " rows") + " (" +
+         std::to_string(rate) + " files/s)";
+}
+
+bool ProgressLine::due(double& seconds) {
+  if (!enabled_) return false;
   const Clock::time_point now = Clock::now();
-  if (now - started_ < kQuietStart || now - shown_ < kRedrawEvery) return;
+  if (now - started_ < kQuietStart || now - shown_ < kRedrawEvery) return false;
   shown_ = now;
-  std::string text = progressText(bytesDone, bytesTotal_, molecules,
-                                  std::chrono::duration<double>(now - started_).count());
+  seconds = std::chrono::duration<double>(now - started_).count();
+  return true;
+}
+
+void ProgressLine::update(std::uint64_t bytesDone, std::uint64_t molecules) {
+  double seconds = 0;
+  if (due(seconds)) show(progressText(bytesDone, bytesTotal_, molecules, seconds));
+}
+
+void ProgressLine::updateFiles(std::uint64_t filesDone, std::uint64_t filesGiven,
+                               std::uint64_t rows) {
+  double seconds = 0;
+  if (due(seconds)) show(filesProgressText(filesDone, filesGiven, rows, seconds));
+}
+
+void ProgressLine::show(std::string text) {
   const std::size_t length = text.size();
   if (length < width_) text.append(width_ - length, ' ');
   width_ = length;

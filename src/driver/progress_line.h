@@ -1,5 +1,6 @@
 // One line of progress on standard error for long runs at a terminal: bytes
 // and molecules done and the share of the file (or the rate, for a pipe),
+// or, for a run of many inputs, the inputs and rows done and the rate,
 // shown once a run has taken two seconds, redrawn a few times a second and
 // erased at the end, so that a finished run leaves the screen as it found
 // it.
@@ -18,6 +19,11 @@ namespace tabrix {
 std::string progressText(std::uint64_t bytesDone, std::uint64_t bytesTotal,
                          std::uint64_t molecules, double seconds);
 
+// The text of the progress line of a run of many inputs: the inputs done of
+// those given so far, the rows written, and the inputs done a second.
+std::string filesProgressText(std::uint64_t filesDone, std::uint64_t filesGiven,
+                              std::uint64_t rows, double seconds);
+
 class ProgressLine {
  public:
   // Shows nothing unless the stream is a terminal.
@@ -27,9 +33,14 @@ class ProgressLine {
   ProgressLine& operator=(const ProgressLine&) = delete;
 
   void update(std::uint64_t bytesDone, std::uint64_t molecules);
+  void updateFiles(std::uint64_t filesDone, std::uint64_t filesGiven, std::uint64_t rows);
   void erase();
 
  private:
+  // Whether it is time to draw the line again, and the seconds of the run.
+  bool due(double& seconds);
+  void show(std::string text);
+
   using Clock = std::chrono::steady_clock;
   std::FILE* stream_;
   bool enabled_;

@@ -69,9 +69,6 @@ std::vector<RunCase> earlyEnds() {
   return {
       {"NoArgumentShowsUsageAndWritesTheTemplate", nullptr, {}, kUsageText, 1,
        expectTemplateWritten},
-      {"TwoArgumentsShowUsageAndTouchNoFile", [](auto& d) { propanalAs(d, "p.aux"); },
-       {"p.aux", "p.aux"}, kUsageText, 1,
-       [](auto& d) { EXPECT_FALSE(exists(d.file("p.mgx"))); }},
       {"MissingAuxFile", nullptr, {"x.aux"}, "  AUX file 'x.aux' does not exist\n", 1,
        [](auto& d) { EXPECT_FALSE(exists(d.file("x.mgx"))); }},
       {"MissingAuxFileNamedOutsideTheAnsiCodePage", nullptr, {"\xCE\xA9mega_\xC3\xA9.aux"},

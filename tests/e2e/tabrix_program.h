@@ -65,15 +65,29 @@ inline const std::string kUsageText =
 // --help: the usage lines, then the options.
 inline const std::string kHelpText =
     kUsageText +
-    "  Usage: Tabrix [OPTIONS] FILE\n"
-    "  FILE is the aux file, plain or compressed (gzip, bzip2, xz, zstd); '-' reads\n"
-    "    it from standard input and writes the table to standard output.\n"
+    "  Usage: Tabrix [OPTIONS] FILE...\n"
+    "  Each FILE is an aux file, plain or compressed (gzip, bzip2, xz, zstd), or a\n"
+    "    tar or zip archive of them; '-' reads standard input. Each gives a table of\n"
+    "    its own, named from it: run.aux and run.aux.gz give run.mgx, runs.tar.gz\n"
+    "    gives runs.mgx.\n"
     "  Options:\n"
-    "    -o FILE, --output FILE   Write the table to FILE instead of the name made\n"
-    "                             from the aux file's; '-' is standard output\n"
+    "    -o FILE, --output FILE   One table of every FILE, in the order given, named\n"
+    "                             FILE; '-' is standard output, as for one FILE '-'\n"
+    "    --files-from LIST        Also convert the files LIST names, one a line,\n"
+    "                             after the FILEs given; '-' reads the names from\n"
+    "                             standard input\n"
+    "    --ini FILE               Take the columns from FILE, not from Tabrix.ini\n"
+    "                             (which is then never created)\n"
+    "    -j N, --jobs N           Convert up to N files at once (as many as there are\n"
+    "                             cores when not given); the tables are the same\n"
     "    --                       End the options, before a file named like one\n"
     "    -h, --help               Show this help and exit\n"
-    "    --version                Show the version and exit\n";
+    "    --version                Show the version and exit\n"
+    "  Options come before the files. The property FILE (switched off in the\n"
+    "    template) shows the file each row came from.\n"
+    "  A file that fails gets its message and the others go on; the exit status is\n"
+    "    then 1. Messages go to standard output, or to standard error when the table\n"
+    "    goes to standard output; notes and warnings go to standard error.\n";
 
 // A console text with its lines joined again where they were broken to fit
 // 80 columns, for messages whose breaks depend on a name's length.
