@@ -66,10 +66,12 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     return line;
   }
   std::size_t i = 0;
+  bool optionsEnded = false;  // by "--"
   for (; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (argument == "--") {
       ++i;
+      optionsEnded = true;
       break;
     }
     // "-" alone is standard input, the first aux file; so is anything that
@@ -95,8 +97,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       return mistake(messages::kUnknownOption, argument);
     }
   }
+  // After the first file, a word that begins with a dash is most likely an
+  // option put in the wrong place: taken for a file, it would be converted
+  // without it. "--" before the files lets such a name through.
   for (; i < arguments.size(); ++i) {
-    line.auxFiles.emplace_back(trimTrailingBlanks(arguments[i]));
+    const std::string_view argument = arguments[i];
+    if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+      return mistake(messages::kOptionAfterFiles, argument);
+    }
+    line.auxFiles.emplace_back(trimTrailingBlanks(argument));
   }
   line.action = line.auxFiles.empty() && !line.filesFrom ? CommandLine::Action::Usage
                                                          : CommandLine::Action::Convert;

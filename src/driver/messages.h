@@ -59,6 +59,9 @@ inline constexpr std::string_view kStandardInputTwice =
     "list of files";
 inline constexpr std::string_view kUnknownOption = " Tabrix has no option '{TEXT}'";
 inline constexpr std::string_view kOptionWithoutValue = " The option '{TEXT}' needs a value";
+inline constexpr std::string_view kOptionAfterFiles =
+    " The option '{TEXT}' comes after a file: options come before the files, and '--' "
+    "before a file named like an option";
 inline constexpr std::string_view kJobsNotANumber =
     " The number of jobs '{TEXT}' is not a whole number of 1 or more";
 
@@ -97,14 +100,15 @@ inline constexpr std::array<std::string_view, 23> kOptionLines = {
     "   goes to standard output; notes and warnings go to standard error.",
 };
 
-inline constexpr std::array<std::string_view, 28> kAll = {
+inline constexpr std::array<std::string_view, 29> kAll = {
     kAuxMissing,         kAuxUnavailable,     kAuxCannotOpen,      kAuxCannotRead,
     kAuxNoLines,         kAuxChanged,         kAuxCompressionUnsupported,
     kAuxCorrupt,         kArchiveUnsupported, kArchiveCorrupt,     kTableIsAux,
     kTableInUse,         kTableCannotOpen,    kTableWriteFailed,   kIniCannotCreate,
     kIniCannotRead,      kIniNoStart,         kIniNoStop,          kIniNotText,
     kOutOfMemory,        kIniOutOfMemory,     kRunOutOfMemory,     kListCannotRead,     kListOutOfMemory,
-    kStandardInputTwice, kUnknownOption,      kOptionWithoutValue, kJobsNotANumber,
+    kStandardInputTwice, kUnknownOption,      kOptionWithoutValue, kOptionAfterFiles,
+    kJobsNotANumber,
 };
 
 // What Tabrix tells on standard error besides its console messages: a note

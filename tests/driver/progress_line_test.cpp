@@ -16,6 +16,12 @@ TEST(ProgressText, BytesShareAndMolecules) {
   EXPECT_EQ(progressText(0, 0, 0, 0.0), "  Tabrix: 0 MB read (0 MB/s), 0 molecules");
 }
 
+TEST(ProgressText, FilesRowsAndRate) {
+  EXPECT_EQ(filesProgressText(120, 10000, 3456, 2.0),
+            "  Tabrix: 120 of 10000 files, 3456 rows (60 files/s)");
+  EXPECT_EQ(filesProgressText(0, 2, 1, 0.0), "  Tabrix: 0 of 2 files, 1 row (0 files/s)");
+}
+
 TEST(ProgressLine, ShowsNothingWhenTheStreamIsNotATerminal) {
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
