@@ -25,6 +25,14 @@ larger against `wc -l`, so that a regression shows as a ratio:
   words         value lines of a megabyte of words
   one-block     one block of numbers under two huge counts
 
+For many files, 10,000 aux files copied from the test fixtures, it times one
+run that writes one table of all of them against `cat` of the same files and
+against one Tabrix run per file with `xargs -n 1` (timed once, it is slow):
+
+  one table of all       Tabrix -o all.mgx *.aux <= 1 x cat *.aux > /dev/null
+  against xargs          at least 10 x faster than ls | xargs -n 1 Tabrix
+  peak resident memory   <= 64 MB + cores x 2 x the largest molecule block
+
 With --huge it also converts a file of 5 GB once, and one of 3 GB under an
 address-space limit of 1,000,000 KB (ulimit -v 1000000), and checks that
 each table has one row per molecule.
@@ -150,6 +158,50 @@ def crafted(tabrix, workdir, runs, scale):
     return lines
 
 
+FIXTURES = ROOT / "tests" / "data" / "fixtures"
+
+
+def many_files(tabrix, workdir, runs, count=10000):
+    """One table of many small aux files against cat and against xargs -n 1."""
+    folder = workdir / "many"
+    folder.mkdir(exist_ok=True)
+    shutil.copy(ALL_COLUMNS, folder / "Tabrix.ini")
+    fixtures = sorted(FIXTURES.glob("*.aux"))
+    names = [f"run{i:05d}.aux" for i in range(count)]
+    for i, name in enumerate(names):
+        if not (folder / name).exists():
+            shutil.copy(fixtures[i % len(fixtures)], folder / name)
+    cat = ["sh", "-c", "cat run*.aux > /dev/null"]
+    one_table = ["sh", "-c", f"{tabrix} -o all.mgx run*.aux"]
+    run(cat, folder)
+    run(one_table, folder)
+    cat_times, tabrix_times, peaks = [], [], []
+    for _ in range(runs):
+        cat_times.append(run(cat, folder)[0])
+        seconds, peak = run(one_table, folder)
+        tabrix_times.append(seconds)
+        peaks.append(peak)
+    xargs_seconds, _ = run(["sh", "-c", f"ls run*.aux | xargs -n 1 {tabrix}"], folder)
+    molecules = sum(rows_and_molecules(folder / "all.mgx", fixture)[1] *
+                    len(range(i, count, len(fixtures))) for i, fixture in enumerate(fixtures))
+    with open(folder / "all.mgx", "rb") as f:
+        rows = sum(1 for _ in f) - 2
+    budget = 64 * 2**20 + (os.cpu_count() or 1) * 2 * max(largest_block(f) for f in fixtures)
+    cat_median, tabrix_median, peak = (statistics.median(cat_times),
+                                       statistics.median(tabrix_times), max(peaks))
+    size = sum((folder / name).stat().st_size for name in names)
+    return [
+        f"{count} aux files, {size / 2**20:.0f} MB: cat {cat_median:.3f} s, "
+        f"Tabrix -o {tabrix_median:.3f} s, xargs -n 1 {xargs_seconds:.2f} s; "
+        f"{rows} rows for {molecules} molecules: {'correct' if rows == molecules else 'WRONG'}",
+        f"one table of all: time {tabrix_median / cat_median:.2f} x cat, "
+        f"{verdict(tabrix_median <= cat_median)} (1.0 x); "
+        f"memory {peak / 2**20:.0f} MB, {verdict(peak <= budget)} ({budget / 2**20:.0f} MB)",
+        f"against xargs -n 1: {xargs_seconds / tabrix_median:.0f} x faster, "
+        f"{verdict(xargs_seconds >= 10 * tabrix_median)} (10 x)",
+    ]
+
+
 def verdict(ok):
     return "meets target" if ok else "MISSES target"
 
@@ -166,6 +218,8 @@ def main():
                         help="multiplies the sizes of the crafted files")
     parser.add_argument("--only-crafted", action="store_true",
                         help="time the crafted shapes alone")
+    parser.add_argument("--only-many-files", action="store_true",
+                        help="time the conversion of many files alone")
     args = parser.parse_args()
 
     tabrix = str(pathlib.Path(args.tabrix).resolve())
@@ -179,6 +233,11 @@ def main():
     if args.only_crafted:
         print()
         for line in crafted(tabrix, workdir, args.runs, args.crafted_scale):
+            print(line)
+        return
+    if args.only_many_files:
+        print()
+        for line in many_files(tabrix, workdir, args.runs):
             print(line)
         return
 
@@ -227,6 +286,10 @@ def main():
     crafted_lines = crafted(tabrix, workdir, args.runs, args.crafted_scale)
     print()
     for line in crafted_lines:
+        print(line)
+
+    print()
+    for line in many_files(tabrix, workdir, args.runs):
         print(line)
 
     if args.huge:

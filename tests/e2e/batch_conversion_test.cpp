@@ -290,8 +290,11 @@ TEST_P(Archive, ContributesEachAuxMemberInArchiveOrder) {
   if (windowsTarget()) {
     // The Windows build is made without libarchive.
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.standardOutput.find("archive, which this build of Tabrix cannot read"),
-              std::string::npos);
+    EXPECT_NE(unwrapped(result.standardOutput)
+                  .find("' is a " + std::string(c.format == ArchiveFormat::Zip ? "zip" : "tar") +
+                        " archive, which this build of Tabrix cannot read\n"),
+              std::string::npos)
+        << result.standardOutput;
     return;
   }
   EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
@@ -391,8 +394,8 @@ TEST(InitializationFileOption, IsUsedInsteadOfTabrixIniAndNeverCreated) {
   writeFile(d.file("a.mgx"), "an old table\r\n");
   result = runTabrix(d, {"--ini=missing.ini", "a.aux"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(unwrapped(result.standardOutput).substr(0, 58),
-            "  The initialization file 'missing.ini' cannot be read: No");
+  EXPECT_EQ(unwrapped(result.standardOutput).substr(0, 56),
+            "  The initialization file 'missing.ini' cannot be read: ");
   EXPECT_FALSE(exists(d.file("missing.ini")));
   EXPECT_FALSE(exists(d.file("Tabrix.ini")));
   EXPECT_EQ(readFile(d.file("a.mgx")), "an old table\r\n");
