@@ -27,9 +27,11 @@ namespace {
 constexpr std::size_t kWaitingRowMemory = std::size_t{32} << 20;
 constexpr std::size_t kLeastRowMemory = std::size_t{64} << 10;
 constexpr std::size_t kMostRowMemory = std::size_t{4} << 20;
-// Inputs started beyond the workers, so that a worker finds a next input
-// while the first of the window is still being converted.
-constexpr unsigned kMostStartedAhead = 32;
+// Inputs started and not yet taken: up to twice the workers, so that a
+// worker finds a next input while the first of them is still being
+// converted, but no more than the tables being written that a signal can
+// still remove.
+constexpr std::size_t kMostStartedAhead = 48;
 
 void writeUsage(std::FILE* out = stdout) {
   for (const std::string_view line : messages::kUsageLines) consoleLine(line, out);
@@ -91,7 +93,8 @@ int convertInputs(const CommandLine& line, const PropertySelection& selection, s
   // table, named by -o when given.
   const bool single = line.auxFiles.size() == 1 && !line.filesFrom;
   const unsigned workers = workersFor(line, single);
-  const std::size_t ahead = workers + std::min(workers, kMostStartedAhead);
+  const std::size_t ahead =
+      std::max<std::size_t>(workers, std::min<std::size_t>(2 * workers, kMostStartedAhead));
   JobPlan plan{.selection = selection};
   plan.alone = single;
   plan.combined = line.output.has_value() && !single;
