@@ -35,6 +35,10 @@ struct MoleculeRows {
   // Read and cut the blocks on a thread of its own, a batch ahead of the
   // conversion: for an input that has the machine to itself.
   bool readAhead = false;
+  // Threads that convert the blocks read ahead beside this one, so that a
+  // file of many small molecules is converted on several cores; 0 converts
+  // them all here.
+  unsigned converters = 0;
   ProgressLine* progress = nullptr;  // shown as blocks are done, if given
 };
 

@@ -70,28 +70,35 @@ void BlockPipeline::read() {
 
 const AuxLineStore* BlockPipeline::next() {
   if (nextInBatch_ < current_.blocks.size()) return &current_.blocks[nextInBatch_++].store;
+  nextInBatch_ = 0;
+  if (!nextBatch(current_)) return nullptr;
+  bytesRead_ = current_.bytesRead;
+  return &current_.blocks[nextInBatch_++].store;
+}
+
+bool BlockPipeline::nextBatch(Batch& batch) {
+  batch = {};
   std::unique_lock<std::mutex> lock(mutex_);
   // The batch taken before is done with: a block of the stream's own lets
   // the stream read on.
-  if (current_.handsOver) streamWaits_ = false;
-  current_ = {};
-  nextInBatch_ = 0;
+  if (handedOver_) streamWaits_ = false;
+  handedOver_ = false;
   changed_.notify_all();
   changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
   if (ready_.empty()) {
     if (failure_) std::rethrow_exception(failure_);
-    return nullptr;
+    return false;
   }
-  current_ = std::move(ready_.front());
+  batch = std::move(ready_.front());
   ready_.pop_front();
+  handedOver_ = batch.handsOver;
   lock.unlock();
   changed_.notify_all();
   // Copies' texts are pointed at their bytes where they now stand.
-  for (Block& block : current_.blocks) {
+  for (Block& block : batch.blocks) {
     if (block.copied) block.store.text = block.bytes;
   }
-  bytesRead_ = current_.bytesRead;
-  return &current_.blocks[nextInBatch_++].store;
+  return true;
 }
 
 }  // namespace tabrix

@@ -22,6 +22,20 @@ namespace tabrix {
 
 class BlockPipeline {
  public:
+  struct Block {
+    AuxLineStore store;
+    std::string bytes;  // the copied text, when the block was copied
+    bool copied = false;
+  };
+  // Blocks in file order. A batch that hands over ends with a block of the
+  // stream's own, which stays valid until the next batch is asked for;
+  // every other block is a copy that the batch owns.
+  struct Batch {
+    std::vector<Block> blocks;
+    std::uint64_t bytesRead = 0;  // how far the input had been read
+    bool handsOver = false;
+  };
+
   // Starts reading the stream; the stream and its input must outlive the
   // pipeline, and are used by the pipeline's thread alone until finish().
   // bytesRead tells, on that thread, how far the input has been read.
@@ -35,6 +49,9 @@ class BlockPipeline {
   // no block is left. Memory running out on the reading thread comes out
   // here.
   const AuxLineStore* next();
+  // The next batch whole, for blocks converted elsewhere; false when no
+  // batch is left. Not to be mixed with next().
+  bool nextBatch(Batch& batch);
   // How far the input had been read when the blocks taken so far were.
   std::uint64_t bytesRead() const { return bytesRead_; }
   // Ends the reading thread; the stream and its input may then be asked
@@ -51,17 +68,6 @@ class BlockPipeline {
   static constexpr std::size_t kCopiedBlockLimit = std::size_t{8} << 20;
   static constexpr std::size_t kBatchesAhead = 4;
 
-  struct Block {
-    AuxLineStore store;
-    std::string bytes;  // the copied text, when the block was copied
-    bool copied = false;
-  };
-  struct Batch {
-    std::vector<Block> blocks;
-    std::uint64_t bytesRead = 0;
-    bool handsOver = false;  // its last block is the stream's own
-  };
-
   void read();
 
   MoleculeStream& stream_;
@@ -74,6 +80,7 @@ class BlockPipeline {
   bool stopping_ = false;
   std::exception_ptr failure_;
   // The conversion's side, touched by it alone.
+  bool handedOver_ = false;  // the batch taken last ends with the stream's block
   Batch current_;
   std::size_t nextInBatch_ = 0;
   std::uint64_t bytesRead_ = 0;

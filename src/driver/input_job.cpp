@@ -242,7 +242,8 @@ class Job {
     if (plan_.alone) progress.emplace(stderr, input.fileSize());
     const AuxConversion result = convertMolecules(
         input, {.selection = plan_.selection, .fileLabel = job_.name, .writer = writer,
-                .readAhead = plan_.alone, .progress = progress ? &*progress : nullptr});
+                .readAhead = plan_.alone, .converters = plan_.alone ? plan_.blockConverters : 0,
+                .progress = progress ? &*progress : nullptr});
     if (progress) progress->erase();
     out_.rowCount = result.rows;
     out_.converted = report(result, job_.name, input, sink.errorNumber);

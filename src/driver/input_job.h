@@ -34,8 +34,11 @@ struct JobPlan {
   // The name of the table of the run's one input, when the user gave it
   // (-o); empty to name each input's table after it.
   std::string ownTableName = {};
-  // The run's one input: read alone, with progress shown.
+  // The run's one input: read alone, with progress shown, its blocks
+  // converted on blockConverters threads besides the reading one when it
+  // writes its own table.
   bool alone = false;
+  unsigned blockConverters = 0;
 };
 
 struct JobOutcome {

@@ -74,7 +74,7 @@ inline constexpr std::array<std::string_view, 4> kUsageLines = {
 };
 
 // What --help shows after the usage lines.
-inline constexpr std::array<std::string_view, 23> kOptionLines = {
+inline constexpr std::array<std::string_view, 24> kOptionLines = {
     " Usage: Tabrix [OPTIONS] FILE...",
     " Each FILE is an aux file, plain or compressed (gzip, bzip2, xz, zstd), or a",
     "   tar or zip archive of them; '-' reads standard input. Each gives a table of",
@@ -88,8 +88,9 @@ inline constexpr std::array<std::string_view, 23> kOptionLines = {
     "                            standard input",
     "   --ini FILE               Take the columns from FILE, not from Tabrix.ini",
     "                            (which is then never created)",
-    "   -j N, --jobs N           Convert up to N files at once (as many as there are",
-    "                            cores when not given); the tables are the same",
+    "   -j N, --jobs N           Use up to N threads: N files at once, or the",
+    "                            molecules of one file (as many as there are cores",
+    "                            when not given); the tables are the same",
     "   --                       End the options, before a file named like one",
     "   -h, --help               Show this help and exit",
     "   --version                Show the version and exit",

@@ -32,6 +32,9 @@ constexpr std::size_t kMostRowMemory = std::size_t{4} << 20;
 // converted, but no more than the tables being written that a signal can
 // still remove.
 constexpr std::size_t kMostStartedAhead = 48;
+// Beyond this many, converting threads would wait for the one that reads
+// and cuts the blocks.
+constexpr unsigned kMostBlockConverters = 4;
 
 void writeUsage(std::FILE* out = stdout) {
   for (const std::string_view line : messages::kUsageLines) consoleLine(line, out);
@@ -81,8 +84,7 @@ class CombinedTable : public TableSink {
   int errorNumber_ = 0;
 };
 
-unsigned workersFor(const CommandLine& line, bool single) {
-  if (single) return 1;
+unsigned threadsFor(const CommandLine& line) {
   if (line.jobs != 0) return line.jobs;
   return std::max(1u, std::thread::hardware_concurrency());
 }
@@ -92,11 +94,16 @@ int convertInputs(const CommandLine& line, const PropertySelection& selection, s
   // One aux file alone is converted as Tabrix always did: to its own
   // table, named by -o when given.
   const bool single = line.auxFiles.size() == 1 && !line.filesFrom;
-  const unsigned workers = workersFor(line, single);
+  const unsigned workers = single ? 1 : threadsFor(line);
   const std::size_t ahead =
       std::max<std::size_t>(workers, std::min<std::size_t>(2 * workers, kMostStartedAhead));
   JobPlan plan{.selection = selection};
   plan.alone = single;
+  // One file's blocks are converted on up to kMostBlockConverters threads
+  // beside the one that reads them; with one thread, all on one.
+  if (single && threadsFor(line) > 1) {
+    plan.blockConverters = std::min(threadsFor(line), kMostBlockConverters);
+  }
   plan.combined = line.output.has_value() && !single;
   if (plan.combined) plan.combinedTable = *line.output;
   if (single && line.output) plan.ownTableName = *line.output;

@@ -85,6 +85,12 @@ void TableWriter::endRow() {
   dataLine_.clear();
 }
 
+void TableWriter::addDataLines(std::string_view lines, std::int64_t rows) {
+  rowCount_ += rows;
+  pending_ += lines;
+  if (pending_.size() >= kFlushSize) flush();
+}
+
 void TableWriter::beginCell(std::string_view columnName, std::string_view unitText) {
   // Only the first row's cells form the header lines.
   if (rowCount_ <= 1) {

@@ -59,6 +59,10 @@ class TableWriter {
   void addMoleculeNumber(std::string_view columnName, std::string_view unitText,
                          std::int64_t number);
   void endRow();
+  // The data lines of rows composed by a writer without header lines, each
+  // with its line end, to follow this writer's rows; they come after its
+  // first row, which wrote the header lines.
+  void addDataLines(std::string_view lines, std::int64_t rows);
 
   // Hands everything written so far to the sink; false once any write failed.
   bool flush();

@@ -2,6 +2,7 @@
 // (-o) with NUM counted across the table and FILE naming each row's file;
 // lists of names, archives, another initialization file, and the same
 // table however many files are converted at once.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +120,55 @@ TEST(CombinedTable, IsTheSameForAnyNumberOfJobsWhenFilesDifferInSize) {
                 std::to_string(rows.size() - 2) + "\tf39.aux");
     } else {
       EXPECT_TRUE(table == first) << "-j " << jobs << ": " << firstDifference(first, table);
+    }
+  }
+}
+
+TEST(OneFileOfManyMolecules, GivesTheSameTableOnAnyNumberOfThreads) {
+  // Blocks are converted in batches on several threads and their rows
+  // written in file order; a block too large to be copied is converted by
+  // the thread that writes, between the batches before and after it.
+  TemporaryDirectory d;
+  writeFile(d.file("Tabrix.ini"), readFile(testData("all-columns.ini")));
+  std::string many;
+  std::string expected;
+  std::int64_t number = 0;
+  for (int round = 0; round < 30; ++round) {
+    for (const std::string& name : kFixtures) {
+      many += fixture(name);
+      const std::vector<std::string> rows = lines(expectedTable(name));
+      if (expected.empty()) expected = rows[0] + "\r\n" + rows[1] + "\r\n";
+      for (std::size_t i = 2; i < rows.size(); ++i) {
+        expected += std::to_string(++number) + rows[i].substr(rows[i].find('\t')) + "\r\n";
+      }
+    }
+  }
+  writeFile(d.file("many.aux"), many);
+  // The same file with a block of over 8 MB in its middle.
+  std::string padded = many;
+  const std::size_t middle = padded.find(" START OF KYRAL FILE", padded.size() / 2);
+  ASSERT_NE(middle, std::string::npos);
+  std::string padding;
+  while (padding.size() < (std::size_t{9} << 20)) padding += " padding of a large block\n";
+  padded.insert(padded.rfind('\n', middle) + 1, padding);
+  writeFile(d.file("padded.aux"), padded);
+
+  std::string paddedTable;
+  for (const std::string jobs : {"1", "2", "5"}) {
+    const RunResult result = runTabrix(d, {"-j", jobs, "many.aux"});
+    EXPECT_EQ(result.exitStatus, 0) << jobs;
+    EXPECT_EQ(result.standardOutput + result.standardError, "") << jobs;
+    const std::string table = readFile(d.file("many.mgx"));
+    EXPECT_TRUE(table == expected) << "-j " << jobs << ": " << firstDifference(expected, table);
+
+    ASSERT_EQ(runTabrix(d, {"-j", jobs, "padded.aux"}).exitStatus, 0) << jobs;
+    const std::string table2 = readFile(d.file("padded.mgx"));
+    if (paddedTable.empty()) {
+      paddedTable = table2;
+      EXPECT_EQ(lines(table2).size(), lines(expected).size());
+    } else {
+      EXPECT_TRUE(table2 == paddedTable)
+          << "-j " << jobs << ": " << firstDifference(paddedTable, table2);
     }
   }
 }
