@@ -4,7 +4,8 @@
 // it aborts when the molecule stream and the whole-file index disagree, when
 // the table read in pieces of random sizes differs from the table read at
 // once, when the one-pass key search finds another line than the key-by-key
-// lookups, or when the field reader or the piecewise reading of the
+// lookups, when the input cut into chunks at its marker lines gives
+// another table, or when the field reader or the piecewise reading of the
 // initialization file differ from their reference.
 #include <algorithm>
 #include <cstdint>
@@ -19,9 +20,11 @@
 #include "auxfile/array_lookup.h"
 #include "auxfile/aux_line_store.h"
 #include "auxfile/input_bytes.h"
+#include "auxfile/molecule_chunks.h"
 #include "auxfile/molecule_stream.h"
 #include "auxfile/keyword_lookup.h"
 #include "auxfile/number_conversion.h"
+#include "driver/block_converters.h"
 #include "driver/initialization_file.h"
 #include "table/row_composition.h"
 #include "table/table_writer.h"
@@ -134,6 +137,36 @@ std::string convert(tabrix::InputBytes& input, const tabrix::PropertySelection& 
   return sink.text;
 }
 
+// The table of a conversion of the input cut into chunks at its marker
+// lines, as a file of many molecules is converted on several threads: the
+// chunks, then the stream from where a block too long to cut out begins.
+std::string convertInChunks(tabrix::InputBytes& input, const tabrix::PropertySelection& selection,
+                            tabrix::MoleculeChunks::Sizes sizes) {
+  tabrix::StringSink sink;
+  tabrix::TableWriter writer(sink);
+  tabrix::MoleculeChunks chunks(input, sizes);
+  tabrix::MoleculeChunk chunk;
+  std::int64_t rows = 0;
+  tabrix::MoleculeChunks::Next next;
+  while ((next = chunks.next(chunk)) == tabrix::MoleculeChunks::Next::Chunk) {
+    const std::int64_t written = tabrix::convertChunk(chunk, rows + 1, selection, {}, writer);
+    check(chunk.last || written == chunk.molecules);
+    rows += written;
+  }
+  if (next == tabrix::MoleculeChunks::Next::TooLarge) {
+    tabrix::InputFrom rest(input, chunks.offset());
+    tabrix::MoleculeStream blocks(rest);
+    tabrix::AuxLineStore block;
+    while (blocks.next(block)) {
+      tabrix::MoleculeProperties properties = tabrix::analyzeMolecule(block, 1);
+      properties.num = ++rows;
+      tabrix::composeRow(properties, selection, writer);
+    }
+  }
+  writer.flush();
+  return sink.text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -181,5 +214,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        : 7u;
   ChunkedInput pieces(aux, seed);
   check(convert(pieces, selection) == expected);
+  // Cut into chunks at its marker lines, of sizes small enough that most
+  // inputs are cut many times, it gives the same table again.
+  ChunkedInput morePieces(aux, seed ^ 0x5bd1e995u);
+  const tabrix::MoleculeChunks::Sizes sizes = {.bytes = 1 + seed % 200,
+                                               .molecules = 1 + (seed >> 8) % 4,
+                                               .most = 64 + (seed >> 12) % 2000};
+  check(convertInChunks(morePieces, selection, sizes) == expected);
   return 0;
 }

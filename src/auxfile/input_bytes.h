@@ -22,6 +22,20 @@ class InputBytes {
   virtual std::string_view from(std::uint64_t offset, std::size_t wanted) = 0;
 };
 
+// Another input from a given offset on, as an input of its own: for going
+// on with a reader where another one stopped.
+class InputFrom : public InputBytes {
+ public:
+  InputFrom(InputBytes& input, std::uint64_t offset) : input_(input), offset_(offset) {}
+  std::string_view from(std::uint64_t offset, std::size_t wanted) override {
+    return input_.from(offset_ + offset, wanted);
+  }
+
+ private:
+  InputBytes& input_;
+  std::uint64_t offset_;
+};
+
 // A text held in memory as the input, given in pieces of at most pieceSize
 // bytes beyond what is asked for, so that tests can show that piece
 // boundaries never change a result.

@@ -1,6 +1,8 @@
 #include "driver/aux_conversion.h"
 
 #include "analysis/electronic_structure.h"
+#include "auxfile/input_bytes.h"
+#include "auxfile/molecule_chunks.h"
 #include "auxfile/molecule_stream.h"
 #include "driver/block_converters.h"
 #include "driver/block_pipeline.h"
@@ -71,10 +73,86 @@ bool convertWithHelpers(BlockPipeline& blocks, const MoleculeRows& rows, std::in
   return true;
 }
 
+// Converts the input cut into chunks on the converting threads, their rows
+// written in file order; a block too long to be cut out is converted with
+// the rest of the input as blocks read ahead. done counts the rows written.
+bool convertInChunks(AuxInput& input, MoleculeChunks& chunks, const MoleculeRows& rows,
+                     std::int64_t& done) {
+  bool rest = false;
+  {
+    BlockConverters converters(rows.converters, rows.selection, rows.fileLabel);
+    std::int64_t given = done;  // rows written or being converted
+    const auto writeOldest = [&] {
+      const BlockConverters::Lines lines = converters.takeOldest();
+      rows.writer.addDataLines(lines.text, lines.rows);
+      done += lines.rows;
+      if (rows.progress != nullptr) {
+        rows.progress->update(lines.bytesRead, static_cast<std::uint64_t>(done));
+      }
+      return !rows.writer.failed();
+    };
+    MoleculeChunk chunk;
+    for (MoleculeChunks::Next next = chunks.next(chunk); next != MoleculeChunks::Next::End;
+         next = chunks.next(chunk)) {
+      if (next == MoleculeChunks::Next::TooLarge) {
+        rest = true;
+        break;
+      }
+      // The first row makes the header lines: it is converted here.
+      if (rows.writer.rowCount() == 0 && converters.empty()) {
+        done += convertChunk(chunk, rows.firstNumber + done, rows.selection, rows.fileLabel,
+                             rows.writer);
+        given = done;
+        if (rows.writer.failed()) return false;
+        if (rows.progress != nullptr) {
+          rows.progress->update(input.fileBytesRead(), static_cast<std::uint64_t>(done));
+        }
+        continue;
+      }
+      while (!converters.empty() &&
+             (converters.bytesGiven() >= kBytesGivenAtOnce ||
+              converters.batchesGiven() >= 2 * std::size_t{rows.converters})) {
+        if (!writeOldest()) return false;
+      }
+      const std::int64_t molecules = chunk.molecules;
+      converters.give(std::move(chunk), rows.firstNumber + given, input.fileBytesRead());
+      given += molecules;
+      chunk.text = converters.spareText();
+    }
+    while (!converters.empty()) {
+      if (!writeOldest()) return false;
+    }
+  }
+  if (!rest) return true;
+  InputFrom restOfInput(input, chunks.offset());
+  MoleculeStream molecules(restOfInput);
+  BlockPipeline blocks(molecules, [&input] { return input.fileBytesRead(); });
+  const bool written = convertWithHelpers(blocks, rows, done);
+  blocks.finish();
+  return written;
+}
+
 }  // namespace
 
 AuxConversion convertMolecules(AuxInput& input, const MoleculeRows& rows) {
   AuxConversion result;
+  if (rows.readAhead && rows.converters > 0) {
+    // A file of many molecules is cut into chunks at its marker lines alone
+    // and the chunks converted on several threads.
+    MoleculeChunks chunks(input);
+    const bool written = convertInChunks(input, chunks, rows, result.rows);
+    if (rows.progress != nullptr) rows.progress->erase();
+    if (!written) {
+      result.outcome = AuxConversion::Outcome::WriteFailed;
+    } else if (input.failure().kind != ReadFailure::Kind::None) {
+      result.outcome = AuxConversion::Outcome::InputFailed;
+    } else if (chunks.empty()) {
+      result.outcome = AuxConversion::Outcome::NoLines;
+    } else if (result.rows == 0) {
+      result.firstBytes = chunks.firstBytes();
+    }
+    return result;
+  }
   MoleculeStream molecules(input);
   bool written = true;
   if (rows.readAhead) {

@@ -16,10 +16,19 @@
 #include <thread>
 #include <vector>
 
+#include "auxfile/molecule_chunks.h"
 #include "driver/block_pipeline.h"
 #include "table/column_table.h"
+#include "table/table_writer.h"
 
 namespace tabrix {
+
+// Converts the molecules of a chunk into rows, numbered from firstNumber:
+// the chunk's molecules before its closing marker line, or every one of the
+// last chunk. Returns how many rows it wrote.
+std::int64_t convertChunk(const MoleculeChunk& chunk, std::int64_t firstNumber,
+                          const PropertySelection& selection, std::string_view fileLabel,
+                          TableWriter& writer);
 
 class BlockConverters {
  public:
@@ -40,17 +49,26 @@ class BlockConverters {
   // Gives a batch of copied blocks, its molecules numbered from
   // firstNumber.
   void give(BlockPipeline::Batch batch, std::int64_t firstNumber);
+  // Gives a chunk, its molecules numbered from firstNumber; bytesRead is
+  // how far the input had been read when it was cut.
+  void give(MoleculeChunk chunk, std::int64_t firstNumber, std::uint64_t bytesRead);
   // The data lines of the oldest batch given and not taken back, once they
   // are done; memory running out on a converting thread comes out here.
   Lines takeOldest();
+  // A chunk's text given back by a converting thread, empty with its
+  // memory kept, for cutting the next chunk into: the same few buffers go
+  // round rather than new memory for every chunk.
+  std::string spareText();
   bool empty() const { return givenBytes_.empty(); }
   // The text bytes of the batches given and not taken back.
   std::size_t bytesGiven() const { return bytesGiven_; }
   std::size_t batchesGiven() const { return givenBytes_.size(); }
 
  private:
+  // A batch of blocks, or a chunk when its text is not empty.
   struct Job {
     BlockPipeline::Batch batch;
+    MoleculeChunk chunk;
     std::int64_t firstNumber = 0;
     Lines lines;
     std::exception_ptr failure;
@@ -58,7 +76,8 @@ class BlockConverters {
   };
 
   void convert();
-  void convertJob(Job& job) const;
+  void convertJob(Job& job);
+  void giveJob(std::unique_ptr<Job> job, std::size_t bytes);
 
   const PropertySelection& selection_;
   std::string_view fileLabel_;
@@ -66,6 +85,7 @@ class BlockConverters {
   std::condition_variable changed_;
   std::deque<std::unique_ptr<Job>> given_;  // in the order given
   std::deque<Job*> waiting_;                // given and not yet begun
+  std::vector<std::string> spareTexts_;
   bool stopping_ = false;
   // The giving side's own account, touched by it alone.
   std::deque<std::size_t> givenBytes_;
