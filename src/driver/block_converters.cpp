@@ -9,6 +9,13 @@
 #include "table/table_writer.h"
 
 namespace tabrix {
+namespace {
+
+// A chunk's text is kept for the next one up to this size: a chunk of an
+// unusually large block gives its memory back.
+constexpr std::size_t kMostSpareText = std::size_t{2} << 20;
+
+}  // namespace
 
 BlockConverters::BlockConverters(unsigned threads, const PropertySelection& selection,
                                  std::string_view fileLabel)
@@ -117,7 +124,9 @@ void BlockConverters::convertJob(Job& job) {
   if (!job.chunk.text.empty()) {
     job.chunk.text.clear();
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (spareTexts_.size() < threads_.size() + 1) spareTexts_.push_back(std::move(job.chunk.text));
+    if (spareTexts_.size() < threads_.size() + 1 && job.chunk.text.capacity() <= kMostSpareText) {
+      spareTexts_.push_back(std::move(job.chunk.text));
+    }
   }
   job.chunk = {};
 }
