@@ -25,30 +25,43 @@ bool addRow(const AuxLineStore& block, const MoleculeRows& rows, std::int64_t nu
   return !rows.writer.failed();
 }
 
+// Writes the rows of the oldest batch or chunk given to the converters;
+// false when the writer failed. done counts the rows written.
+bool writeOldest(BlockConverters& converters, const MoleculeRows& rows, std::int64_t& done) {
+  const BlockConverters::Lines lines = converters.takeOldest();
+  rows.writer.addDataLines(lines.text, lines.rows);
+  done += lines.rows;
+  if (rows.progress != nullptr) {
+    rows.progress->update(lines.bytesRead, static_cast<std::uint64_t>(done));
+  }
+  return !rows.writer.failed();
+}
+
+// Writes the oldest rows until the converters have room for one more batch
+// or chunk (with none, until all are written).
+bool makeRoom(BlockConverters& converters, const MoleculeRows& rows, std::int64_t& done,
+              bool all = false) {
+  while (!converters.empty() &&
+         (all || converters.bytesGiven() >= kBytesGivenAtOnce ||
+          converters.batchesGiven() >= 2 * std::size_t{rows.converters})) {
+    if (!writeOldest(converters, rows, done)) return false;
+  }
+  return true;
+}
+
 // Converts the blocks read ahead on the converting threads, their rows
 // written in file order; false when the writer failed. done counts the rows
 // written.
 bool convertWithHelpers(BlockPipeline& blocks, const MoleculeRows& rows, std::int64_t& done) {
   BlockConverters converters(rows.converters, rows.selection, rows.fileLabel);
   std::int64_t given = done;  // rows written or being converted
-  const auto writeOldest = [&] {
-    const BlockConverters::Lines lines = converters.takeOldest();
-    rows.writer.addDataLines(lines.text, lines.rows);
-    done += lines.rows;
-    if (rows.progress != nullptr) {
-      rows.progress->update(lines.bytesRead, static_cast<std::uint64_t>(done));
-    }
-    return !rows.writer.failed();
-  };
   BlockPipeline::Batch batch;
   while (blocks.nextBatch(batch)) {
     // The first row makes the header lines, and a block of the stream's own
     // must be done with before the stream reads on: such a batch is
     // converted here, after every batch given before it.
     if (batch.handsOver || rows.writer.rowCount() == 0) {
-      while (!converters.empty()) {
-        if (!writeOldest()) return false;
-      }
+      if (!makeRoom(converters, rows, done, true)) return false;
       for (const BlockPipeline::Block& block : batch.blocks) {
         if (!addRow(block.store, rows, rows.firstNumber + done)) return false;
         ++done;
@@ -59,18 +72,12 @@ bool convertWithHelpers(BlockPipeline& blocks, const MoleculeRows& rows, std::in
       given = done;
       continue;
     }
-    while (!converters.empty() && (converters.bytesGiven() >= kBytesGivenAtOnce ||
-                                   converters.batchesGiven() >= 2 * std::size_t{rows.converters})) {
-      if (!writeOldest()) return false;
-    }
+    if (!makeRoom(converters, rows, done)) return false;
     const auto count = static_cast<std::int64_t>(batch.blocks.size());
     converters.give(std::move(batch), rows.firstNumber + given);
     given += count;
   }
-  while (!converters.empty()) {
-    if (!writeOldest()) return false;
-  }
-  return true;
+  return makeRoom(converters, rows, done, true);
 }
 
 // Converts the input cut into chunks on the converting threads, their rows
@@ -82,15 +89,6 @@ bool convertInChunks(AuxInput& input, MoleculeChunks& chunks, const MoleculeRows
   {
     BlockConverters converters(rows.converters, rows.selection, rows.fileLabel);
     std::int64_t given = done;  // rows written or being converted
-    const auto writeOldest = [&] {
-      const BlockConverters::Lines lines = converters.takeOldest();
-      rows.writer.addDataLines(lines.text, lines.rows);
-      done += lines.rows;
-      if (rows.progress != nullptr) {
-        rows.progress->update(lines.bytesRead, static_cast<std::uint64_t>(done));
-      }
-      return !rows.writer.failed();
-    };
     MoleculeChunk chunk;
     for (MoleculeChunks::Next next = chunks.next(chunk); next != MoleculeChunks::Next::End;
          next = chunks.next(chunk)) {
@@ -109,19 +107,13 @@ bool convertInChunks(AuxInput& input, MoleculeChunks& chunks, const MoleculeRows
         }
         continue;
       }
-      while (!converters.empty() &&
-             (converters.bytesGiven() >= kBytesGivenAtOnce ||
-              converters.batchesGiven() >= 2 * std::size_t{rows.converters})) {
-        if (!writeOldest()) return false;
-      }
+      if (!makeRoom(converters, rows, done)) return false;
       const std::int64_t molecules = chunk.molecules;
       converters.give(std::move(chunk), rows.firstNumber + given, input.fileBytesRead());
       given += molecules;
       chunk.text = converters.spareText();
     }
-    while (!converters.empty()) {
-      if (!writeOldest()) return false;
-    }
+    if (!makeRoom(converters, rows, done, true)) return false;
   }
   if (!rest) return true;
   InputFrom restOfInput(input, chunks.offset());
@@ -130,6 +122,22 @@ bool convertInChunks(AuxInput& input, MoleculeChunks& chunks, const MoleculeRows
   const bool written = convertWithHelpers(blocks, rows, done);
   blocks.finish();
   return written;
+}
+
+// How a conversion ended, once its rows were written: empty tells that the
+// input held no byte, firstBytes what it began with.
+void settle(AuxConversion& result, bool written, const AuxInput& input, bool empty,
+            const std::string& firstBytes) {
+  if (!written) {
+    result.outcome = AuxConversion::Outcome::WriteFailed;
+  } else if (input.failure().kind != ReadFailure::Kind::None) {
+    result.outcome = AuxConversion::Outcome::InputFailed;
+  } else if (empty) {
+    // A file holds no line exactly when it holds no byte.
+    result.outcome = AuxConversion::Outcome::NoLines;
+  } else if (result.rows == 0) {
+    result.firstBytes = firstBytes;
+  }
 }
 
 }  // namespace
@@ -142,31 +150,19 @@ AuxConversion convertMolecules(AuxInput& input, const MoleculeRows& rows) {
     MoleculeChunks chunks(input);
     const bool written = convertInChunks(input, chunks, rows, result.rows);
     if (rows.progress != nullptr) rows.progress->erase();
-    if (!written) {
-      result.outcome = AuxConversion::Outcome::WriteFailed;
-    } else if (input.failure().kind != ReadFailure::Kind::None) {
-      result.outcome = AuxConversion::Outcome::InputFailed;
-    } else if (chunks.empty()) {
-      result.outcome = AuxConversion::Outcome::NoLines;
-    } else if (result.rows == 0) {
-      result.firstBytes = chunks.firstBytes();
-    }
+    settle(result, written, input, chunks.empty(), chunks.firstBytes());
     return result;
   }
   MoleculeStream molecules(input);
   bool written = true;
   if (rows.readAhead) {
     BlockPipeline blocks(molecules, [&input] { return input.fileBytesRead(); });
-    if (rows.converters > 0) {
-      written = convertWithHelpers(blocks, rows, result.rows);
-    } else {
-      for (const AuxLineStore* block = blocks.next(); block != nullptr; block = blocks.next()) {
-        written = addRow(*block, rows, rows.firstNumber + result.rows);
-        if (!written) break;
-        ++result.rows;
-        if (rows.progress != nullptr) {
-          rows.progress->update(blocks.bytesRead(), static_cast<std::uint64_t>(result.rows));
-        }
+    for (const AuxLineStore* block = blocks.next(); block != nullptr; block = blocks.next()) {
+      written = addRow(*block, rows, rows.firstNumber + result.rows);
+      if (!written) break;
+      ++result.rows;
+      if (rows.progress != nullptr) {
+        rows.progress->update(blocks.bytesRead(), static_cast<std::uint64_t>(result.rows));
       }
     }
     blocks.finish();
@@ -182,16 +178,7 @@ AuxConversion convertMolecules(AuxInput& input, const MoleculeRows& rows) {
     }
   }
   if (rows.progress != nullptr) rows.progress->erase();
-  if (!written) {
-    result.outcome = AuxConversion::Outcome::WriteFailed;
-  } else if (input.failure().kind != ReadFailure::Kind::None) {
-    result.outcome = AuxConversion::Outcome::InputFailed;
-  } else if (molecules.empty()) {
-    // A file holds no line exactly when it holds no byte.
-    result.outcome = AuxConversion::Outcome::NoLines;
-  } else if (result.rows == 0) {
-    result.firstBytes = molecules.firstBytes();
-  }
+  settle(result, written, input, molecules.empty(), molecules.firstBytes());
   return result;
 }
 
