@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_support.h"
 #include "analysis/electronic_structure.h"
 #include "auxfile/input_bytes.h"
 #include "auxfile/molecule_stream.h"
@@ -25,43 +26,10 @@
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using tabrix::fuzzing::check;
+using tabrix::fuzzing::MemoryReader;
+using tabrix::fuzzing::tableOf;
 
-// Bytes in memory as a file, read in pieces of varying sizes.
-class MemoryReader : public tabrix::ByteReader {
- public:
-  explicit MemoryReader(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::int64_t read(char* buffer, std::size_t size) override {
-    const std::size_t piece = 1 + (taken_ * 7919 + 13) % 5000;
-    const std::size_t count = std::min({size, piece, bytes_.size() - taken_});
-    std::memcpy(buffer, bytes_.data() + taken_, count);
-    taken_ += count;
-    return static_cast<std::int64_t>(count);
-  }
-  const tabrix::ReadFailure& failure() const override { return failure_; }
-  std::uint64_t fileBytesRead() const override { return taken_; }
-
- private:
-  std::string bytes_;
-  std::size_t taken_ = 0;
-  tabrix::ReadFailure failure_;
-};
-
-std::string tableOf(tabrix::InputBytes& input, const tabrix::PropertySelection& selection) {
-  tabrix::StringSink sink;
-  tabrix::TableWriter writer(sink);
-  tabrix::MoleculeStream blocks(input);
-  tabrix::AuxLineStore block;
-  for (std::int64_t k = 1; blocks.next(block); ++k) {
-    tabrix::MoleculeProperties properties = tabrix::analyzeMolecule(block, 1);
-    properties.num = k;
-    tabrix::composeRow(properties, selection, writer);
-  }
-  writer.flush();
-  return sink.text;
-}
 
 struct Result {
   std::string tables;  // of every aux member, one after the other

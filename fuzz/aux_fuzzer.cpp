@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "analysis/electronic_structure.h"
 #include "analysis/molecule_keys.h"
 #include "auxfile/array_lookup.h"
@@ -31,9 +32,8 @@
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using tabrix::fuzzing::check;
+
 
 void checkKeyLookups(const tabrix::AuxLineStore& store, std::uint64_t molecule) {
   const tabrix::MoleculeKeyLines lines = tabrix::findMoleculeKeyLines(store, molecule);
@@ -122,21 +122,6 @@ class ChunkedInput : public tabrix::InputBytes {
   std::uint32_t state_;
 };
 
-// The table of a conversion through the stream over input.
-std::string convert(tabrix::InputBytes& input, const tabrix::PropertySelection& selection) {
-  tabrix::StringSink sink;
-  tabrix::TableWriter writer(sink);
-  tabrix::MoleculeStream blocks(input);
-  tabrix::AuxLineStore block;
-  for (std::int64_t k = 1; blocks.next(block); ++k) {
-    tabrix::MoleculeProperties properties = tabrix::analyzeMolecule(block, 1);
-    properties.num = k;
-    tabrix::composeRow(properties, selection, writer);
-  }
-  writer.flush();
-  return sink.text;
-}
-
 // The table of a conversion of the input cut into chunks at its marker
 // lines, as a file of many molecules is converted on several threads: the
 // chunks, then the stream from where a block too long to cut out begins.
@@ -207,13 +192,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The whole input at once and in pieces of random sizes give one table.
   tabrix::TextInput once(aux, aux.size() + 1);
-  const std::string expected = convert(once, selection);
+  const std::string expected = tabrix::fuzzing::tableOf(once, selection);
   const std::uint32_t seed = size >= 4 ? static_cast<std::uint32_t>(data[size - 1]) << 24 |
                                              static_cast<std::uint32_t>(data[size / 2]) << 8 |
                                              static_cast<std::uint32_t>(size)
                                        : 7u;
   ChunkedInput pieces(aux, seed);
-  check(convert(pieces, selection) == expected);
+  check(tabrix::fuzzing::tableOf(pieces, selection) == expected);
   // Cut into chunks at its marker lines, of sizes small enough that most
   // inputs are cut many times, it gives the same table again.
   ChunkedInput morePieces(aux, seed ^ 0x5bd1e995u);

@@ -72,19 +72,22 @@ std::unique_ptr<ByteReader> decompressedReader(std::unique_ptr<ByteReader> file,
   const ContentKind kind = recognizeContent(firstBytes);
   auto source = std::make_unique<PrefixedReader>(std::move(firstBytes), std::move(file));
   if (!isCompressed(kind)) return source;
-  std::unique_ptr<ByteReader> decompressor;
-  switch (kind) {
-    case ContentKind::Gzip: decompressor = gzipDecompressor(std::move(source)); break;
-    case ContentKind::Bzip2: decompressor = bzip2Decompressor(std::move(source)); break;
-    case ContentKind::Xz: decompressor = xzDecompressor(std::move(source)); break;
-    case ContentKind::Zstd: decompressor = zstdDecompressor(std::move(source)); break;
-    default: break;
-  }
+  std::unique_ptr<ByteReader> decompressor = decompressorOf(kind, std::move(source));
   if (decompressor == nullptr) return std::make_unique<UnsupportedReader>(contentKindName(kind));
   // Decompressing is the slowest part of reading such a file: alone, it
   // runs on a thread of its own.
   if (sharing == InputSharing::Shared) return decompressor;
   return readAhead(std::move(decompressor));
+}
+
+std::unique_ptr<ByteReader> decompressorOf(ContentKind kind, std::unique_ptr<ByteReader> source) {
+  switch (kind) {
+    case ContentKind::Gzip: return gzipDecompressor(std::move(source));
+    case ContentKind::Bzip2: return bzip2Decompressor(std::move(source));
+    case ContentKind::Xz: return xzDecompressor(std::move(source));
+    case ContentKind::Zstd: return zstdDecompressor(std::move(source));
+    default: return nullptr;
+  }
 }
 
 bool isCompressed(ContentKind kind) {

@@ -22,4 +22,8 @@ std::unique_ptr<ByteReader> zstdDecompressor(std::unique_ptr<ByteReader> source)
 // Whether a kind is one of the compressed ones.
 bool isCompressed(ContentKind kind);
 
+// The decompressor of a compressed kind over source; nullptr when the kind
+// is not compressed or this build cannot read it.
+std::unique_ptr<ByteReader> decompressorOf(ContentKind kind, std::unique_ptr<ByteReader> source);
+
 }  // namespace tabrix

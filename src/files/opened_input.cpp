@@ -41,15 +41,8 @@ class BytesReader : public ByteReader {
 std::string startOf(std::string_view bytes) {
   const ContentKind kind = recognizeContent(bytes);
   if (!isCompressed(kind)) return std::string(bytes);
-  auto source = std::make_unique<BytesReader>(bytes);
-  std::unique_ptr<ByteReader> decompressor;
-  switch (kind) {
-    case ContentKind::Gzip: decompressor = gzipDecompressor(std::move(source)); break;
-    case ContentKind::Bzip2: decompressor = bzip2Decompressor(std::move(source)); break;
-    case ContentKind::Xz: decompressor = xzDecompressor(std::move(source)); break;
-    case ContentKind::Zstd: decompressor = zstdDecompressor(std::move(source)); break;
-    default: break;
-  }
+  const std::unique_ptr<ByteReader> decompressor =
+      decompressorOf(kind, std::make_unique<BytesReader>(bytes));
   if (decompressor == nullptr) return {};
   return takeFirstBytes(*decompressor, kArchiveHeader);
 }

@@ -11,7 +11,7 @@
 #endif
 
 #include "auxfile/keyword_lookup.h"
-
+#include "support/address_sanitizer.h"
 #include "support/store_from_text.h"
 
 namespace tabrix {
@@ -97,14 +97,6 @@ TEST(AuxLineStore, LineNavigationByOffset) {
   EXPECT_EQ(nextLineOffset(text, 10), text.size());
   EXPECT_EQ(lineAt(text, text.size()), "");
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TABRIX_UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TABRIX_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // Positions past 4 GB: a text of 4 GB and a little more whose only lines
 // stand at its very end. Its untouched pages cost no memory.

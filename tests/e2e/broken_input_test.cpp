@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e/tabrix_program.h"
+#include "support/address_sanitizer.h"
+#include "support/table_cells.h"
 
 namespace tabrix::testing {
 namespace {
@@ -32,20 +34,6 @@ std::size_t lineCount(const std::string& table) {
     ++lines;
   }
   return lines;
-}
-
-// The data line of a one-row table, cut into its cells.
-std::vector<std::string> dataCells(const std::string& table) {
-  std::string line = table.substr(table.find("\r\n", table.find("\r\n") + 2) + 2);
-  line.resize(line.find("\r\n"));
-  std::vector<std::string> cells;
-  std::size_t start = 0;
-  for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
-    cells.push_back(line.substr(start, tab - start));
-    start = tab + 1;
-  }
-  cells.push_back(line.substr(start));
-  return cells;
 }
 
 TEST(BrokenInput, ASingleHugeLineWithoutLineEnd) {
@@ -100,14 +88,6 @@ TEST(BrokenInput, FileTruncatedInTheMiddleOfAnArrayBlock) {
   EXPECT_EQ(cells[14], "0.");
   EXPECT_EQ(cells[15], "0.");  // no gap without a LUMO
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TABRIX_UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TABRIX_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // Files that once took many times their size in memory convert under an
 // address-space limit (ulimit -v) far below that.

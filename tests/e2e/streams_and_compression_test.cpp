@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "e2e/tabrix_program.h"
+#include "support/address_sanitizer.h"
 #include "support/compress.h"
 
 namespace tabrix::testing {
@@ -210,14 +211,6 @@ TEST(StandardOutput, MessagesGoToStandardErrorThere) {
   EXPECT_EQ(empty.standardOutput, "");
   EXPECT_EQ(empty.standardError, "  AUX file '-' exists, but does not contain any lines\n");
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TABRIX_UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TABRIX_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // A file far larger than the memory the run may have: 2 GB of empty lines
 // before the molecules (a sparse file, which costs almost no disk), under an

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "e2e/tabrix_program.h"
+#include "support/address_sanitizer.h"
 
 namespace tabrix::testing {
 namespace {
@@ -73,14 +74,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailingRun{"AuxFileIsAFifoWithoutWriter", "",
                    "  AUX file 'a.aux' exists, but does not contain any lines\n", true}),
     [](const auto& info) { return info.param.name; });
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TABRIX_UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TABRIX_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // A run that fails part way, after it began to write the new table.
 struct LimitedRun {
