@@ -25,8 +25,8 @@
 #include "auxfile/molecule_stream.h"
 #include "auxfile/keyword_lookup.h"
 #include "auxfile/number_conversion.h"
-#include "driver/block_converters.h"
-#include "driver/initialization_file.h"
+#include "cli/block_converters.h"
+#include "cli/initialization_file.h"
 #include "table/row_composition.h"
 #include "table/table_writer.h"
 

@@ -12,7 +12,7 @@
 #include "analysis/electronic_structure.h"
 #include "auxfile/input_bytes.h"
 #include "auxfile/molecule_stream.h"
-#include "files/byte_reader.h"
+#include "system/byte_reader.h"
 #include "table/column_table.h"
 #include "table/row_composition.h"
 #include "table/table_writer.h"

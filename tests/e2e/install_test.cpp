@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/messages.h"
+#include "cli/messages.h"
 #include "table/column_table.h"
 #include "e2e/tabrix_program.h"
 

@@ -1,0 +1,46 @@
+// A source of bytes read front to back: an open file or pipe, or a
+// decompressor over another source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "system/file_handle.h"
+
+namespace tabrix {
+
+// Why reading stopped early.
+struct ReadFailure {
+  enum class Kind {
+    None,
+    Read,         // the system's error, in errorNumber
+    Corrupt,      // compressed data that cannot be decompressed; reason says why
+    Unsupported,  // compressed in a format this build cannot read; reason names it
+    Changed,      // a regular file ended before the size it had when opened
+  };
+  Kind kind = Kind::None;
+  int errorNumber = 0;
+  std::string reason;
+};
+
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  // Reads up to size bytes (size > 0); the count read, 0 at the end, and -1
+  // on failure, which failure() then tells.
+  virtual std::int64_t read(char* buffer, std::size_t size) = 0;
+  virtual const ReadFailure& failure() const = 0;
+  // Bytes taken from the file itself so far (compressed bytes for a
+  // compressed stream), for showing progress.
+  virtual std::uint64_t fileBytesRead() const = 0;
+};
+
+// Reads the open file behind handle, which the reader then owns.
+std::unique_ptr<ByteReader> fileReader(FileHandle handle);
+
+// Gives prefix (bytes already taken from rest), then rest's own bytes.
+std::unique_ptr<ByteReader> prefixedReader(std::string prefix, std::unique_ptr<ByteReader> rest);
+
+}  // namespace tabrix

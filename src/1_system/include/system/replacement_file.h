@@ -1,0 +1,63 @@
+// Writing a file that replaces another only when it is complete: the table.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "system/file_handle.h"
+
+namespace tabrix {
+
+// The table file while it is written: a new file under a temporary name in
+// the table's own folder, which takes the table's name only at commit(), so
+// that a run that fails leaves an existing table as it was and creates no
+// empty one. A link is followed to its target, which is then replaced; an
+// existing table's permissions are kept. A name that is a FIFO or a device
+// (or a file in a folder that takes no new file) is written directly.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ReplacementFile(ReplacementFile&& other) noexcept { *this = std::move(other); }
+  ReplacementFile& operator=(ReplacementFile&& other) noexcept {
+    if (this != &other) {
+      discard();
+      file_ = std::move(other.file_);
+      temporary_ = std::exchange(other.temporary_, {});
+      target_ = std::exchange(other.target_, {});
+      slot_ = other.slot_;
+    }
+    return *this;
+  }
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  // Removes the temporary file unless it was committed.
+  ~ReplacementFile();
+
+  // Opens for writing what will replace path. The open fails as opening
+  // path for writing would: errorNumber holds the system's error.
+  static ReplacementFile open(const std::string& path, int& errorNumber);
+  // Standard output, written directly and in binary, so that the table's
+  // bytes reach a pipe as they are.
+  static ReplacementFile standardOutput();
+
+  bool isOpen() const { return file_.isOpen(); }
+  int descriptor() const { return file_.descriptor(); }
+  // Closes the file and gives it the table's name; the system's error, 0
+  // when it went well. The temporary file is removed on failure.
+  int commit();
+  // Closes and removes the temporary file.
+  void discard();
+
+ private:
+  FileHandle file_;
+  std::string temporary_;  // empty when written directly
+  std::string target_;
+  std::size_t slot_ = 0;  // where a signal handler finds the temporary file
+};
+
+// Removes the temporary files of the tables being written, from a signal
+// handler: the run is ending and must leave nothing behind.
+void removeTemporaryFilesNow();
+
+}  // namespace tabrix

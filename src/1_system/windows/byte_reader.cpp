@@ -1,0 +1,40 @@
+// Reading an open file or pipe on Windows.
+#include "system/byte_reader.h"
+
+#include "system/windows_names.h"
+
+namespace tabrix {
+namespace {
+
+class HandleReader : public ByteReader {
+ public:
+  explicit HandleReader(FileHandle handle) : handle_(std::move(handle)) {}
+
+  std::int64_t read(char* buffer, std::size_t size) override {
+    const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!ReadFile(handleOf(handle_.descriptor()), buffer, piece, &got, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE) return 0;  // the writer of a pipe is done
+      failure_ = {ReadFailure::Kind::Read, static_cast<int>(error), {}};
+      return -1;
+    }
+    bytesRead_ += got;
+    return got;
+  }
+  const ReadFailure& failure() const override { return failure_; }
+  std::uint64_t fileBytesRead() const override { return bytesRead_; }
+
+ private:
+  FileHandle handle_;
+  ReadFailure failure_;
+  std::uint64_t bytesRead_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteReader> fileReader(FileHandle handle) {
+  return std::make_unique<HandleReader>(std::move(handle));
+}
+
+}  // namespace tabrix

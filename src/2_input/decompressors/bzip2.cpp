@@ -1,0 +1,73 @@
+// bzip2, read with libbz2.
+#include <bzlib.h>
+
+#include <limits>
+#include <new>
+
+#include "input/decompression.h"
+#include "decompressors/stream_decompressor.h"
+
+namespace tabrix {
+namespace {
+
+class Bzip2Decompressor : public StreamDecompressor {
+ public:
+  explicit Bzip2Decompressor(std::unique_ptr<ByteReader> source)
+      : StreamDecompressor(std::move(source)) {
+    ready_ = BZ2_bzDecompressInit(&stream_, 0, 0) == BZ_OK;
+  }
+  ~Bzip2Decompressor() override {
+    if (ready_) BZ2_bzDecompressEnd(&stream_);
+  }
+  Bzip2Decompressor(const Bzip2Decompressor&) = delete;
+  Bzip2Decompressor& operator=(const Bzip2Decompressor&) = delete;
+  bool ready() const { return ready_; }
+
+ protected:
+  Step decompress(const char*& input, std::size_t& inputLeft, char*& output,
+                  std::size_t& outputLeft, bool inputEnds, std::string& reason) override {
+    constexpr std::size_t kMost = std::numeric_limits<unsigned>::max();
+    stream_.next_in = const_cast<char*>(input);
+    stream_.avail_in = static_cast<unsigned>(inputLeft < kMost ? inputLeft : kMost);
+    stream_.next_out = output;
+    stream_.avail_out = static_cast<unsigned>(outputLeft < kMost ? outputLeft : kMost);
+    const unsigned inputGiven = stream_.avail_in;
+    const unsigned outputGiven = stream_.avail_out;
+    const int result = BZ2_bzDecompress(&stream_);
+    input += inputGiven - stream_.avail_in;
+    inputLeft -= inputGiven - stream_.avail_in;
+    output += outputGiven - stream_.avail_out;
+    outputLeft -= outputGiven - stream_.avail_out;
+    if (result == BZ_STREAM_END) return Step::StreamEnd;
+    if (result == BZ_OK) {
+      if (inputEnds && inputLeft == 0 && outputGiven == stream_.avail_out) {
+        reason = "the compressed data is cut off";
+        return Step::Error;
+      }
+      return Step::Going;
+    }
+    reason = result == BZ_MEM_ERROR ? "not enough memory to decompress it"
+                                    : "the compressed data is corrupt";
+    return Step::Error;
+  }
+  bool restart() override {
+    BZ2_bzDecompressEnd(&stream_);
+    stream_ = {};
+    ready_ = BZ2_bzDecompressInit(&stream_, 0, 0) == BZ_OK;
+    return ready_;
+  }
+
+ private:
+  bz_stream stream_{};
+  bool ready_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteReader> bzip2Decompressor(std::unique_ptr<ByteReader> source) {
+  auto decompressor = std::make_unique<Bzip2Decompressor>(std::move(source));
+  if (!decompressor->ready()) throw std::bad_alloc();
+  return decompressor;
+}
+
+}  // namespace tabrix

@@ -1,0 +1,69 @@
+// gzip, read with zlib.
+#include <zlib.h>
+
+#include <limits>
+#include <new>
+
+#include "input/decompression.h"
+#include "decompressors/stream_decompressor.h"
+
+namespace tabrix {
+namespace {
+
+class GzipDecompressor : public StreamDecompressor {
+ public:
+  explicit GzipDecompressor(std::unique_ptr<ByteReader> source)
+      : StreamDecompressor(std::move(source)) {
+    // 15 + 16: the largest window, and a gzip header and trailer.
+    ready_ = inflateInit2(&stream_, 15 + 16) == Z_OK;
+  }
+  ~GzipDecompressor() override {
+    if (ready_) inflateEnd(&stream_);
+  }
+  GzipDecompressor(const GzipDecompressor&) = delete;
+  GzipDecompressor& operator=(const GzipDecompressor&) = delete;
+  bool ready() const { return ready_; }
+
+ protected:
+  Step decompress(const char*& input, std::size_t& inputLeft, char*& output,
+                  std::size_t& outputLeft, bool inputEnds, std::string& reason) override {
+    constexpr std::size_t kMost = std::numeric_limits<uInt>::max();
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));
+    stream_.avail_in = static_cast<uInt>(inputLeft < kMost ? inputLeft : kMost);
+    stream_.next_out = reinterpret_cast<Bytef*>(output);
+    stream_.avail_out = static_cast<uInt>(outputLeft < kMost ? outputLeft : kMost);
+    const uInt inputGiven = stream_.avail_in;
+    const uInt outputGiven = stream_.avail_out;
+    const int result = inflate(&stream_, Z_NO_FLUSH);
+    input += inputGiven - stream_.avail_in;
+    inputLeft -= inputGiven - stream_.avail_in;
+    output += outputGiven - stream_.avail_out;
+    outputLeft -= outputGiven - stream_.avail_out;
+    if (result == Z_STREAM_END) return Step::StreamEnd;
+    if (result == Z_OK) return Step::Going;
+    if (result == Z_BUF_ERROR) {
+      if (inputEnds && inputLeft == 0) {
+        reason = "the compressed data is cut off";
+        return Step::Error;
+      }
+      return Step::Going;  // more input, or room, is wanted
+    }
+    reason = stream_.msg != nullptr ? stream_.msg : "the compressed data is corrupt";
+    return Step::Error;
+  }
+  bool restart() override { return inflateReset(&stream_) == Z_OK; }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteReader> gzipDecompressor(std::unique_ptr<ByteReader> source) {
+  auto decompressor = std::make_unique<GzipDecompressor>(std::move(source));
+  if (!decompressor->ready()) throw std::bad_alloc();
+  return decompressor;
+}
+
+}  // namespace tabrix

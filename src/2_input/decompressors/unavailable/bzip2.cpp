@@ -1,0 +1,8 @@
+// This build reads no bzip2: its library was not there when it was built.
+#include "input/decompression.h"
+
+namespace tabrix {
+
+std::unique_ptr<ByteReader> bzip2Decompressor(std::unique_ptr<ByteReader>) { return nullptr; }
+
+}  // namespace tabrix

@@ -1,0 +1,8 @@
+// This build reads no xz: its library was not there when it was built.
+#include "input/decompression.h"
+
+namespace tabrix {
+
+std::unique_ptr<ByteReader> xzDecompressor(std::unique_ptr<ByteReader>) { return nullptr; }
+
+}  // namespace tabrix

@@ -1,0 +1,74 @@
+// xz, read with liblzma.
+#include <lzma.h>
+
+#include <cstdint>
+#include <new>
+
+#include "input/decompression.h"
+#include "decompressors/stream_decompressor.h"
+
+namespace tabrix {
+namespace {
+
+class XzDecompressor : public StreamDecompressor {
+ public:
+  explicit XzDecompressor(std::unique_ptr<ByteReader> source)
+      : StreamDecompressor(std::move(source)) {
+    // Concatenated streams, as parallel xz writes them, decode as one.
+    ready_ = lzma_stream_decoder(&stream_, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK;
+  }
+  ~XzDecompressor() override { lzma_end(&stream_); }
+  XzDecompressor(const XzDecompressor&) = delete;
+  XzDecompressor& operator=(const XzDecompressor&) = delete;
+  bool ready() const { return ready_; }
+
+ protected:
+  Step decompress(const char*& input, std::size_t& inputLeft, char*& output,
+                  std::size_t& outputLeft, bool inputEnds, std::string& reason) override {
+    stream_.next_in = reinterpret_cast<const std::uint8_t*>(input);
+    stream_.avail_in = inputLeft;
+    stream_.next_out = reinterpret_cast<std::uint8_t*>(output);
+    stream_.avail_out = outputLeft;
+    const lzma_ret result = lzma_code(&stream_, inputEnds ? LZMA_FINISH : LZMA_RUN);
+    input += inputLeft - stream_.avail_in;
+    inputLeft = stream_.avail_in;
+    output += outputLeft - stream_.avail_out;
+    outputLeft = stream_.avail_out;
+    switch (result) {
+      case LZMA_OK:
+        return Step::Going;
+      case LZMA_STREAM_END:
+        return Step::StreamEnd;
+      case LZMA_BUF_ERROR:
+        reason = "the compressed data is cut off";
+        return Step::Error;
+      case LZMA_MEM_ERROR:
+      case LZMA_MEMLIMIT_ERROR:
+        reason = "not enough memory to decompress it";
+        return Step::Error;
+      case LZMA_FORMAT_ERROR:
+      case LZMA_OPTIONS_ERROR:
+        reason = "it is not in a form this build reads";
+        return Step::Error;
+      default:
+        reason = "the compressed data is corrupt";
+        return Step::Error;
+    }
+  }
+  // The decoder reads concatenated streams itself: a stream end is the end.
+  bool restart() override { return false; }
+
+ private:
+  lzma_stream stream_ = LZMA_STREAM_INIT;
+  bool ready_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteReader> xzDecompressor(std::unique_ptr<ByteReader> source) {
+  auto decompressor = std::make_unique<XzDecompressor>(std::move(source));
+  if (!decompressor->ready()) throw std::bad_alloc();
+  return decompressor;
+}
+
+}  // namespace tabrix

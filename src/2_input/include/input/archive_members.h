@@ -1,0 +1,45 @@
+// The aux files in a tar or zip archive, compressed or not, one after the
+// other, each read as a stream: nothing is unpacked to disk.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "system/byte_reader.h"
+
+namespace tabrix {
+
+enum class ArchiveKind { None, Tar, Zip };
+
+// The kind of archive that starts with these bytes (decompressed when the
+// file is compressed, at least 512 of them for a tar): a zip by its local
+// header, a tar by the "ustar" of its first header.
+ArchiveKind archiveKindOf(std::string_view firstBytes);
+std::string_view archiveKindName(ArchiveKind kind);
+
+// Whether a member's name marks an aux file: it ends in ".aux", or in ".aux"
+// and a compression suffix.
+bool isAuxMemberName(std::string_view name);
+
+class ArchiveMembers {
+ public:
+  virtual ~ArchiveMembers() = default;
+  // Moves to the next member that is an aux file, in archive order; false
+  // at the archive's end, or when it cannot be read (failure() then says
+  // why).
+  virtual bool next() = 0;
+  virtual const std::string& memberName() const = 0;
+  // The member's bytes; the reader must be done with before next().
+  virtual std::unique_ptr<ByteReader> memberBytes() = 0;
+  virtual const ReadFailure& failure() const = 0;
+  // Bytes of the archive file taken so far, for showing progress.
+  virtual std::uint64_t fileBytesRead() const = 0;
+};
+
+// The archive read from source, its first bytes on; nullptr when this
+// build cannot read archives.
+std::unique_ptr<ArchiveMembers> openArchive(std::unique_ptr<ByteReader> source);
+
+}  // namespace tabrix

@@ -1,0 +1,61 @@
+#include "auxfile/keyword_lookup.h"
+
+#include "auxfile/line_text.h"
+#include "auxfile/number_conversion.h"
+
+namespace tabrix {
+
+KeyMatch findKeyLine(const AuxLineStore& store, std::uint64_t molecule, std::string_view key) {
+  if (molecule < 1 || molecule > moleculeCount(store) || key.empty()) return {};
+  const MoleculeSpan span = moleculeSpan(store, molecule);
+  for (std::uint64_t p = span.first; p <= span.last; ++p) {
+    const std::string_view line = keyLine120(store, p);
+    const std::size_t position = findPosition(line, key);
+    if (position != 0) return {line, position, p};
+  }
+  return {};
+}
+
+double realValueOfLine(std::string_view line) {
+  std::size_t equals = findPosition(line, '=');
+  if (equals == 0) equals = 1;
+  return parseReal(line, equals);
+}
+
+std::int32_t integerValueOfLine(std::string_view line, std::size_t matchPosition) {
+  return roundToInt32(parseReal(line, matchPosition));
+}
+
+std::string_view textValueOfLine(std::string_view line) {
+  const std::size_t t = trimTrailingBlanks(line).size();
+  std::size_t from = 1;
+  std::size_t to = t;
+  if (const std::size_t quote = findPosition(line, '"'); quote != 0) {
+    // The last non-blank character is taken to be the closing quote.
+    from = quote + 1;
+    to = t - 1;
+  } else if (const std::size_t equals = findPosition(line, '='); equals != 0) {
+    from = equals + 1;
+  }
+  if (to < from) return {};
+  return trimTrailingBlanks(line.substr(from - 1, to - from + 1));
+}
+
+double findKeywordReal(const AuxLineStore& store, std::uint64_t molecule, std::string_view key) {
+  const KeyMatch match = findKeyLine(store, molecule, key);
+  return match ? realValueOfLine(match.line) : MissingReal;
+}
+
+std::int32_t findKeywordInteger(const AuxLineStore& store, std::uint64_t molecule,
+                                std::string_view key) {
+  const KeyMatch match = findKeyLine(store, molecule, key);
+  return match ? integerValueOfLine(match.line, match.position) : 0;
+}
+
+std::string_view findKeywordText(const AuxLineStore& store, std::uint64_t molecule,
+                                 std::string_view key) {
+  const KeyMatch match = findKeyLine(store, molecule, key);
+  return match ? textValueOfLine(match.line) : std::string_view{};
+}
+
+}  // namespace tabrix

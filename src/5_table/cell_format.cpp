@@ -1,0 +1,129 @@
+#include "table/cell_format.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <charconv>
+#include <cmath>
+
+#include "auxfile/line_text.h"
+
+namespace tabrix {
+namespace {
+
+#ifdef __SIZEOF_INT128__
+__extension__ using Uint128 = unsigned __int128;
+
+// Values below 2^43 in magnitude: the value in millionths, rounded as the
+// exact binary value rounds (ties to even), fits 63 bits.
+constexpr int kFastExponentLimit = 43;
+
+// The value rounded to six decimals as a count of millionths, exactly as
+// a fixed-point conversion with six decimals rounds it: a double is
+// m * 2^e, so the millionths are m * 10^6 / 2^-e, and the bits shifted out
+// decide the rounding. False when the value is too large for this.
+bool millionths(double value, std::uint64_t& result) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  int exponent = 0;
+  if (biased == 0) {
+    exponent = -1074;  // subnormal
+  } else {
+    mantissa |= std::uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
+  if (exponent + 53 > kFastExponentLimit) return false;
+  const int shift = -exponent;  // at least 10
+  const Uint128 scaled = static_cast<Uint128>(mantissa) * 1000000u;
+  if (shift >= 127) {
+    result = 0;  // below a millionth by far
+    return true;
+  }
+  std::uint64_t quotient = static_cast<std::uint64_t>(scaled >> shift);
+  const Uint128 remainder = scaled & ((Uint128{1} << shift) - 1);
+  const Uint128 half = Uint128{1} << (shift - 1);
+  if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
+  result = quotient;
+  return true;
+}
+#endif
+
+}  // namespace
+
+void appendRealCell(std::string& line, double value) {
+  if (!std::isfinite(value)) {
+    line.append(13, '*');
+    return;
+  }
+#ifdef __SIZEOF_INT128__
+  if (std::uint64_t scaled = 0; millionths(value, scaled)) {
+    std::array<char, 32> buffer{};
+    char* end = buffer.data();
+    if (std::signbit(value)) *end++ = '-';  // also for a value that rounds to zero
+    end = std::to_chars(end, buffer.data() + buffer.size(), scaled / 1000000).ptr;
+    *end++ = '.';
+    std::uint64_t fraction = scaled % 1000000;
+    // The six decimals without their trailing zeros.
+    int digits = 6;
+    while (digits > 0 && fraction % 10 == 0) {
+      fraction /= 10;
+      --digits;
+    }
+    for (int i = digits - 1; i >= 0; --i) {
+      end[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    line.append(buffer.data(), end + digits);
+    return;
+  }
+#endif
+  // Larger values: the library's conversion. The largest double has 309
+  // digits before the point.
+  std::array<char, 400> buffer{};
+  const auto result =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 6);
+  std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+  // Trailing zeros go; the point stops them.
+  while (!text.empty() && text.back() == '0') text.remove_suffix(1);
+  line += text;
+}
+
+void appendIntCell(std::string& line, std::int64_t value) {
+  std::array<char, 24> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  line.append(buffer.data(), result.ptr);
+}
+
+void appendTextCell(std::string& line, std::string_view value) {
+  value = trimTrailingBlanks(value);
+  const std::size_t start = line.size();
+  line += value;
+  // A tab would split the cell, a carriage return end the line, and a NUL
+  // byte makes many readers reject the table: each becomes a blank.
+  for (std::size_t i = start; i < line.size(); ++i) {
+    if (line[i] == '\t' || line[i] == '\r' || line[i] == '\0') line[i] = ' ';
+  }
+  // A character that became a blank at the end is trimmed too.
+  while (line.size() > start && line.back() == ' ') line.pop_back();
+}
+
+std::string formatRealCell(double value) {
+  std::string cell;
+  appendRealCell(cell, value);
+  return cell;
+}
+
+std::string formatIntCell(std::int64_t value) {
+  std::string cell;
+  appendIntCell(cell, value);
+  return cell;
+}
+
+std::string formatTextCell(std::string_view value) {
+  std::string cell;
+  appendTextCell(cell, value);
+  return cell;
+}
+
+}  // namespace tabrix

@@ -1,0 +1,189 @@
+#include "cli/initialization_file.h"
+
+#include "auxfile/line_text.h"
+#include "system/input_files.h"
+#include "system/new_file.h"
+#include "system/system_errors.h"
+#include "cli/messages.h"
+
+namespace tabrix {
+
+namespace {
+
+// The lines of the template before and after the property lines.
+constexpr std::array<std::string_view, 7> kTemplateHead = {
+    "          Tabrix initialization file",
+    " ",
+    " The selection and order of properties is determined by the lines in this file",
+    " To select a property to be included in the table, remove the asterisk at the start of the line",
+    " The order of properties is determined by the order of occurrence in this file",
+    " ",
+    " START - do not edit or remove this line",
+};
+constexpr std::string_view kTemplateTail = " STOP - do not edit or remove this line";
+
+}  // namespace
+
+std::vector<std::string_view> templateLines() {
+  std::vector<std::string_view> lines(kTemplateHead.begin(), kTemplateHead.end());
+  lines.resize(kTemplateHead.size() + kPropertyCount);
+  for (const Property& property : kColumnTable) lines[property.templateLineNumber - 1] = property.templateLine;
+  lines.push_back(kTemplateTail);
+  return lines;
+}
+
+std::string templateFileText() {
+  std::string text;
+  for (const std::string_view line : templateLines()) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+namespace {
+
+// The catalogue position of the longest name the line holds, the lower
+// position among names of equal length; 0 when it holds none.
+std::size_t selectedPosition(std::string_view line) {
+  std::size_t best = 0;
+  std::size_t bestLength = 0;
+  for (std::size_t position = 1; position <= kPropertyCount; ++position) {
+    const std::string_view name = propertyAt(position).name;
+    if (name.size() > bestLength && line.find(name) != std::string_view::npos) {
+      best = position;
+      bestLength = name.size();
+    }
+  }
+  return best;
+}
+
+// Bytes of the initialization file read at a time.
+constexpr std::size_t kReadPiece = 1 << 16;
+
+}  // namespace
+
+bool SelectionReader::feed(std::string_view bytes) {
+  while (!bytes.empty() && (phase_ == Phase::BeforeStart || phase_ == Phase::InList)) {
+    const std::size_t feed = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, feed);
+    // A text file holds no NUL byte; a file that does (a binary file, a
+    // device such as /dev/zero) would otherwise be read without end.
+    if (piece.find('\0') != std::string_view::npos) {
+      phase_ = Phase::NotText;
+      break;
+    }
+    if (line_.size() < kLineWidth + 1) {
+      line_ += piece.substr(0, kLineWidth + 1 - line_.size());
+    }
+    lineLength_ += piece.size();
+    if (feed == std::string_view::npos) break;
+    bytes.remove_prefix(feed + 1);
+    // A CR before the LF is part of the line end (the template is CR LF).
+    std::string_view line = line_;
+    if (lineLength_ == line.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    takeLine(first120(line));
+    line_.clear();
+    lineLength_ = 0;
+  }
+  return phase_ == Phase::BeforeStart || phase_ == Phase::InList;
+}
+
+void SelectionReader::finish() {
+  // A last line without a line end is still a line.
+  if (lineLength_ > 0 && (phase_ == Phase::BeforeStart || phase_ == Phase::InList)) {
+    takeLine(first120(line_));
+  }
+  line_.clear();
+  lineLength_ = 0;
+}
+
+void SelectionReader::takeLine(std::string_view line) {
+  ++lineNumber_;
+  if (phase_ == Phase::BeforeStart) {
+    if (line.find("START") != std::string_view::npos) phase_ = Phase::InList;
+    return;
+  }
+  // STOP ends the list even on a line switched off with an asterisk.
+  if (line.find("STOP") != std::string_view::npos) {
+    phase_ = Phase::Stopped;
+    return;
+  }
+  // Only the very first character switches a line off.
+  if (!line.empty() && line.front() == '*') return;
+  if (const std::size_t position = selectedPosition(line); position != 0) {
+    selection_.positions.push_back(position);
+    return;
+  }
+  // A blank line selects nothing on purpose.
+  const std::string_view text = trimTrailingBlanks(line);
+  if (text.empty()) return;
+  if (unselecting_.size() < kUnselectingLinesKept) {
+    unselecting_.push_back({lineNumber_, std::string(text)});
+  }
+  ++unselectingCount_;
+}
+
+SelectionProblem SelectionReader::problem() const {
+  switch (phase_) {
+    case Phase::BeforeStart: return SelectionProblem::NoStartLine;
+    case Phase::InList: return SelectionProblem::NoStopLine;
+    case Phase::NotText: return SelectionProblem::NotText;
+    case Phase::Stopped: break;
+  }
+  return SelectionProblem::None;
+}
+
+PropertySelection selectProperties(std::string_view fileText, SelectionProblem& problem) {
+  SelectionReader reader;
+  reader.feed(fileText);
+  reader.finish();
+  problem = reader.problem();
+  return reader.selection();
+}
+
+std::string writeTemplateIfMissing(const std::string& name, bool& written) {
+  written = false;
+  if (fileExists(name)) return {};
+  int error = 0;
+  if (createFileIfAbsent(name, templateFileText(), written, error)) return {};
+  return messages::fill(messages::kIniCannotCreate, {.reason = systemErrorText(error), .ini = name});
+}
+
+std::string readPropertySelection(const std::string& name, PropertySelection& selection,
+                                  std::vector<std::string>& warnings) {
+  SelectionReader reader;
+  int error = 0;
+  const bool read = readInPieces(
+      name, kReadPiece, [&](std::string_view bytes) { return reader.feed(bytes); }, error);
+  const auto message = [&](std::string_view text, messages::Fill with = {}) {
+    with.ini = name;
+    return messages::fill(text, with);
+  };
+  if (!read) return message(messages::kIniCannotRead, {.reason = systemErrorText(error)});
+  reader.finish();
+  switch (reader.problem()) {
+    case SelectionProblem::NoStartLine:
+      return message(messages::kIniNoStart);
+    case SelectionProblem::NoStopLine:
+      return message(messages::kIniNoStop);
+    case SelectionProblem::NotText:
+      return message(messages::kIniNotText);
+    case SelectionProblem::None:
+      break;
+  }
+  selection = reader.selection();
+  for (const UnselectingLine& line : reader.unselectingLines()) {
+    warnings.push_back(message(messages::kIniLineSelectsNothing,
+                               {.line = std::to_string(line.lineNumber), .text = line.text}));
+  }
+  if (reader.unselectingLineCount() > reader.unselectingLines().size()) {
+    warnings.push_back(message(
+        messages::kIniMoreLinesSelectNothing,
+        {.line = std::to_string(reader.unselectingLineCount() - reader.unselectingLines().size())}));
+  }
+  if (selection.positions.empty()) warnings.push_back(message(messages::kIniSelectsNothing));
+  return {};
+}
+
+}  // namespace tabrix

@@ -1,0 +1,15 @@
+// Tabrix: converts a KYRAL aux file into a tab-delimited table.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/program_run.h"
+#include "system/process_signals.h"
+#include "system/program_arguments.h"
+
+int main(int argc, char** argv) {
+  tabrix::ignoreSignalsThatCutARunShort();
+  const std::vector<std::string> texts = tabrix::programArguments(argc, argv);
+  const std::vector<std::string_view> arguments(texts.begin(), texts.end());
+  return tabrix::runTabrix(arguments);
+}

@@ -1,8 +1,0 @@
-// This build reads no archives: libarchive was not there when it was built.
-#include "files/archive_members.h"
-
-namespace tabrix {
-
-std::unique_ptr<ArchiveMembers> openArchive(std::unique_ptr<ByteReader>) { return nullptr; }
-
-}  // namespace tabrix

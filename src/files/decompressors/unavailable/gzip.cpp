@@ -1,8 +1,0 @@
-// This build reads no gzip: its library was not there when it was built.
-#include "files/decompression.h"
-
-namespace tabrix {
-
-std::unique_ptr<ByteReader> gzipDecompressor(std::unique_ptr<ByteReader>) { return nullptr; }
-
-}  // namespace tabrix

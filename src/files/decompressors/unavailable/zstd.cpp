@@ -1,8 +1,0 @@
-// This build reads no zstd: its library was not there when it was built.
-#include "files/decompression.h"
-
-namespace tabrix {
-
-std::unique_ptr<ByteReader> zstdDecompressor(std::unique_ptr<ByteReader>) { return nullptr; }
-
-}  // namespace tabrix

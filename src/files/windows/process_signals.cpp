@@ -1,8 +1,0 @@
-// Windows has neither signal: a broken pipe and a full disk are write errors.
-#include "files/process_signals.h"
-
-namespace tabrix {
-
-void ignoreSignalsThatCutARunShort() {}
-
-}  // namespace tabrix

@@ -1,0 +1,81 @@
+// The column table is the one list of properties: the template offers each
+// of them, each template line selects its own, and each column's cells are
+// written as the column's kind says.
+#include "table/column_table.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/initialization_file.h"
+#include "support/table_cells.h"
+#include "table/row_composition.h"
+
+namespace tabrix {
+namespace {
+
+using testing::dataCells;
+
+TEST(ColumnTable, TheTemplateOffersEveryPropertyAndEachLineSelectsItsOwn) {
+  const std::string text = templateFileText();
+  const std::vector<std::string_view> lines = templateLines();
+  for (std::size_t position = 1; position <= kPropertyCount; ++position) {
+    const Property& property = propertyAt(position);
+    EXPECT_NE(text.find(property.name), std::string::npos) << property.name;
+    ASSERT_LT(property.templateLineNumber - 1, lines.size()) << property.name;
+    EXPECT_EQ(lines[property.templateLineNumber - 1], property.templateLine) << property.name;
+    // Switched on, the property's own line selects the property alone.
+    std::string line(property.templateLine);
+    line[0] = ' ';
+    SelectionProblem problem = SelectionProblem::None;
+    const PropertySelection selection = selectProperties(" START\n" + line + "\n STOP\n", problem);
+    EXPECT_EQ(selection.positions, std::vector<std::size_t>{position}) << property.name;
+  }
+}
+
+TEST(ColumnTable, EachColumnIsWrittenAsItsKind) {
+  MoleculeProperties p;
+  p.num = 7;
+  p.filledLevels = 7;
+  p.openLevels = 7;
+  p.scfCycles = 7;
+  p.pkaAtom = 7;
+  for (double* real : {&p.heatOfFormation, &p.electronicEnergy, &p.coreCoreRepulsion, &p.dipole,
+                       &p.ionizationPotential, &p.homo, &p.lumo, &p.spinComponent, &p.totalSpin,
+                       &p.somo, &p.cosmoArea, &p.cosmoVolume, &p.molecularWeight, &p.cpuTime,
+                       &p.pkaValue, &p.gradientNorm}) {
+    *real = 1.25;
+  }
+  for (std::string_view* text : {&p.name, &p.comment, &p.keywords, &p.state, &p.pointGroup,
+                                 &p.version, &p.date, &p.method, &p.file}) {
+    *text = "a text";
+  }
+  p.hasLumo = true;
+  for (std::size_t position = 1; position <= kPropertyCount; ++position) {
+    const Property& property = propertyAt(position);
+    StringSink sink;
+    TableWriter writer(sink);
+    composeRow(p, PropertySelection{{position}}, writer);
+    writer.flush();
+    const std::vector<std::string> cells = dataCells(sink.text);
+    ASSERT_EQ(cells.size(), property.columnCount) << property.name;
+    for (std::size_t i = 0; i < property.columnCount; ++i) {
+      const std::string& cell = cells[i];
+      switch (property.columns[i].kind) {
+        case CellKind::Real:  // six decimals at most, the point kept
+          EXPECT_NE(cell.find('.'), std::string::npos) << property.name << ": " << cell;
+          break;
+        case CellKind::Integer:
+          EXPECT_EQ(cell, "7") << property.name;
+          break;
+        case CellKind::Text:
+          EXPECT_EQ(cell, "a text") << property.name;
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tabrix
