@@ -105,11 +105,17 @@ def compressed(path, tool, suffix):
     return packed
 
 
+def is_marker_line(line):
+    """A key line holding the marker before its first double quote, within
+    its first 120 characters, as Tabrix reads it."""
+    return line[1:2].isupper() and b"START OF KYRAL FILE" in line[:120].split(b'"')[0]
+
+
 def rows_and_molecules(table, aux):
     molecules = 0
     with open(aux, "rb") as f:
         for line in f:
-            if b"START OF KYRAL FILE" in line[:120] and line[1:2].isupper():
+            if is_marker_line(line):
                 molecules += 1
     with open(table, "rb") as f:
         rows = sum(1 for _ in f) - 2
@@ -123,7 +129,7 @@ def largest_block(path):
     offset = 0
     with open(path, "rb") as f:
         for line in f:
-            if b"START OF KYRAL FILE" in line[:120] and line[1:2].isupper():
+            if is_marker_line(line):
                 largest = max(largest, offset - start)
                 start = offset
             offset += len(line)

@@ -51,7 +51,7 @@ void readRealArray(const AuxLineStore& store, std::uint64_t molecule, std::strin
   const std::uint64_t end = moleculeEnd(store, molecule);
   for (std::uint64_t p = span.first; p <= span.last; ++p) {
     const std::string_view line = keyLine120(store, p);
-    const std::size_t position = findPosition(line, key);
+    const std::size_t position = findPosition(keySearchPart(line), key);
     if (position != 0) readArrayBlock(store, {line, position, p}, end, destination, count);
   }
 }

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "auxfile/line_text.h"
+
 namespace tabrix {
 namespace {
 
@@ -52,6 +54,11 @@ void matchKeyLines(const AuxLineStore& store, std::uint64_t molecule, const KeyS
         candidates &= candidates - 1;
         const std::string_view key = keys.keys_[static_cast<std::size_t>(index)].key;
         if (line.compare(i, key.size(), key) != 0) continue;
+        // A key counts only before the line's first double quote. The quote
+        // is looked for in the few bytes up to the key's end, and only where
+        // a key matched, so that lines without a key cost nothing more.
+        const std::size_t end = i + key.size();
+        if (keySearchPart(line.substr(0, end)).size() < end) continue;
         matches[static_cast<std::size_t>(index)] = {line, i + 1, p};
         inLine &= ~bit;
         if ((keys.singleKeys_ & bit) != 0) searching &= ~bit;

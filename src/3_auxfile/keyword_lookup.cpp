@@ -10,7 +10,7 @@ KeyMatch findKeyLine(const AuxLineStore& store, std::uint64_t molecule, std::str
   const MoleculeSpan span = moleculeSpan(store, molecule);
   for (std::uint64_t p = span.first; p <= span.last; ++p) {
     const std::string_view line = keyLine120(store, p);
-    const std::size_t position = findPosition(line, key);
+    const std::size_t position = findPosition(keySearchPart(line), key);
     if (position != 0) return {line, position, p};
   }
   return {};

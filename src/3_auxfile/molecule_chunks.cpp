@@ -60,11 +60,13 @@ bool MoleculeChunks::findMarkerLine(std::string_view view, bool atEnd, MarkerLin
     }
     const std::uint64_t feed = start_ + feedAt;
     searched_ = feed + 1;
-    // A key line's second character is an upper-case letter, and only its
-    // first kLineWidth characters count (a carriage return before its line
-    // feed comes after the marker, whatever it cuts off).
+    // A key line's second character is an upper-case letter, and the marker
+    // counts where the line store's test finds it: within the line's first
+    // kLineWidth characters, before its first double quote (a carriage
+    // return before the line feed comes after the marker, and changes
+    // nothing).
     if (!(lineStart + 1 < feed && isUpperLetter(view[lineStart + 1 - start_]))) continue;
-    if (marker + kMoleculeMarker.size() > lineStart + kLineWidth) continue;
+    if (!holdsMoleculeMarker(view.substr(lineStart - start_, feed - lineStart))) continue;
     line = {lineStart, feed + 1};
     return true;
   }

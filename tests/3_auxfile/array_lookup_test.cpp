@@ -58,6 +58,8 @@ TEST(ReadRealArray, ReadsTheAnnouncedValuesFromTheLinesAfterTheKeyLine) {
       {"a corrupt count costs nothing", " A[2000000000]=\n 1\n", "A[", 1, {1}},
       {"an absent key leaves the count untouched", " B[2]=\n 1 2\n", "A[", -1, {}},
       {"CR LF line ends", " A[2]=\r\n 1\r\n 2\r\n", "A[", 2, {1, 2}},
+      {"a quoted text naming the key starts no read", " A[2]=\n 1 2\n TITLE=\"A[1]=\"\n 9\n",
+       "A[", 2, {1, 2}},
   };
   for (const ArrayCase& c : cases) {
     const ArrayRead result = read(c.body, c.key);

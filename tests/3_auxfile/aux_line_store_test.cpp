@@ -54,6 +54,12 @@ TEST(AuxLineStore, IndexesKeyLinesAndMolecules) {
       {"second character a digit, a hash or lower case", " 1\n #\n a\n", 3, {3}, {1}},
       {"one character, then CR LF", "X\r\nY", 2, {2}, {1}},
       {"marker past position 120", " " + std::string(119, 'X') + marker + "\n", 1, {1, 1}, {2}},
+      {"marker inside a title opens nothing", marker + "\n TITLE=\"START OF KYRAL FILE\"\n", 2,
+       {1, 2, 2}, {1, 3}},
+      {"marker after a closing quote opens nothing", " A=\"x\" START OF KYRAL FILE\n", 1, {1, 1},
+       {2}},
+      {"marker that ends at the line's first quote", " XSTART OF KYRAL FILE\"\n", 1, {1, 1},
+       {1, 2}},
   };
   for (const StoreCase& c : cases) {
     const AuxLineStore store = storeFromText(c.text);

@@ -65,6 +65,39 @@ TEST(MatchKeyLines, AgreesWithKeyByKeyLookupsOnHandWrittenBlocks) {
   expectSameAsKeyByKey(store, kTrickyKeys, "hand-written");
 }
 
+// Titles, comments and keyword texts name keys, the marker and array keys;
+// keys count only before a line's first double quote, in both searches.
+TEST(MatchKeyLines, AgreesWithKeyByKeyLookupsOnQuotedTextsNamingKeys) {
+  const std::vector<KeySpec> specs = {
+      {"ALPHA", false},       {"HEAT_OF_FORMATION", false}, {"TOTAL_SPIN=", false},
+      {"TITLE", false},       {"EIGENVALUES", true},        {"START OF KYRAL FILE", true},
+      {"E", false},           {"=\"", false},               {"IN\"", false},
+  };
+  const AuxLineStore store = storeFromText(
+      " START OF KYRAL FILE\n"
+      " TITLE=\"ALPHA-D-GLUCOPYRANOSE, CONFORMER 2\"\n"
+      " COMMENTS=\"TOTAL_SPIN=9 EIGENVALUES[1]=\"\n 7\n"
+      " HEAT_OF_FORMATION:KCAL/MOL=-0.448289D+02 \"HEAT_OF_FORMATION\"\n"
+      " EIGENVALUES[2]=\n 1 2\n"
+      " NOTE=\"EIGENVALUES[1]=\"\n 9\n"
+      " TITLE=\"START OF KYRAL FILE\"\n"
+      " START OF KYRAL FILE\n"
+      " KEYWORDS=\" HEAT_OF_FORMATION:KCAL/MOL=+0.999D+03 ALPHA\"\n"
+      " X\"TITLE=x\" IN\"TOTAL_SPIN=1\n");
+  ASSERT_EQ(moleculeCount(store), 2u);
+  expectSameAsKeyByKey(store, specs, "quoted texts");
+  const KeySet keys(specs);
+  std::vector<KeyMatch> matches(specs.size());
+  matchKeyLines(store, 1, keys, matches);
+  EXPECT_FALSE(matches[0]);                      // ALPHA: only in the title
+  EXPECT_EQ(matches[1].indexPosition, 4u);       // the heat of formation's own line
+  EXPECT_FALSE(matches[2]);                      // TOTAL_SPIN=: only in a comment
+  EXPECT_EQ(matches[4].indexPosition, 5u);       // the last array line before a quote
+  EXPECT_EQ(matches[5].indexPosition, 8u);       // the next marker line, not the title
+  matchKeyLines(store, 2, keys, matches);
+  for (const std::size_t quoted : {0, 1, 2, 3, 8}) EXPECT_FALSE(matches[quoted]) << quoted;
+}
+
 TEST(MatchKeyLines, AgreesWithKeyByKeyLookupsOnRandomFiles) {
   std::vector<std::string> keyNames;
   for (const KeySpec& spec : kTrickyKeys) keyNames.emplace_back(spec.key);

@@ -101,6 +101,38 @@ TEST(FindKeywordText, TheClosingQuoteIsTheLastNonBlankCharacter) {
   EXPECT_EQ(findKeywordText(store, 1, "DATE"), "Tue\"");  // trailing blanks never count
 }
 
+// A key counts only before its line's first double quote: titles, comments
+// and keyword texts that name keys supply no value, and the key's own line
+// decides. The texts are read as ever, between their quotes.
+TEST(KeywordLookup, KeysInsideQuotedTextsAreNotKeys) {
+  const AuxLineStore store = storeFromText(
+      " START OF KYRAL FILE\n"
+      " TITLE=\"ALPHA-D-GLUCOPYRANOSE, CONFORMER 2\"\n"
+      " COMMENTS=\"TOTAL_SPIN=9\"\n"
+      " KEYWORDS=\" HEAT_OF_FORMATION:KCAL/MOL=+0.999D+03\" DIPOLE=3\n"
+      " HEAT_OF_FORMATION:KCAL/MOL=-0.448289D+02\n"
+      " EQUALS=1 \"EQUALS=2\"\n");
+  struct Case {
+    std::string key;
+    double expected;
+  };
+  const std::vector<Case> cases = {
+      {"ALPHA", MissingReal},             // only in the title
+      {"TOTAL_SPIN=", MissingReal},       // only in a comment
+      {"HEAT_OF_FORMATION", -44.8289},    // its own line, after the keywords naming it
+      {"DIPOLE", MissingReal},            // after the closing quote, too
+      {"EQUALS", 1.0},                    // before the quote of its line
+      {"=\"", MissingReal},               // a key holding a quote lies past one
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(findKeywordReal(store, 1, c.key), c.expected) << c.key;
+  }
+  EXPECT_EQ(findKeywordInteger(store, 1, "ALPHA"), 0);
+  EXPECT_EQ(findKeyLine(store, 1, "HEAT_OF_FORMATION").indexPosition, 5u);
+  EXPECT_EQ(findKeywordText(store, 1, "TITLE"), "ALPHA-D-GLUCOPYRANOSE, CONFORMER 2");
+  EXPECT_EQ(findKeywordText(store, 1, "COMMENT"), "TOTAL_SPIN=9");
+}
+
 TEST(KeywordLookup, OnlyTheFirst120CharactersCount) {
   // "LATE" stands in positions 117 to 120; the rest of the key and its
   // value lie beyond.

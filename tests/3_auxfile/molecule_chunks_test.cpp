@@ -121,6 +121,10 @@ TEST(MoleculeChunks, CutOnlyAtTheMarkerLinesTheStreamSees) {
       "\r\n START OF KYRAL FILE\r\n\r\n",
       std::string(5000, 'x') + "\n A" + std::string(3000, 'y') + "\n START OF KYRAL FILE\n B=1\n",
       std::string(1, ' ').append(5000, 'x').append(" START OF KYRAL FILE\n START OF KYRAL FILE\n B=1\n"),
+      // Markers in quoted texts, which cut nothing, between marker lines and
+      // one that ends at its line's first quote.
+      " START OF KYRAL FILE\n TITLE=\"START OF KYRAL FILE\"\n A=1\n X\"START OF KYRAL FILE\n"
+      " START OF KYRAL FILE\"\n B=2\n K=\"a\" START OF KYRAL FILE\n START OF KYRAL FILE\n C=3\n",
       // A block far longer than a chunk, between short ones.
       " START OF KYRAL FILE\n A=1\n START OF KYRAL FILE\n" + std::string(2000, '1') + "\n" +
           std::string(600, '\n') + " START OF KYRAL FILE\n B=2\n START OF KYRAL FILE\n C=3\n",

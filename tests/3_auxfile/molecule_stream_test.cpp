@@ -74,6 +74,9 @@ TEST(MoleculeStream, EachBlockHoldsItsMoleculesSpan) {
       std::string(5000, 'x') + "\n A" + std::string(3000, 'y') + "\n START OF KYRAL FILE\n B=1\n",
       std::string(5000, 'x') + "\n",
       " " + std::string(5000, 'x') + " START OF KYRAL FILE",
+      // Markers inside quoted texts open no molecule.
+      " TITLE=\"START OF KYRAL FILE\"\n START OF KYRAL FILE\n TITLE=\"START OF KYRAL FILE\"\n"
+      " A=1\n X\"START OF KYRAL FILE\n START OF KYRAL FILE\"\n B=2\n",
   };
   for (const std::string& text : texts) expectBlocksMatchTheWholeIndex(text, "[" + text + "]");
 }

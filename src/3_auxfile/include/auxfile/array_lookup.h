@@ -43,9 +43,10 @@ class ArrayElements {
 void readArrayBlock(const AuxLineStore& store, const KeyMatch& keyLine, std::uint64_t end,
                     std::vector<double>& destination, std::int64_t& count);
 
-// Every candidate key line of molecule k that contains key starts a new
-// read; the last one stays. When no candidate holds the key, destination and
-// count are left as they are.
+// Every candidate key line of molecule k that contains key before its first
+// double quote (as findKeyLine looks) starts a new read; the last one stays.
+// When no candidate holds the key, destination and count are left as they
+// are.
 void readRealArray(const AuxLineStore& store, std::uint64_t molecule, std::string_view key,
                    std::vector<double>& destination, std::int64_t& count);
 

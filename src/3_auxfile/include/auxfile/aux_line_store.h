@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "auxfile/line_text.h"
 
 namespace tabrix {
 
@@ -93,15 +94,21 @@ class KeyLineScanner {
   std::uint64_t mask_ = 0;   // its line feeds not yet passed
 };
 
-// Whether a line holds the molecule marker anywhere in it. The search goes
-// by the marker's "Y", which few key lines hold, rather than by its common
-// first letter.
+// Whether a key line holds the molecule marker in the part where keys are
+// looked for (keySearchPart), so that a title naming the marker opens no
+// molecule. The search goes by the marker's "Y", which few key lines hold,
+// rather than by its common first letter. The quote is looked for only in
+// a line that holds the marker, whose first marker decides: a later one
+// lies past the quote too.
 inline bool holdsMoleculeMarker(std::string_view line) {
+  line = first120(line);
   constexpr std::size_t kAnchor = 10;  // "START OF KYRAL FILE"[10] == 'Y'
   static_assert(kMoleculeMarker[kAnchor] == 'Y');
   for (std::size_t at = line.find('Y', kAnchor); at != std::string_view::npos;
        at = line.find('Y', at + 1)) {
-    if (line.compare(at - kAnchor, kMoleculeMarker.size(), kMoleculeMarker) == 0) return true;
+    if (line.compare(at - kAnchor, kMoleculeMarker.size(), kMoleculeMarker) == 0) {
+      return at - kAnchor + kMoleculeMarker.size() <= keySearchPart(line).size();
+    }
   }
   return false;
 }

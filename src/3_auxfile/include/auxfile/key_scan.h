@@ -48,8 +48,9 @@ class KeySet {
 
 // For each key of the set, the line that decides it in molecule k: the first
 // candidate line containing a single-value key, the last one containing an
-// array key. matches must have one element per key; keys not found stay
-// unmatched.
+// array key, each looked for before the line's first double quote
+// (keySearchPart), as the key-by-key lookups look. matches must have one
+// element per key; keys not found stay unmatched.
 void matchKeyLines(const AuxLineStore& store, std::uint64_t molecule, const KeySet& keys,
                    std::span<KeyMatch> matches);
 

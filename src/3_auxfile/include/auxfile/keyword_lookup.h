@@ -15,8 +15,8 @@ namespace tabrix {
 inline constexpr double MissingReal = 1.0E-19;
 
 // A matching candidate line: its first 120 characters, the 1-based position
-// of the key's first occurrence in it, and its key-line index position.
-// position is 0 when nothing matched.
+// of the key's first occurrence in it (before its first double quote), and
+// its key-line index position. position is 0 when nothing matched.
 struct KeyMatch {
   std::string_view line;
   std::size_t position = 0;
@@ -24,8 +24,9 @@ struct KeyMatch {
   explicit operator bool() const { return position != 0; }
 };
 
-// The first candidate line of molecule k that contains key anywhere in its
-// first 120 characters, case-sensitively.
+// The first candidate line of molecule k that contains key, case-sensitively,
+// in the part of its first 120 characters before its first double quote
+// (keySearchPart): a title or comment naming a key supplies no value.
 KeyMatch findKeyLine(const AuxLineStore& store, std::uint64_t molecule, std::string_view key);
 
 // What each lookup reads from a matching line.

@@ -1,5 +1,6 @@
 // Text rules shared by every reader of aux and initialization lines: the
-// 120-character window, blank trimming, 1-based positions and rounding.
+// 120-character window, the part of a key line that keys are looked for in,
+// blank trimming, 1-based positions and rounding.
 #pragma once
 
 #include <cmath>
@@ -18,6 +19,16 @@ inline constexpr std::size_t kLineWidth = 120;
 
 inline std::string_view first120(std::string_view line) {
   return line.substr(0, line.size() < kLineWidth ? line.size() : kLineWidth);
+}
+
+// The part of a key line in which keys and the molecule marker are looked
+// for: its first 120 characters up to its first double quote. Titles,
+// comments and the keyword line are written between quotes, after their
+// key, so a key name or the marker inside such a text is never taken for a
+// key. Values are read from the whole of the first 120 characters.
+inline std::string_view keySearchPart(std::string_view line) {
+  line = first120(line);
+  return line.substr(0, line.find('"'));
 }
 
 // A blank is the space character only; tabs are ordinary characters.
