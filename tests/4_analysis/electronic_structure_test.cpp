@@ -31,8 +31,16 @@ TEST(FindFrontierLevels, TheRunOfDoublyOccupiedLevelsAndTheLevelAboveIt) {
   const std::vector<FrontierCase> cases = {
       {"closed shell", levels(e, {2, 2, 2, 0, 0, 0}), {-10, 1, 0, 0, true}},
       {"one partly occupied level", levels(e, {2, 2, 2, 1, 0, 0}), {-10, 2, 1, 1, true}},
-      {"two singly occupied levels: the second is the LUMO", levels(e, {2, 2, 2, 1, 1, 0}),
-       {-10, 2, 1, 1, true}},
+      {"open levels end at a level of another occupancy", levels(e, {2, 2, 2, 1, 1, 0.5}),
+       {-10, 3, 1, 2, true}},
+      {"open levels hold the SOMO's occupancy, whatever it is", levels(e, {2, 2, 1.5, 1.5, 1.5, 0}),
+       {-15, 3, -10, 3, true}},
+      {"within 1.0e-6 of the SOMO's occupancy counts as open", levels(e, {2, 1, 1.0000005, 0, 0, 0}),
+       {-20, 1, -15, 2, true}},
+      {"2.0e-6 from the SOMO's occupancy does not", levels(e, {2, 1, 1.000002, 0, 0, 0}),
+       {-20, -10, -15, 1, true}},
+      {"exactly 1.0e-6 from the SOMO's occupancy counts as open",
+       levels(e, {2, 1.4e-6, 2.4e-6, 0, 0, 0}), {-20, 1, -15, 2, true}},
       {"a first level with one electron", levels(e, {1, 0, 0, 0, 0, 0}), {0, 0, 0, 0}},
       {"no levels", {}, {0, 0, 0, 0}},
       {"every level doubly occupied", levels({-3, -2}, {2, 2}), {-2, 0, 0, 0, false}},
@@ -113,6 +121,52 @@ TEST(SummarizeElectronicStructure, OpenShellListsMergeIntoLevels) {
   EXPECT_EQ(p.somo, -5.0);
   EXPECT_EQ(p.lumo, 1.0);
   EXPECT_EQ(p.openLevels, 1);
+}
+
+// Merged occupancies of a UHF run over the energies -20 -15 -10 1 2 3: a
+// doublet, a triplet, three open levels to the top of the list, and C.I.
+// natural occupancies that differ from level to level. The gap shows as
+// LUMO - HOMO when there is a LUMO, else 0.
+TEST(SummarizeElectronicStructure, SeveralOpenLevelsAndTheLumoAboveThem) {
+  struct Case {
+    std::vector<double> occupancies;
+    double homo;
+    double somo;
+    double lumo;
+    double gap;
+    std::int32_t openLevels;
+  };
+  const std::vector<Case> cases = {
+      {{2, 2, 2, 1, 0, 0}, -10, 1, 2, 12, 1},
+      {{2, 2, 2, 1, 1, 0}, -10, 1, 3, 13, 2},
+      {{2, 2, 2, 1, 1, 1}, -10, 1, 0, 0, 3},
+      {{2, 2, 1.9825, 0.9999, 1.017, 0}, -15, -10, 1, 16, 1},
+  };
+  for (const Case& c : cases) {
+    // Each level's electrons split into alpha and beta ones; the beta
+    // energies lie higher, so the alpha energies are the levels'.
+    std::string alpha;
+    std::string beta;
+    for (const double occupancy : c.occupancies) {
+      const double alphaOccupancy = occupancy < 1 ? occupancy : 1;
+      alpha.append(" ").append(std::to_string(alphaOccupancy));
+      beta.append(" ").append(std::to_string(occupancy - alphaOccupancy));
+    }
+    const MoleculeProperties p = summarize(
+        " ALPHA_EIGENVALUES[6]=\n -20 -15 -10 1 2 3\n BETA_EIGENVALUES[6]=\n -19 -14 -9 2 3 4\n"
+        " ALPHA_MOLECULAR_ORBITAL_OCCUPANCIES[6]=\n" + alpha + "\n"
+        " BETA_MOLECULAR_ORBITAL_OCCUPANCIES[6]=\n" + beta + "\n");
+    const std::string name = "occupancies" + alpha + " +" + beta;
+    ASSERT_TRUE(p.openShell) << name;
+    EXPECT_EQ(p.homo, c.homo) << name;
+    EXPECT_EQ(p.somo, c.somo) << name;
+    EXPECT_EQ(p.lumo, c.lumo) << name;
+    EXPECT_EQ(p.hasLumo, c.gap != 0) << name;
+    if (p.hasLumo) {
+      EXPECT_EQ(p.lumo - p.homo, c.gap) << name;
+    }
+    EXPECT_EQ(p.openLevels, c.openLevels) << name;
+  }
 }
 
 TEST(SummarizeElectronicStructure, AClosedShellBlockIgnoresTheOpenShellLists) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "analysis/molecule_keys.h"
@@ -20,9 +21,13 @@ struct Level {
 
 // The frontier values of a level list: the doubly occupied run from the
 // first level on, the level just above it (a SOMO when partly occupied, else
-// the LUMO) and the one after a SOMO. hasLumo tells whether a LUMO level was
-// found at all: not when every level is doubly occupied, nor when the SOMO
-// is the last level.
+// the LUMO), and after a SOMO the open levels and the LUMO. The levels right
+// after the SOMO that hold as many electrons as it does (a triplet, a
+// biradical, an open shell of several levels) are open too; the LUMO is the
+// first level after them. openLevels counts the open levels, the SOMO
+// included. hasLumo tells whether a LUMO level was found at all: not when
+// every level is doubly occupied, nor when the open levels run to the last
+// level.
 struct FrontierLevels {
   double homo = 0.0;
   double lumo = 0.0;
@@ -32,11 +37,12 @@ struct FrontierLevels {
 };
 
 // An occupancy within this distance of 2 counts as doubly occupied, within
-// this distance of 0 as empty; the bounds themselves included.
+// this distance of 0 as empty, and within this distance of the SOMO's as
+// open; the bounds themselves included.
 inline constexpr double kOccupancyTolerance = 1.0e-6;
 
 // next(level) yields the levels in list order, false after the last. Only
-// the levels up to the one above the frontier are read.
+// the levels up to the LUMO are read.
 template <typename NextLevel>
 FrontierLevels findFrontierLevels(NextLevel next) {
   const auto doublyOccupied = [](const Level& level) {
@@ -62,8 +68,13 @@ FrontierLevels findFrontierLevels(NextLevel next) {
   }
   frontier.somo = level.energy;
   frontier.openLevels = 1;
-  // A SOMO at the top of the list has no level above it.
-  if (next(level)) {
+  const double somoOccupancy = level.occupancy;
+  while ((more = next(level)) &&
+         std::fabs(level.occupancy - somoOccupancy) <= kOccupancyTolerance) {
+    if (frontier.openLevels < std::numeric_limits<std::int32_t>::max()) ++frontier.openLevels;
+  }
+  // Open levels at the top of the list have no level above them.
+  if (more) {
     frontier.lumo = level.energy;
     frontier.hasLumo = true;
   }

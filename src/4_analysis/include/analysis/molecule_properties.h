@@ -25,7 +25,7 @@ struct MoleculeProperties {
   double ionizationPotential = 0.0;
   double homo = 0.0;
   double lumo = 0.0;
-  // Whether a LUMO level was found above the HOMO (or the SOMO): the
+  // Whether a LUMO level was found above the HOMO (or the open levels): the
   // HOMO-LUMO gap needs both levels.
   bool hasLumo = false;
   double spinComponent = 0.0;
