@@ -12,30 +12,6 @@
 namespace tabrix {
 namespace {
 
-// Gives some bytes already taken from a reader, then the reader's own.
-class PrefixedReader : public ByteReader {
- public:
-  PrefixedReader(std::string prefix, std::unique_ptr<ByteReader> rest)
-      : prefix_(std::move(prefix)), rest_(std::move(rest)) {}
-
-  std::int64_t read(char* buffer, std::size_t size) override {
-    if (given_ < prefix_.size()) {
-      const std::size_t count = std::min(size, prefix_.size() - given_);
-      std::memcpy(buffer, prefix_.data() + given_, count);
-      given_ += count;
-      return static_cast<std::int64_t>(count);
-    }
-    return rest_->read(buffer, size);
-  }
-  const ReadFailure& failure() const override { return rest_->failure(); }
-  std::uint64_t fileBytesRead() const override { return rest_->fileBytesRead(); }
-
- private:
-  std::string prefix_;
-  std::size_t given_ = 0;
-  std::unique_ptr<ByteReader> rest_;
-};
-
 // A reader that fails at once: a compressed kind this build cannot read.
 class UnsupportedReader : public ByteReader {
  public:
@@ -51,26 +27,10 @@ class UnsupportedReader : public ByteReader {
 
 }  // namespace
 
-std::unique_ptr<ByteReader> prefixedReader(std::string prefix, std::unique_ptr<ByteReader> rest) {
-  return std::make_unique<PrefixedReader>(std::move(prefix), std::move(rest));
-}
-
-std::string takeFirstBytes(ByteReader& reader, std::size_t count) {
-  std::string bytes(count, '\0');
-  std::size_t got = 0;
-  while (got < count) {
-    const std::int64_t n = reader.read(bytes.data() + got, count - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
 std::unique_ptr<ByteReader> decompressedReader(std::unique_ptr<ByteReader> file,
                                                std::string firstBytes, InputSharing sharing) {
   const ContentKind kind = recognizeContent(firstBytes);
-  auto source = std::make_unique<PrefixedReader>(std::move(firstBytes), std::move(file));
+  auto source = prefixedReader(std::move(firstBytes), std::move(file));
   if (!isCompressed(kind)) return source;
   std::unique_ptr<ByteReader> decompressor = decompressorOf(kind, std::move(source));
   if (decompressor == nullptr) return std::make_unique<UnsupportedReader>(contentKindName(kind));

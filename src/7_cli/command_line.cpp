@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "auxfile/line_text.h"
-#include "cli/messages.h"
+#include "pipeline/messages.h"
 
 namespace tabrix {
 namespace {

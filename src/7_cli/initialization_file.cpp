@@ -4,7 +4,7 @@
 #include "system/input_files.h"
 #include "system/new_file.h"
 #include "system/system_errors.h"
-#include "cli/messages.h"
+#include "pipeline/messages.h"
 
 namespace tabrix {
 

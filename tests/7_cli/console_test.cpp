@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/messages.h"
-#include "cli/table_name.h"
+#include "pipeline/messages.h"
 
 namespace tabrix {
 namespace {
@@ -30,21 +29,6 @@ TEST(ConsoleLayout, LongFileNamesAreNeverSplit) {
                        "  AUX file",
                        "  '" + name + "'",
                        "  exists, but is not available for reading"}));
-}
-
-TEST(TableFileName, DropsTheLastFourCharacters) {
-  EXPECT_EQ(tableFileName("benzene.aux"), "benzene.mgx");
-  EXPECT_EQ(tableFileName("run1.out"), "run1.mgx");
-  EXPECT_EQ(tableFileName("abcd"), ".mgx");
-  EXPECT_EQ(tableFileName("ab"), ".mgx");
-  EXPECT_EQ(tableFileName("dir.d/x.aux"), "dir.d/x.mgx");
-  // Characters, not bytes: UTF-8 characters of two, three and four bytes.
-  EXPECT_EQ(tableFileName("\xCE\xA9mega_\xC3\xA9.aux"), "\xCE\xA9mega_\xC3\xA9.mgx");
-  EXPECT_EQ(tableFileName("run.\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), "run.mgx");
-  EXPECT_EQ(tableFileName("r\xC3\xA9sum\xC3\xA9"), "r\xC3\xA9.mgx");
-  // Bytes that are no UTF-8 character count one each.
-  EXPECT_EQ(tableFileName("ab\xE9\x80xyz"), "ab\xE9.mgx");
-  EXPECT_EQ(tableFileName("abc\x80\x80"), "a.mgx");
 }
 
 }  // namespace

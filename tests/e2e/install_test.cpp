@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/messages.h"
+#include "pipeline/messages.h"
 #include "table/column_table.h"
 #include "e2e/tabrix_program.h"
 

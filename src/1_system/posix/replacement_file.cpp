@@ -160,6 +160,12 @@ ReplacementFile ReplacementFile::standardOutput() {
   return file;
 }
 
+int ReplacementFile::truncate(std::uint64_t size) {
+  if (::ftruncate(file_.descriptor(), static_cast<off_t>(size)) != 0) return errno;
+  if (::lseek(file_.descriptor(), static_cast<off_t>(size), SEEK_SET) < 0) return errno;
+  return 0;
+}
+
 int ReplacementFile::commit() {
   int error = file_.close();
   if (temporary_.empty()) return error;

@@ -37,4 +37,7 @@ std::unique_ptr<ByteReader> fileReader(FileHandle handle) {
   return std::make_unique<HandleReader>(std::move(handle));
 }
 
+// A broken pipe on Windows shows only when the table is written.
+void watchStandardOutputWhileWaiting() {}
+
 }  // namespace tabrix

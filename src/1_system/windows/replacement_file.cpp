@@ -110,6 +110,16 @@ ReplacementFile ReplacementFile::standardOutput() {
   return file;
 }
 
+int ReplacementFile::truncate(std::uint64_t size) {
+  const HANDLE handle = handleOf(file_.descriptor());
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+    return static_cast<int>(GetLastError());
+  }
+  return 0;
+}
+
 int ReplacementFile::commit() {
   int error = file_.close();
   if (temporary_.empty()) return error;

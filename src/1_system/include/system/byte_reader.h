@@ -40,7 +40,17 @@ class ByteReader {
 // Reads the open file behind handle, which the reader then owns.
 std::unique_ptr<ByteReader> fileReader(FileHandle handle);
 
+// From now on, a reader of a pipe, FIFO or terminal that waits for bytes
+// also watches standard output, and ends the run as a broken pipe does
+// when its reader goes away: a run whose table goes to standard output then
+// ends at once, whatever its input is doing.
+void watchStandardOutputWhileWaiting();
+
 // Gives prefix (bytes already taken from rest), then rest's own bytes.
 std::unique_ptr<ByteReader> prefixedReader(std::string prefix, std::unique_ptr<ByteReader> rest);
+
+// Takes up to count bytes from the start of a reader, fewer only at its end
+// or on failure (which the reader then tells).
+std::string takeFirstBytes(ByteReader& reader, std::size_t count);
 
 }  // namespace tabrix

@@ -9,4 +9,10 @@ namespace tabrix {
 // file: both signals are ignored, so that the writes fail instead.
 void ignoreSignalsThatCutARunShort();
 
+// The reader of standard output went away (a broken pipe) while a table was
+// written there: the run ends at once and quietly, as the tools of a
+// pipeline do. The temporary files of tables are removed, and the process
+// ends with the status a broken pipe gives.
+[[noreturn]] void endAfterBrokenPipe();
+
 }  // namespace tabrix

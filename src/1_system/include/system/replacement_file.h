@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -43,6 +44,12 @@ class ReplacementFile {
 
   bool isOpen() const { return file_.isOpen(); }
   int descriptor() const { return file_.descriptor(); }
+  // Whether the file can be cut back (truncate): not so standard output, a
+  // FIFO or a device, which take the bytes as they come.
+  bool seekable() const { return !temporary_.empty(); }
+  // Cuts the file back to its first size bytes, the next write going on
+  // there; the system's error, 0 when it went well.
+  int truncate(std::uint64_t size);
   // Closes the file and gives it the table's name; the system's error, 0
   // when it went well. The temporary file is removed on failure.
   int commit();

@@ -59,8 +59,4 @@ std::unique_ptr<ByteReader> decompressedReader(std::unique_ptr<ByteReader> file,
                                                std::string firstBytes,
                                                InputSharing sharing = InputSharing::Alone);
 
-// Takes up to count bytes from the start of a reader, fewer only at its end
-// or on failure.
-std::string takeFirstBytes(ByteReader& reader, std::size_t count);
-
 }  // namespace tabrix

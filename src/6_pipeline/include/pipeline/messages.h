@@ -29,6 +29,14 @@ inline constexpr std::string_view kArchiveCorrupt =
     " AUX file '{FILE}' could not be read as an archive: {REASON}";
 inline constexpr std::string_view kTableIsAux =
     " The output file '{TABLE}' is the AUX file itself; nothing was written";
+inline constexpr std::string_view kTableIsList =
+    " The output file '{TABLE}' is the list of files itself; nothing was written";
+inline constexpr std::string_view kTwoInputsOneTable =
+    " The AUX files '{FILE}' and '{TEXT}' would both be written to the table '{TABLE}'; "
+    "convert them in two runs, or into one table with -o";
+inline constexpr std::string_view kNoTableName =
+    " The AUX file '{FILE}' gives no name for its table ('{TABLE}' would be hidden); "
+    "name the table with -o";
 inline constexpr std::string_view kTableInUse =
     " The output file '{TABLE}' cannot be written to. Is it already in use?";
 inline constexpr std::string_view kTableCannotOpen =
@@ -101,10 +109,11 @@ inline constexpr std::array<std::string_view, 24> kOptionLines = {
     "   goes to standard output; notes and warnings go to standard error.",
 };
 
-inline constexpr std::array<std::string_view, 29> kAll = {
+inline constexpr std::array<std::string_view, 32> kAll = {
     kAuxMissing,         kAuxUnavailable,     kAuxCannotOpen,      kAuxCannotRead,
     kAuxNoLines,         kAuxChanged,         kAuxCompressionUnsupported,
     kAuxCorrupt,         kArchiveUnsupported, kArchiveCorrupt,     kTableIsAux,
+    kTableIsList,        kTwoInputsOneTable,  kNoTableName,
     kTableInUse,         kTableCannotOpen,    kTableWriteFailed,   kIniCannotCreate,
     kIniCannotRead,      kIniNoStart,         kIniNoStop,          kIniNotText,
     kOutOfMemory,        kIniOutOfMemory,     kRunOutOfMemory,     kListCannotRead,     kListOutOfMemory,

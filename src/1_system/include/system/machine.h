@@ -1,0 +1,16 @@
+// What the machine lets a run use: its cores and its memory.
+#pragma once
+
+namespace tabrix {
+
+// The cores this process may run on (its CPU affinity), at least 1.
+unsigned usableCores();
+
+// Whether the process runs under a limit of its address space (ulimit -v),
+// and, if so, memory handed out from one pool for all threads, so that
+// threads do not each reserve address space of their own for memory they
+// never use.
+bool addressSpaceLimited();
+void shareMemoryPoolsAmongThreads();
+
+}  // namespace tabrix

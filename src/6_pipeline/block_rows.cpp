@@ -1,0 +1,45 @@
+#include "block_rows.h"
+
+#include "analysis/electronic_structure.h"
+#include "table/cell_format.h"
+#include "table/row_composition.h"
+
+namespace tabrix {
+
+BlockRows::BlockRows(const PropertySelection& selection, std::string_view file)
+    : selection_(selection), file_(file),
+      writer_(sink_, {.headerLines = false, .numbersToSink = true}) {}
+
+bool BlockRows::MarkedRows::writeMoleculeNumber(std::int64_t number) {
+  text += '\0';
+  appendIntCell(text, number);
+  text += '\0';
+  marked = true;
+  return true;
+}
+
+void BlockRows::addRow(const AuxLineStore& store, std::uint64_t molecule) {
+  MoleculeProperties properties = analyzeMolecule(store, molecule);
+  properties.num = ++rows_;
+  properties.file = file_;
+  composeRow(properties, selection_, writer_);
+}
+
+void BlockRows::addBlocks(std::string_view text, std::int64_t molecules) {
+  const AuxLineStore store = indexAuxText(text);
+  const auto count = static_cast<std::int64_t>(moleculeCount(store));
+  const std::int64_t wanted = molecules < 0 ? count : std::min(molecules, count);
+  for (std::int64_t k = 1; k <= wanted; ++k) addRow(store, static_cast<std::uint64_t>(k));
+}
+
+void BlockRows::addMolecule(const AuxLineStore& store) { addRow(store, 1); }
+
+std::string BlockRows::takeRows() {
+  writer_.flush();
+  numbered_ = numbered_ || sink_.marked;
+  std::string rows = std::move(sink_.text);
+  sink_.text.clear();
+  return rows;
+}
+
+}  // namespace tabrix

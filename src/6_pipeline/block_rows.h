@@ -1,0 +1,59 @@
+// Turning molecule blocks into the rows of a piece: each block is indexed,
+// analysed and composed into a data line, its NUM cell left as a mark for
+// the sink, which alone knows how many rows come before.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "auxfile/aux_line_store.h"
+#include "table/column_table.h"
+#include "table/table_writer.h"
+
+namespace tabrix {
+
+class BlockRows {
+ public:
+  // file: the FILE cell of every row.
+  BlockRows(const PropertySelection& selection, std::string_view file);
+  BlockRows(const BlockRows&) = delete;
+  BlockRows& operator=(const BlockRows&) = delete;
+
+  // Adds the rows of the blocks of text, which runs from a marker line on:
+  // its first molecules blocks, or every one when molecules is negative
+  // (the text then reaches the input's end).
+  void addBlocks(std::string_view text, std::int64_t molecules);
+  // Adds the row of the one molecule of a store.
+  void addMolecule(const AuxLineStore& store);
+
+  std::int64_t rowCount() const { return rows_; }
+  bool numbered() const { return numbered_; }
+  // The data lines so far, each with its line end, and a fresh start.
+  std::string takeRows();
+
+ private:
+  // The data lines, with a mark for each NUM cell: a table cell holds no
+  // NUL byte, so a number between two of them stands out.
+  class MarkedRows : public TableSink {
+   public:
+    bool write(std::string_view bytes) override {
+      text += bytes;
+      return true;
+    }
+    bool writeMoleculeNumber(std::int64_t number) override;
+    std::string text;
+    bool marked = false;
+  };
+
+  void addRow(const AuxLineStore& store, std::uint64_t molecule);
+
+  const PropertySelection& selection_;
+  std::string_view file_;
+  MarkedRows sink_;
+  TableWriter writer_;
+  std::int64_t rows_ = 0;
+  bool numbered_ = false;
+};
+
+}  // namespace tabrix

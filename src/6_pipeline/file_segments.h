@@ -1,0 +1,36 @@
+// A regular file converted in segments, each on whichever thread is free:
+// a segment's job is every molecule block whose marker line starts in it,
+// read by offset, so that many threads read one file at once and none
+// waits for another. A block is read whole into memory unless it is too
+// large, when its key lines are kept as its bytes pass by and the value
+// lines of its arrays are read again from the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "block_rows.h"
+#include "system/byte_reader.h"
+#include "system/file_handle.h"
+
+namespace tabrix {
+
+struct FileSegments {
+  const FileHandle& file;
+  std::uint64_t start = 0;  // where the input's bytes begin in the file
+  std::uint64_t size = 0;   // how many there are
+  std::size_t segmentBytes = 0;
+  std::size_t largeBlockBytes = 0;
+
+  std::uint64_t count() const { return size == 0 ? 0 : (size - 1) / segmentBytes + 1; }
+};
+
+// Adds the rows of the blocks that begin in the segment; buffer is the
+// calling thread's own memory for the bytes, kept from one segment to the
+// next. False when the file could not be read (failure tells why); a file
+// that ends before the size it had is one that changed while it was read.
+bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& rows,
+                    std::string& buffer, ReadFailure& failure);
+
+}  // namespace tabrix

@@ -1,0 +1,65 @@
+#include "progress_line.h"
+
+#include <algorithm>
+
+#include "system/terminal.h"
+
+namespace tabrix {
+namespace {
+
+constexpr auto kQuietStart = std::chrono::seconds(2);
+
+std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+std::string counted(std::uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string progressText(const Progress& progress, double seconds) {
+  std::string text = "  Tabrix: " + megabytes(progress.bytesDone);
+  if (progress.bytesTotal == 0) {
+    // A pipe: its size is not known, its rate is.
+    const auto rate = static_cast<std::uint64_t>(
+        seconds > 0 ? static_cast<double>(progress.bytesDone) / seconds : 0);
+    text += " read (" + megabytes(rate) + "/s), ";
+  } else {
+    const std::uint64_t percent =
+        std::min<std::uint64_t>(100, progress.bytesDone * 100 / progress.bytesTotal);
+    text += " of " + megabytes(progress.bytesTotal) + " (" + std::to_string(percent) + "%), ";
+  }
+  if (progress.files > 1) {
+    text += std::to_string(progress.filesDone) + " of " + std::to_string(progress.files) +
+            " files, " + counted(progress.rows, "row", "rows");
+  } else {
+    text += counted(progress.rows, "molecule", "molecules");
+  }
+  return text;
+}
+
+ProgressLine::ProgressLine(std::FILE* stream) : stream_(stream), enabled_(isTerminal(stream)) {}
+
+ProgressLine::~ProgressLine() { erase(); }
+
+void ProgressLine::update(const Progress& progress) {
+  if (!enabled_) return;
+  const Clock::time_point now = Clock::now();
+  if (now - started_ < kQuietStart) return;
+  std::string text =
+      progressText(progress, std::chrono::duration<double>(now - started_).count());
+  const std::size_t length = text.size();
+  if (length < width_) text.append(width_ - length, ' ');
+  width_ = length;
+  std::fprintf(stream_, "\r%s", text.c_str());
+  std::fflush(stream_);
+}
+
+void ProgressLine::erase() {
+  if (!enabled_ || width_ == 0) return;
+  std::fprintf(stream_, "\r%s\r", std::string(width_, ' ').c_str());
+  std::fflush(stream_);
+  width_ = 0;
+}
+
+}  // namespace tabrix

@@ -1,0 +1,622 @@
+#include "pipeline/run_pipeline.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "block_rows.h"
+#include "file_segments.h"
+#include "input/input_source.h"
+#include "input_messages.h"
+#include "memory_budget.h"
+#include "ordered_sink.h"
+#include "pipeline/messages.h"
+#include "progress_line.h"
+#include "spill_store.h"
+#include "stream_reader.h"
+#include "system/input_files.h"
+#include "system/system_errors.h"
+#include "table/row_composition.h"
+
+namespace tabrix {
+namespace {
+
+using Key = std::pair<std::size_t, std::uint64_t>;  // input, step
+
+// A started input: a regular file read in segments, or a stream that one
+// thread at a time reads on.
+struct Input {
+  std::size_t index = 0;
+  InputSource source;
+  std::unique_ptr<FileSegments> segments;
+  std::uint64_t segmentCount = 0;
+  std::uint64_t nextSegment = 0;
+  std::uint64_t segmentsRunning = 0;
+  std::unique_ptr<StreamReader> reader;
+  bool reading = false;
+  bool readerDone = false;
+  std::uint64_t nextStep = 0;
+  std::uint64_t chunksWaiting = 0;  // cut and not yet converted
+  std::uint64_t bytesCounted = 0;   // of the file, shown as progress
+};
+
+// A chunk of a stream waiting to be converted.
+struct Conversion {
+  std::shared_ptr<Input> owner;
+  std::size_t input = 0;
+  std::uint64_t step = 0;
+  StreamChunk chunk;
+  std::string label;
+  bool member = false;
+  std::size_t charged = 0;
+};
+
+struct Task {
+  enum class Kind { None, Start, Segment, Read, Convert };
+  Kind kind = Kind::None;
+  std::size_t start = 0;
+  std::shared_ptr<Input> input;
+  std::uint64_t segment = 0;
+  std::unique_ptr<Conversion> conversion;
+};
+
+// What a thread keeps from one task to the next: memory for the bytes it
+// reads, so that most tasks need none of their own.
+struct WorkerMemory {
+  std::string segment;
+  std::string spare;
+};
+
+// A thread's memory beyond this is given back after a large block.
+constexpr std::size_t kMostKeptMemory = std::size_t{16} << 20;
+constexpr auto kProgressEvery = std::chrono::milliseconds(250);
+
+bool shortOfFiles(int error) { return error == EMFILE || error == ENFILE; }
+
+class Pipeline {
+ public:
+  Pipeline(const RunPlan& plan, const PropertySelection& selection, RunReport& report,
+           const PipelineOptions& options)
+      : plan_(plan), selection_(selection), report_(report), options_(options),
+        budget_(options.memoryBudget),
+        sink_(plan, {tableHeaderLines(selection), false}, report, budget_, spill_),
+        mostWorkers_(std::max(1u, plan.threads)),
+        mostOpen_(std::max<std::size_t>(4, 2 * std::size_t{mostWorkers_})),
+        readAhead_(2 * std::uint64_t{mostWorkers_}) {
+    for (const PlannedInput& input : plan.inputs) {
+      bytesTotal_ += input.size;
+      if (input.size == 0) bytesKnown_ = false;  // a pipe, say
+    }
+  }
+
+  RunOutcome run();
+
+ private:
+  void work(bool calling);
+  bool nextTask(Task& task);
+  void startWorkerIfUseful();
+  bool workLeft() const;
+  // Runs a task; returns the task that follows at once on this thread (an
+  // input's first segment or read after its start), if any.
+  Task runTask(Task& task, WorkerMemory& memory);
+  void failTask(Task& task);
+  Task startInput(std::size_t index);
+  void readOn(const std::shared_ptr<Input>& input, WorkerMemory& memory);
+  void convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
+                        WorkerMemory& memory);
+  void convert(Conversion& conversion, WorkerMemory& memory);
+  void endInputAlone(std::size_t index, std::string failure);
+  void inputOpened(const std::shared_ptr<Input>& input);
+  void inputClosed(Input& input);
+  void showProgress();
+
+  const RunPlan& plan_;
+  const PropertySelection& selection_;
+  RunReport& report_;
+  const PipelineOptions& options_;
+  MemoryBudget budget_;
+  SpillStore spill_;
+  OrderedSink sink_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t nextToStart_ = 0;
+  std::deque<std::size_t> deferredStarts_;  // waiting for a free file descriptor
+  std::deque<std::shared_ptr<Input>> active_;  // started and still reading, in order
+  std::map<Key, std::unique_ptr<Conversion>> conversions_;
+  std::deque<Task> retries_;  // tasks given back when memory ran out
+  unsigned workers_ = 1;      // the calling thread too
+  unsigned idle_ = 0;
+  unsigned running_ = 0;  // tasks being run
+  unsigned mostWorkers_;
+  std::size_t open_ = 0;  // inputs started and not yet read whole
+  std::size_t mostOpen_;
+  std::uint64_t readAhead_;  // chunks of a stream cut ahead of their conversion
+  std::vector<std::thread> threads_;
+  bool finished_ = false;
+
+  std::atomic<std::uint64_t> bytesDone_{0};
+  std::uint64_t bytesTotal_ = 0;
+  bool bytesKnown_ = true;
+};
+
+RunOutcome Pipeline::run() {
+  // The tables of all inputs are opened before any input is read.
+  if (plan_.mode != TableMode::OnePerInput) {
+    if (std::string failure = sink_.open(0); !failure.empty()) {
+      report_.failure(failure);
+      return {true};
+    }
+  }
+  std::thread progress;
+  ProgressLine line(stderr);
+  if (options_.showProgress && line.enabled()) {
+    progress = std::thread([this, &line] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!finished_) {
+        const auto due = std::chrono::steady_clock::now() + kProgressEvery;
+        changed_.wait_until(lock, due, [&] { return finished_; });
+        if (finished_) break;
+        const Progress now{bytesDone_.load(), bytesKnown_ ? bytesTotal_ : 0, sink_.inputsSettled(),
+                           plan_.inputs.size(), sink_.rowsWritten()};
+        line.update(now);
+      }
+      line.erase();
+    });
+  }
+  work(true);
+  for (std::thread& thread : threads_) thread.join();
+  if (progress.joinable()) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_all();
+    progress.join();
+  }
+  return {sink_.anyFailed()};
+}
+
+bool Pipeline::workLeft() const {
+  return nextToStart_ < plan_.inputs.size() || !deferredStarts_.empty() || !active_.empty() ||
+         !conversions_.empty() || !retries_.empty() || running_ > 0;
+}
+
+void Pipeline::work(bool calling) {
+  WorkerMemory memory;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    Task task;
+    if (nextTask(task)) {
+      ++running_;
+      startWorkerIfUseful();
+      lock.unlock();
+      bool retire = false;
+      bool gaveBack = false;
+      try {
+        while (task.kind != Task::Kind::None) task = runTask(task, memory);
+      } catch (const std::bad_alloc&) {
+        // Memory ran out: with other threads at work, this one gives its
+        // task back and stops, so that fewer tasks hold memory at once;
+        // the last thread fails the input its task was for.
+        lock.lock();
+        if (workers_ > 1) {
+          retries_.push_back(std::move(task));
+          mostWorkers_ = std::max(1u, workers_ - 1);
+          retire = !calling;
+          gaveBack = true;
+        } else {
+          lock.unlock();
+          failTask(task);
+          lock.lock();
+        }
+        lock.unlock();
+        memory = {};
+      }
+      if (memory.segment.capacity() > kMostKeptMemory) std::string().swap(memory.segment);
+      if (memory.spare.capacity() > kMostKeptMemory) std::string().swap(memory.spare);
+      lock.lock();
+      --running_;
+      changed_.notify_all();
+      if (retire) {
+        --workers_;
+        changed_.notify_all();
+        return;
+      }
+      // The calling thread, which cannot stop, waits for another task to
+      // end (and free its memory) before it tries again.
+      if (gaveBack) changed_.wait(lock);
+      continue;
+    }
+    if (!workLeft()) {
+      changed_.notify_all();
+      return;
+    }
+    ++idle_;
+    changed_.wait(lock);
+    --idle_;
+  }
+}
+
+bool Pipeline::nextTask(Task& task) {
+  if (!retries_.empty()) {
+    task = std::move(retries_.front());
+    retries_.pop_front();
+    return true;
+  }
+  // The oldest input is never held up: every table waits for it.
+  const std::size_t oldest = sink_.oldestUnsettled();
+  const bool roomy = !budget_.exhausted();
+  auto conversion = conversions_.begin();
+  const auto convertNext = [&] {
+    task.kind = Task::Kind::Convert;
+    task.conversion = std::move(conversion->second);
+    conversions_.erase(conversion);
+    return true;
+  };
+  // Oldest first: a stream is read on ahead of its conversions, so that
+  // the threads that convert always find work.
+  for (const std::shared_ptr<Input>& input : active_) {
+    if (conversion != conversions_.end() && conversion->first.first < input->index) {
+      return convertNext();
+    }
+    const bool allowed = roomy || input->index == oldest;
+    if (input->reader && !input->reading && !input->readerDone && allowed &&
+        input->chunksWaiting < readAhead_) {
+      input->reading = true;
+      task.kind = Task::Kind::Read;
+      task.input = input;
+      return true;
+    }
+    if (conversion != conversions_.end() && conversion->first.first == input->index) {
+      return convertNext();
+    }
+    if (input->nextSegment < input->segmentCount && allowed) {
+      task.kind = Task::Kind::Segment;
+      task.input = input;
+      task.segment = input->nextSegment++;
+      ++input->segmentsRunning;
+      return true;
+    }
+  }
+  if (conversion != conversions_.end()) return convertNext();
+  if (open_ < mostOpen_) {
+    std::size_t index = 0;
+    if (!deferredStarts_.empty()) {
+      index = deferredStarts_.front();
+    } else if (nextToStart_ < plan_.inputs.size()) {
+      index = nextToStart_;
+    } else {
+      return false;
+    }
+    if (!roomy && index != oldest) return false;
+    if (!deferredStarts_.empty()) {
+      deferredStarts_.pop_front();
+    } else {
+      ++nextToStart_;
+    }
+    ++open_;
+    task.kind = Task::Kind::Start;
+    task.start = index;
+    return true;
+  }
+  return false;
+}
+
+void Pipeline::startWorkerIfUseful() {
+  if (idle_ > 0 || workers_ >= mostWorkers_) return;
+  // Only when there is more work than the threads at it.
+  const bool more = !conversions_.empty() || !retries_.empty() ||
+                    (nextToStart_ < plan_.inputs.size() && open_ < mostOpen_) ||
+                    std::any_of(active_.begin(), active_.end(), [](const auto& input) {
+                      return input->nextSegment < input->segmentCount ||
+                             (input->reader && !input->reading && !input->readerDone);
+                    });
+  if (!more) return;
+  try {
+    if (options_.startThread) {
+      threads_.push_back(options_.startThread([this] { work(false); }));
+    } else {
+      threads_.emplace_back([this] { work(false); });
+    }
+    ++workers_;
+  } catch (const std::exception&) {
+    // No thread can start: the run goes on with those it has.
+    mostWorkers_ = workers_;
+  }
+}
+
+Task Pipeline::runTask(Task& task, WorkerMemory& memory) {
+  switch (task.kind) {
+    case Task::Kind::Start:
+      return startInput(task.start);
+    case Task::Kind::Segment:
+      convertSegmentOf(task.input, task.segment, memory);
+      break;
+    case Task::Kind::Read:
+      readOn(task.input, memory);
+      break;
+    case Task::Kind::Convert:
+      convert(*task.conversion, memory);
+      break;
+    case Task::Kind::None:
+      break;
+  }
+  return {};
+}
+
+void Pipeline::failTask(Task& task) {
+  const auto outOfMemory = [&](std::size_t input) {
+    return messages::fill(messages::kOutOfMemory, {.file = plan_.inputs[input].name});
+  };
+  auto piece = std::make_unique<RowsPiece>();
+  switch (task.kind) {
+    case Task::Kind::Start:
+      endInputAlone(task.start, outOfMemory(task.start));
+      return;
+    case Task::Kind::Segment:
+      piece->input = task.input->index;
+      piece->step = task.segment;
+      piece->failure = outOfMemory(piece->input);
+      sink_.take(std::move(piece));
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        --task.input->segmentsRunning;
+        inputClosed(*task.input);
+      }
+      return;
+    case Task::Kind::Read: {
+      // The stream cannot be read on: it ends here.
+      piece->input = task.input->index;
+      piece->kind = RowsPiece::Kind::InputEnd;
+      piece->endsUnit = true;
+      piece->failure = outOfMemory(piece->input);
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        piece->step = task.input->nextStep++;
+        task.input->reading = false;
+        task.input->readerDone = true;
+        inputClosed(*task.input);
+      }
+      sink_.take(std::move(piece));
+      return;
+    }
+    case Task::Kind::Convert:
+      piece->input = task.conversion->input;
+      piece->step = task.conversion->step;
+      piece->failure = outOfMemory(piece->input);
+      budget_.giveBack(task.conversion->charged);
+      sink_.take(std::move(piece));
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        --task.conversion->owner->chunksWaiting;
+      }
+      return;
+    case Task::Kind::None:
+      return;
+  }
+}
+
+void Pipeline::endInputAlone(std::size_t index, std::string failure) {
+  auto piece = std::make_unique<RowsPiece>();
+  piece->input = index;
+  piece->kind = RowsPiece::Kind::InputEnd;
+  piece->endsUnit = true;
+  piece->failure = std::move(failure);
+  sink_.take(std::move(piece));
+  const std::lock_guard<std::mutex> lock(mutex_);
+  --open_;
+}
+
+Task Pipeline::startInput(std::size_t index) {
+  const PlannedInput& planned = plan_.inputs[index];
+  const auto aux = [&](std::string_view message, std::string_view reason = {}) {
+    return messages::fill(message, {.file = planned.name, .reason = reason});
+  };
+  FileHandle file;
+  if (planned.standardInput) {
+    file = openStandardInput();
+  } else {
+    if (!fileExists(planned.name)) {
+      endInputAlone(index, aux(messages::kAuxMissing));
+      return {};
+    }
+    int error = 0;
+    file = openForReading(planned.name, error);
+    if (!file.isOpen()) {
+      if (shortOfFiles(error)) {
+        // Too many files open at once: fewer inputs are read at a time, and
+        // this one waits its turn, unless it is the only one open.
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (open_ > 1) {
+          --open_;
+          mostOpen_ = std::max<std::size_t>(1, open_);
+          deferredStarts_.push_front(index);
+          std::sort(deferredStarts_.begin(), deferredStarts_.end());
+          return {};
+        }
+      }
+      endInputAlone(index, classifyOpenError(error) == OpenFailure::General && !shortOfFiles(error)
+                               ? aux(messages::kAuxUnavailable)
+                               : aux(messages::kAuxCannotOpen, systemErrorText(error)));
+      return {};
+    }
+  }
+  // An input's own table is opened once the input is, so that a missing
+  // input never touches its table.
+  if (plan_.mode == TableMode::OnePerInput) {
+    if (std::string failure = sink_.open(planned.table); !failure.empty()) {
+      endInputAlone(index, std::move(failure));
+      return {};
+    }
+  }
+  auto input = std::make_shared<Input>();
+  input->index = index;
+  input->source = openSource(std::move(file));
+  if (input->source.kind == InputSource::Kind::File) {
+    if (input->source.size == 0) {
+      // A file holds no line exactly when it holds no byte.
+      endInputAlone(index, aux(messages::kAuxNoLines));
+      return {};
+    }
+    input->segments = std::make_unique<FileSegments>(
+        FileSegments{input->source.file, input->source.start, input->source.size,
+                     options_.segmentBytes, options_.largeBlockBytes});
+    input->segmentCount = input->segments->count();
+    // The input's end is known already: it follows its last segment.
+    auto end = std::make_unique<RowsPiece>();
+    end->input = index;
+    end->step = input->segmentCount;
+    end->kind = RowsPiece::Kind::InputEnd;
+    end->endsUnit = true;
+    end->whenNoRow = noMoleculeMessage(planned.name, input->source.firstBytes);
+    sink_.take(std::move(end));
+    // Its first segment follows on this thread.
+    Task first;
+    first.kind = Task::Kind::Segment;
+    first.input = input;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      input->nextSegment = 1;
+      input->segmentsRunning = 1;
+      inputOpened(input);
+    }
+    return first;
+  }
+  input->reader = std::make_unique<StreamReader>(
+      std::move(input->source), planned.name,
+      StreamChunks::Sizes{options_.chunkBytes, options_.pieceBytes});
+  Task first;
+  first.kind = Task::Kind::Read;
+  first.input = input;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    input->reading = true;
+    inputOpened(input);
+  }
+  return first;
+}
+
+void Pipeline::inputOpened(const std::shared_ptr<Input>& input) {
+  const auto at = std::lower_bound(
+      active_.begin(), active_.end(), input->index,
+      [](const std::shared_ptr<Input>& other, std::size_t index) { return other->index < index; });
+  active_.insert(at, input);
+  changed_.notify_all();
+}
+
+void Pipeline::inputClosed(Input& input) {
+  const bool done = input.reader ? input.readerDone
+                                 : input.nextSegment == input.segmentCount &&
+                                       input.segmentsRunning == 0;
+  if (!done) return;
+  const auto at = std::find_if(active_.begin(), active_.end(),
+                               [&](const std::shared_ptr<Input>& other) { return other.get() == &input; });
+  if (at == active_.end()) return;
+  active_.erase(at);
+  --open_;
+  changed_.notify_all();
+}
+
+void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
+                                WorkerMemory& memory) {
+  const PlannedInput& planned = plan_.inputs[input->index];
+  BlockRows rows(selection_, planned.name);
+  ReadFailure failure;
+  const bool read = convertSegment(*input->segments, segment, rows, memory.segment, failure);
+  auto piece = std::make_unique<RowsPiece>();
+  piece->input = input->index;
+  piece->step = segment;
+  if (!read) piece->failure = inputFailureMessage(planned.name, failure);
+  piece->rowCount = rows.rowCount();
+  piece->rows = rows.takeRows();
+  piece->numbered = rows.numbered();
+  const std::uint64_t begin = segment * options_.segmentBytes;
+  bytesDone_.fetch_add(std::min<std::uint64_t>(options_.segmentBytes, input->source.size - begin),
+                       std::memory_order_relaxed);
+  sink_.take(std::move(piece));
+  const std::lock_guard<std::mutex> lock(mutex_);
+  --input->segmentsRunning;
+  inputClosed(*input);
+}
+
+void Pipeline::readOn(const std::shared_ptr<Input>& input, WorkerMemory& memory) {
+  StreamReader::Step step = input->reader->next(std::move(memory.spare));
+  memory.spare.clear();
+  const std::uint64_t read = input->reader->fileBytesRead();
+  bytesDone_.fetch_add(read - input->bytesCounted, std::memory_order_relaxed);
+  input->bytesCounted = read;
+  std::unique_lock<std::mutex> lock(mutex_);
+  input->reading = false;
+  switch (step.kind) {
+    case StreamReader::Step::Kind::Chunk: {
+      auto conversion = std::make_unique<Conversion>();
+      conversion->owner = input;
+      conversion->input = input->index;
+      conversion->step = input->nextStep++;
+      conversion->label = std::move(step.label);
+      conversion->member = step.member;
+      conversion->charged = step.chunk.text.capacity();
+      conversion->chunk = std::move(step.chunk);
+      budget_.take(conversion->charged);
+      ++input->chunksWaiting;
+      conversions_.emplace(Key{conversion->input, conversion->step}, std::move(conversion));
+      changed_.notify_all();
+      return;
+    }
+    case StreamReader::Step::Kind::End:
+      step.piece->input = input->index;
+      step.piece->step = input->nextStep++;
+      if (step.piece->kind == RowsPiece::Kind::InputEnd) {
+        input->readerDone = true;
+        inputClosed(*input);
+      }
+      lock.unlock();
+      sink_.take(std::move(step.piece));
+      return;
+    case StreamReader::Step::Kind::Done:
+      input->readerDone = true;
+      inputClosed(*input);
+      return;
+  }
+}
+
+void Pipeline::convert(Conversion& conversion, WorkerMemory& memory) {
+  BlockRows rows(selection_, conversion.label);
+  rows.addBlocks(conversion.chunk.text, conversion.chunk.last ? -1 : conversion.chunk.molecules);
+  auto piece = std::make_unique<RowsPiece>();
+  piece->input = conversion.input;
+  piece->step = conversion.step;
+  piece->member = conversion.member;
+  piece->rowCount = rows.rowCount();
+  piece->rows = rows.takeRows();
+  piece->numbered = rows.numbered();
+  budget_.giveBack(conversion.charged);
+  // The chunk's memory serves for the next chunk this thread reads.
+  if (conversion.chunk.text.capacity() <= kMostKeptMemory) {
+    conversion.chunk.text.clear();
+    memory.spare = std::move(conversion.chunk.text);
+  }
+  sink_.take(std::move(piece));
+  const std::lock_guard<std::mutex> lock(mutex_);
+  --conversion.owner->chunksWaiting;
+}
+
+}  // namespace
+
+RunOutcome runPipeline(const RunPlan& plan, const PropertySelection& selection, RunReport& report,
+                       const PipelineOptions& options) {
+  Pipeline pipeline(plan, selection, report, options);
+  return pipeline.run();
+}
+
+}  // namespace tabrix

@@ -1,0 +1,46 @@
+// Planning a run from its command line, before any file is read or
+// written: the mode, each input and its table, the threads, and every
+// reason to refuse the run.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "pipeline/run_plan.h"
+#include "system/file_reading.h"
+
+namespace tabrix {
+
+// The table of an aux file of that name: the name keeps its folder, loses
+// its compression and archive suffixes (.gz, .bz2, .xz, .zst, .tar, .tgz,
+// .tbz2, .txz, .tzst, .zip, in any letter case and combination), and then
+// its extension (after the last dot of its file name) gives way to .mgx; a
+// file name without one gets .mgx added.
+std::string tableNameFor(std::string_view auxName);
+
+// Whether a name's file name is hidden (begins with a dot): no table of an
+// aux file is given such a name.
+bool isHiddenName(std::string_view name);
+
+// What the system tells of a name, and the cores the run may use; tests
+// give their own.
+struct PlanningSystem {
+  std::function<FileIdentity(const std::string&)> identify;
+  unsigned cores = 1;
+};
+
+struct PlannedRun {
+  RunPlan plan;
+  // The messages of a run that is refused: nothing is read or written.
+  std::vector<std::string> refusals;
+};
+
+// listed: the names the list of --files-from gave, after those of the
+// command line.
+PlannedRun planRun(const CommandLine& line, const std::vector<std::string>& listed,
+                   const PlanningSystem& system);
+
+}  // namespace tabrix

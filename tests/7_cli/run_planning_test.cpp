@@ -1,0 +1,179 @@
+#include "cli/run_planning.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pipeline/messages.h"
+
+namespace tabrix {
+namespace {
+
+TEST(TableName, KeepsTheFolderDropsPackingAndReplacesTheExtension) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"benzene.aux", "benzene.mgx"},
+      {"run1.out", "run1.mgx"},
+      {"x.aux", "x.mgx"},
+      {"runs/x.aux", "runs/x.mgx"},
+      {"dir.d/x.aux", "dir.d/x.mgx"},
+      // No extension: .mgx is added, and a folder's dot is not the file's.
+      {"water", "water.mgx"},
+      {"runs/ab", "runs/ab.mgx"},
+      {"abc", "abc.mgx"},
+      {"dir.d/run", "dir.d/run.mgx"},
+      // Compression and archive suffixes go first, in any combination and
+      // letter case.
+      {"run.aux.gz", "run.mgx"},
+      {"runs/x.gz", "runs/x.mgx"},
+      {"run.gz", "run.mgx"},
+      {"runs.tar.gz", "runs.mgx"},
+      {"runs.TAR.BZ2", "runs.mgx"},
+      {"runs.tgz", "runs.mgx"},
+      {"runs.tar.zst", "runs.mgx"},
+      {"runs.zip", "runs.mgx"},
+      {"x.aux.tar.xz", "x.mgx"},
+      {"RUN.AUX.ZST", "RUN.mgx"},
+      {"a.b.aux", "a.b.mgx"},
+      // UTF-8 names are cut at their dots, never inside a character.
+      {"\xCE\xA9mega_\xC3\xA9.aux", "\xCE\xA9mega_\xC3\xA9.mgx"},
+      // Names that would be hidden.
+      {".aux", ".mgx"},
+      {".gz", ".mgx"},
+  };
+  for (const auto& [aux, table] : cases) EXPECT_EQ(tableNameFor(aux), table) << aux;
+  EXPECT_TRUE(isHiddenName(tableNameFor(".aux")));
+  EXPECT_TRUE(isHiddenName("runs/.mgx"));
+  EXPECT_FALSE(isHiddenName("runs.d/x.mgx"));
+}
+
+// A file system of a few names, some of them links to one file.
+PlanningSystem systemWith(std::map<std::string, FileIdentity> files, unsigned cores = 8) {
+  return {[files](const std::string& name) {
+            const auto found = files.find(name);
+            return found == files.end() ? FileIdentity{} : found->second;
+          },
+          cores};
+}
+
+FileIdentity file(std::uint64_t number, std::uint64_t size = 100) {
+  return {true, 1, number, true, false, size};
+}
+
+CommandLine commandLine(std::vector<std::string> files, std::optional<std::string> output = {},
+                        std::optional<std::string> list = {}, unsigned jobs = 0) {
+  CommandLine line;
+  line.action = CommandLine::Action::Convert;
+  line.auxFiles = std::move(files);
+  line.output = std::move(output);
+  line.filesFrom = std::move(list);
+  line.jobs = jobs;
+  return line;
+}
+
+TEST(RunPlan, ModesAndTables) {
+  const PlanningSystem system = systemWith({{"a.aux", file(1)}, {"b.aux", file(2)}});
+  struct Case {
+    const char* name;
+    CommandLine line;
+    TableMode mode;
+    std::vector<std::string> tables;
+    std::vector<std::size_t> tableOfInput;
+  };
+  const Case cases[] = {
+      {"one file", commandLine({"a.aux"}), TableMode::OnePerInput, {"a.mgx"}, {0}},
+      {"a table each", commandLine({"a.aux", "b.aux"}), TableMode::OnePerInput,
+       {"a.mgx", "b.mgx"}, {0, 1}},
+      {"one of all", commandLine({"a.aux", "b.aux"}, "all.mgx"), TableMode::OneOfAll,
+       {"all.mgx"}, {0, 0}},
+      {"standard output", commandLine({"a.aux", "b.aux"}, "-"), TableMode::StandardOutput, {"-"},
+       {0, 0}},
+      {"standard output by name", commandLine({"a.aux"}, "/dev/stdout"),
+       TableMode::StandardOutput, {"/dev/stdout"}, {0}},
+      {"a filter", commandLine({"-"}), TableMode::StandardOutput, {"-"}, {0}},
+      {"standard input among files", commandLine({"a.aux", "-"}), TableMode::OnePerInput,
+       {"a.mgx", "-"}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    const PlannedRun run = planRun(c.line, {}, system);
+    EXPECT_TRUE(run.refusals.empty()) << c.name;
+    EXPECT_EQ(run.plan.mode, c.mode) << c.name;
+    std::vector<std::string> tables;
+    for (const PlannedTable& table : run.plan.tables) tables.push_back(table.name);
+    EXPECT_EQ(tables, c.tables) << c.name;
+    std::vector<std::size_t> tableOfInput;
+    for (const PlannedInput& input : run.plan.inputs) tableOfInput.push_back(input.table);
+    EXPECT_EQ(tableOfInput, c.tableOfInput) << c.name;
+  }
+}
+
+TEST(RunPlan, ListedNamesFollowTheCommandLineAndAreFilesEvenWhenNamedDash) {
+  const PlannedRun run = planRun(commandLine({"a.aux"}, "all.mgx", "list.txt"), {"b.aux", "-"},
+                                 systemWith({{"a.aux", file(1, 10)}, {"b.aux", file(2, 20)}}));
+  ASSERT_TRUE(run.refusals.empty());
+  ASSERT_EQ(run.plan.inputs.size(), 3u);
+  EXPECT_EQ(run.plan.inputs[1].name, "b.aux");
+  EXPECT_EQ(run.plan.inputs[1].size, 20u);
+  EXPECT_FALSE(run.plan.inputs[2].standardInput);
+}
+
+TEST(RunPlan, Refusals) {
+  // x.aux and its hard link y.aux, a list, and an existing table z.mgx that
+  // is a link to the table of w.aux.
+  const PlanningSystem system =
+      systemWith({{"x.aux", file(1)}, {"y.aux", file(1)}, {"list.txt", file(3)},
+                  {"w.aux", file(4)}, {"w.mgx", file(5)}, {"links/w.mgx", file(5)},
+                  {"links/w.aux", file(6)}});
+  struct Case {
+    const char* name;
+    CommandLine line;
+    std::vector<std::string> listed;
+    std::vector<std::string> refusals;
+  };
+  const auto fill = [](std::string_view message, messages::Fill with) {
+    return messages::fill(message, with);
+  };
+  const Case cases[] = {
+      {"two inputs, one table", commandLine({"p.aux", "p.aux.gz"}), {},
+       {fill(messages::kTwoInputsOneTable,
+             {.file = "p.aux", .table = "p.mgx", .text = "p.aux.gz"})}},
+      {"two archives, one table", commandLine({"runs.tar.gz", "runs.zip"}), {},
+       {fill(messages::kTwoInputsOneTable,
+             {.file = "runs.tar.gz", .table = "runs.mgx", .text = "runs.zip"})}},
+      {"the same table written two ways", commandLine({"run.aux", "./run.txt"}), {},
+       {fill(messages::kTwoInputsOneTable,
+             {.file = "run.aux", .table = "./run.mgx", .text = "./run.txt"})}},
+      {"two names of one table file", commandLine({"w.aux", "links/w.aux"}), {},
+       {fill(messages::kTwoInputsOneTable,
+             {.file = "w.aux", .table = "links/w.mgx", .text = "links/w.aux"})}},
+      {"the output is an input", commandLine({"x.aux", "b.aux"}, "x.aux"), {},
+       {fill(messages::kTableIsAux, {.table = "x.aux"})}},
+      {"the output is a hard link of an input", commandLine({"x.aux", "b.aux"}, "y.aux"), {},
+       {fill(messages::kTableIsAux, {.table = "y.aux"})}},
+      {"the output is a listed input", commandLine({}, "b.aux", "list.txt"), {"b.aux"},
+       {fill(messages::kTableIsAux, {.table = "b.aux"})}},
+      {"an input's table is an input", commandLine({"x.mgx"}), {},
+       {fill(messages::kTableIsAux, {.table = "x.mgx"})}},
+      {"the output is the list", commandLine({}, "list.txt", "list.txt"), {"x.aux"},
+       {fill(messages::kTableIsList, {.table = "list.txt"})}},
+      {"a hidden table", commandLine({"runs/.aux"}), {},
+       {fill(messages::kNoTableName, {.file = "runs/.aux", .table = "runs/.mgx"})}},
+      {"standard input twice", commandLine({"-"}, {}, "-"), {},
+       {std::string(messages::kStandardInputTwice)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(planRun(c.line, c.listed, system).refusals, c.refusals) << c.name;
+  }
+}
+
+TEST(RunPlan, ThreadsAreTheCoresCappedByJobs) {
+  const PlanningSystem system = systemWith({}, 6);
+  EXPECT_EQ(planRun(commandLine({"a.aux"}), {}, system).plan.threads, 6u);
+  EXPECT_EQ(planRun(commandLine({"a.aux"}, {}, {}, 2), {}, system).plan.threads, 2u);
+  EXPECT_EQ(planRun(commandLine({"a.aux"}, {}, {}, 100000), {}, system).plan.threads, 6u);
+  EXPECT_EQ(planRun(commandLine({"a.aux"}), {}, systemWith({}, 0)).plan.threads, 1u);
+}
+
+}  // namespace
+}  // namespace tabrix
