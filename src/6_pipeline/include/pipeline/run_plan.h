@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "table/table_format.h"
+
 namespace tabrix {
 
 enum class TableMode {
@@ -35,6 +37,7 @@ struct RunPlan {
   // may use, or fewer when the user said so. No more start than there is
   // work for.
   unsigned threads = 1;
+  TableFormat format = TableFormat::Mgx;
 };
 
 }  // namespace tabrix
