@@ -80,14 +80,14 @@ bool KeyLineScanner::next(KeyLineEntry& entry, bool& marker) {
     // the line (a CR or LF there is not a letter).
     if (offset + 1 < feed && isUpperLetter(text_[offset + 1])) {
       const std::uint64_t end = lineEndAt(text_, offset, feed);
-      entry = {lineNumber_, offset, std::min<std::uint64_t>(end - offset, kLineWidth)};
+      entry = {offset, std::min<std::uint64_t>(end - offset, kLineWidth)};
       marker = holdsMoleculeMarker(text_.substr(offset, entry.width));
       return true;
     }
   }
   if (lineNumber_ > 0) {
     const std::uint64_t end = lineEndAt(text_, lastLineOffset_, lineFeedAt(text_, lastLineOffset_));
-    entry = {lineNumber_, lastLineOffset_, std::min<std::uint64_t>(end - lastLineOffset_, kLineWidth)};
+    entry = {lastLineOffset_, std::min<std::uint64_t>(end - lastLineOffset_, kLineWidth)};
   }
   marker = false;
   return false;

@@ -5,17 +5,6 @@
 
 namespace tabrix {
 
-KeyMatch findKeyLine(const AuxLineStore& store, std::uint64_t molecule, std::string_view key) {
-  if (molecule < 1 || molecule > moleculeCount(store) || key.empty()) return {};
-  const MoleculeSpan span = moleculeSpan(store, molecule);
-  for (std::uint64_t p = span.first; p <= span.last; ++p) {
-    const std::string_view line = keyLine120(store, p);
-    const std::size_t position = findPosition(keySearchPart(line), key);
-    if (position != 0) return {line, position, p};
-  }
-  return {};
-}
-
 double realValueOfLine(std::string_view line) {
   std::size_t equals = findPosition(line, '=');
   if (equals == 0) equals = 1;
@@ -39,23 +28,6 @@ std::string_view textValueOfLine(std::string_view line) {
   }
   if (to < from) return {};
   return trimTrailingBlanks(line.substr(from - 1, to - from + 1));
-}
-
-double findKeywordReal(const AuxLineStore& store, std::uint64_t molecule, std::string_view key) {
-  const KeyMatch match = findKeyLine(store, molecule, key);
-  return match ? realValueOfLine(match.line) : MissingReal;
-}
-
-std::int32_t findKeywordInteger(const AuxLineStore& store, std::uint64_t molecule,
-                                std::string_view key) {
-  const KeyMatch match = findKeyLine(store, molecule, key);
-  return match ? integerValueOfLine(match.line, match.position) : 0;
-}
-
-std::string_view findKeywordText(const AuxLineStore& store, std::uint64_t molecule,
-                                 std::string_view key) {
-  const KeyMatch match = findKeyLine(store, molecule, key);
-  return match ? textValueOfLine(match.line) : std::string_view{};
 }
 
 }  // namespace tabrix

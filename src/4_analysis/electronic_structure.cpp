@@ -11,7 +11,7 @@ namespace {
 ArrayElements orbitalList(const AuxLineStore& store, const MoleculeKeyLines& lines,
                           MoleculeKey key) {
   const KeyMatch& match = lines[key];
-  return match ? ArrayElements(store.text, match, lines.end) : ArrayElements();
+  return match ? ArrayElements(store, match, lines.end) : ArrayElements();
 }
 
 // A level exists where every list that feeds it still has a value, so no

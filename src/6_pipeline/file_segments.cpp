@@ -2,12 +2,37 @@
 
 #include <algorithm>
 
+#include "auxfile/large_block.h"
 #include "auxfile/line_text.h"
 #include "auxfile/marker_lines.h"
 #include "system/file_reading.h"
 
 namespace tabrix {
 namespace {
+
+// The input's bytes read again by offset, for the value lines of a block
+// too large to hold; a failed read is kept for the input's message.
+class FileBytes : public BlockBytes {
+ public:
+  explicit FileBytes(const FileSegments& file) : file_(file) {}
+  std::size_t read(std::uint64_t offset, char* buffer, std::size_t size) const override {
+    if (offset >= file_.size) return 0;
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, file_.size - offset));
+    int error = 0;
+    const std::int64_t got = readAt(file_.file, file_.start + offset, buffer, wanted, error);
+    if (got < 0) {
+      failure_ = {ReadFailure::Kind::Read, error, {}};
+      return 0;
+    }
+    if (static_cast<std::size_t>(got) < wanted) failure_ = {ReadFailure::Kind::Changed, 0, {}};
+    return static_cast<std::size_t>(got);
+  }
+  const ReadFailure& failure() const { return failure_; }
+
+ private:
+  const FileSegments& file_;
+  mutable ReadFailure failure_;
+};
 
 // Appends the input's bytes from to to (offsets within the input) to buffer.
 bool readInto(const FileSegments& file, std::uint64_t from, std::uint64_t to, std::string& buffer,
@@ -25,6 +50,42 @@ bool readInto(const FileSegments& file, std::uint64_t from, std::uint64_t to, st
   buffer.resize(had + static_cast<std::size_t>(got));
   if (static_cast<std::size_t>(got) < wanted) {
     failure = {ReadFailure::Kind::Changed, 0, {}};  // shortened while it was read
+    return false;
+  }
+  return true;
+}
+
+// The blocks before the last one are converted where they stand; the last
+// one, too large to hold, is taken in pieces of the buffer's size.
+bool convertLargeBlock(const FileSegments& file, std::uint64_t viewStart, std::size_t first,
+                       std::size_t last, std::int64_t molecules, BlockRows& rows,
+                       std::string& buffer, ReadFailure& failure) {
+  if (molecules > 1) {
+    const std::size_t lineBytes = markerLineBytes(std::string_view(buffer).substr(last), true);
+    rows.addBlocks(std::string_view(buffer).substr(first, last + lineBytes - first), molecules - 1);
+  }
+  LargeBlock block(viewStart + last);
+  const std::size_t piece = file.segmentBytes;
+  std::string_view bytes = std::string_view(buffer).substr(last);
+  std::uint64_t next = viewStart + buffer.size();
+  for (;;) {
+    block.take(bytes);
+    if (block.complete()) break;
+    if (next >= file.size) {
+      block.takeEnd();
+      break;
+    }
+    const std::uint64_t more = std::min<std::uint64_t>(file.size, next + piece);
+    buffer.clear();
+    if (!readInto(file, next, more, buffer, failure)) return false;
+    bytes = buffer;
+    next = more;
+  }
+  const FileBytes again(file);
+  const AuxLineStore store = block.store(again);
+  rows.addMolecule(store);
+  if (again.failure().kind != ReadFailure::Kind::None) {
+    failure = again.failure();
     return false;
   }
   return true;
@@ -48,12 +109,14 @@ bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& 
   if (!found.found || viewStart + found.start >= end) return true;  // no block begins here
 
   const std::size_t first = found.start;
+  std::size_t last = first;  // the last block that begins in the segment
   std::int64_t molecules = 1;
   std::size_t searchFrom = found.resume;
   for (;;) {
     found = findMarkerLine(buffer, first + 1, searchFrom, false, ends);
     if (found.found && viewStart + found.start < end) {
       ++molecules;
+      last = found.start;
       searchFrom = found.resume;
       continue;
     }
@@ -77,11 +140,15 @@ bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& 
     }
     // The last block goes on past the bytes read: read on, twice as much
     // each time, so that a large block costs a copy of each byte at most
-    // once on average.
+    // once on average; a block that would outgrow the memory of a thread is
+    // taken in pieces instead.
     searchFrom = found.resume;
     const std::uint64_t more =
         std::min<std::uint64_t>(file.size, viewEnd + std::max<std::uint64_t>(viewEnd - viewStart,
                                                                             file.segmentBytes));
+    if (more - viewStart - last > file.largeBlockBytes) {
+      return convertLargeBlock(file, viewStart, first, last, molecules, rows, buffer, failure);
+    }
     if (!readInto(file, viewEnd, more, buffer, failure)) return false;
     viewEnd = more;
     ends = viewEnd == file.size;

@@ -77,7 +77,7 @@ struct WorkerMemory {
 };
 
 // A thread's memory beyond this is given back after a large block.
-constexpr std::size_t kMostKeptMemory = std::size_t{16} << 20;
+constexpr std::size_t kMostKeptMemory = std::size_t{8} << 20;
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 
 bool shortOfFiles(int error) { return error == EMFILE || error == ENFILE; }

@@ -1,3 +1,4 @@
+#include "reference/keyword_lookups.h"
 #include "auxfile/aux_line_store.h"
 
 #include <algorithm>
@@ -19,9 +20,15 @@ namespace {
 
 using testing::storeFromText;
 
+// The number of the line an entry points to, counted in the text.
+std::uint64_t lineNumberOf(const AuxLineStore& store, const KeyLineEntry& entry) {
+  const std::string_view before = store.text.substr(0, entry.offset);
+  return 1 + static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n'));
+}
+
 std::vector<std::uint64_t> keyLineNumbers(const AuxLineStore& store) {
   std::vector<std::uint64_t> numbers;
-  for (const KeyLineEntry& entry : store.keyLineIndex) numbers.push_back(entry.lineNumber);
+  for (const KeyLineEntry& entry : store.keyLineIndex) numbers.push_back(lineNumberOf(store, entry));
   return numbers;
 }
 
@@ -77,7 +84,7 @@ TEST(AuxLineStore, SpansShareTheirBoundaries) {
   EXPECT_EQ(moleculeSpan(store, 1).last, 3u);
   EXPECT_EQ(moleculeSpan(store, 2).first, 3u);
   EXPECT_EQ(moleculeSpan(store, 2).last, 5u);  // the end entry: line 5, a number line
-  EXPECT_EQ(keyLineEntry(store, 5).lineNumber, 5u);
+  EXPECT_EQ(lineNumberOf(store, keyLineEntry(store, 5)), 5u);
   EXPECT_EQ(keyLine120(store, 5), "  3.0");
 }
 
@@ -120,7 +127,6 @@ TEST(AuxLineStore, OffsetsPastFourGigabytes) {
   const AuxLineStore store = indexAuxText(std::string_view(bytes, size));
   EXPECT_EQ(store.lineCount, 4u);
   ASSERT_EQ(moleculeCount(store), 1u);
-  EXPECT_EQ(keyLineEntry(store, 1).lineNumber, 2u);
   EXPECT_EQ(keyLineEntry(store, 1).offset, size - tail.size() + 1);
   EXPECT_GT(keyLineEntry(store, 1).offset, std::uint64_t{1} << 32);
   EXPECT_EQ(findKeywordText(store, 1, "TITLE"), "far");

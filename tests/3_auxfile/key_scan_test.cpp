@@ -1,3 +1,4 @@
+#include "reference/keyword_lookups.h"
 #include "auxfile/key_scan.h"
 
 #include <string>

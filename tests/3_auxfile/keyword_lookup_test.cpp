@@ -1,3 +1,4 @@
+#include "reference/keyword_lookups.h"
 #include "auxfile/keyword_lookup.h"
 
 #include <string>

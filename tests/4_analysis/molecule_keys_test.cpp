@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reference/keyword_lookups.h"
 #include "auxfile/array_lookup.h"
 #include "auxfile/keyword_lookup.h"
 #include "support/random_aux.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "auxfile/aux_line_store.h"
 #include "auxfile/keyword_lookup.h"
@@ -20,9 +20,9 @@ namespace tabrix {
 class ArrayElements {
  public:
   ArrayElements() = default;
-  // keyLine is a matching line of text; end is where the molecule's lines
-  // end (moleculeEnd).
-  ArrayElements(std::string_view text, const KeyMatch& keyLine, std::uint64_t end);
+  // keyLine is a matching key line of store; end is where the molecule's
+  // lines end (moleculeEnd).
+  ArrayElements(const AuxLineStore& store, const KeyMatch& keyLine, std::uint64_t end);
 
   // The next element; false once the count is reached or no line is left.
   bool next(double& value);
@@ -30,24 +30,20 @@ class ArrayElements {
   std::int64_t count() const { return count_; }
 
  private:
+  // The next value line, false when none is left before end_.
+  bool nextLine(std::string_view& line);
+  // A block not held: the line from offset_ on, read again from its bytes.
+  bool readLine(std::string_view& line);
+
   std::string_view text_;
+  const BlockBytes* bytes_ = nullptr;
+  std::string buffer_;             // bytes_: the bytes read, from bufferStart_ on
+  std::uint64_t bufferStart_ = 0;
   std::uint64_t offset_ = 0;  // the next value line
   std::uint64_t end_ = 0;
   std::int64_t expected_ = 0;
   std::int64_t count_ = 0;
   NumberFields fields_{{}, 0};  // of the current value line
 };
-
-// Reads the block whose key line is the given match into elements 1 to
-// count of destination, which grows as values arrive.
-void readArrayBlock(const AuxLineStore& store, const KeyMatch& keyLine, std::uint64_t end,
-                    std::vector<double>& destination, std::int64_t& count);
-
-// Every candidate key line of molecule k that contains key before its first
-// double quote (as findKeyLine looks) starts a new read; the last one stays.
-// When no candidate holds the key, destination and count are left as they
-// are.
-void readRealArray(const AuxLineStore& store, std::uint64_t molecule, std::string_view key,
-                   std::vector<double>& destination, std::int64_t& count);
 
 }  // namespace tabrix

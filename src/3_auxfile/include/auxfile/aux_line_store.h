@@ -15,15 +15,24 @@ namespace tabrix {
 // The text that opens every molecule block.
 inline constexpr std::string_view kMoleculeMarker = "START OF KYRAL FILE";
 
-// One entry of the key-line index: the line's number, where it starts in
-// the file's bytes, and how many of its characters count (at most 120).
-// The offset and the width share one word, so that a block made of nothing
-// but short key lines costs 16 bytes a line.
+// One entry of the key-line index: where the line starts in the store's
+// text, and how many of its characters count (at most 120). Both share one
+// word, so that a block made of nothing but short key lines costs 8 bytes a
+// line.
 struct KeyLineEntry {
-  std::uint64_t lineNumber = 0;
   std::uint64_t offset : 56 = 0;
   std::uint64_t width : 8 = 0;
   bool operator==(const KeyLineEntry&) const = default;
+};
+
+// The bytes of a block that is not held in memory, as its input holds them,
+// read again by offset for the value lines of its arrays.
+class BlockBytes {
+ public:
+  virtual ~BlockBytes() = default;
+  // Up to size bytes from offset on; fewer only at the input's end, or when
+  // reading failed (which the provider tells).
+  virtual std::size_t read(std::uint64_t offset, char* buffer, std::size_t size) const = 0;
 };
 
 // A molecule's range of key-line index positions, both ends included: its
@@ -35,8 +44,10 @@ struct MoleculeSpan {
 };
 
 // Lines are never copied: they are views into the file's bytes, which the
-// caller keeps. Positions and counts are 64-bit, so files over 4 GB and over
-// two thousand million lines are numbered correctly.
+// caller keeps; but for a block too large to hold, whose text holds only the
+// first characters of its key lines. Positions and counts are 64-bit, so
+// files over 4 GB and over two thousand million lines are numbered
+// correctly.
 struct AuxLineStore {
   std::string_view text;
   std::uint64_t lineCount = 0;
@@ -50,9 +61,11 @@ struct AuxLineStore {
   // marker line. Every other molecule ends where the next one's marker line
   // starts.
   std::uint64_t lastMoleculeEnd = 0;
-  // Where the text starts in the file: 0 for a whole file, the marker
-  // line's offset for a block taken out of it.
-  std::uint64_t textOffset = 0;
+  // A block too large to hold: its value lines are read from bytes, and the
+  // line after key line p starts there at lineAfter[p - 1]; its end counts
+  // in the offsets of bytes too. Null for a text that holds every line.
+  const BlockBytes* bytes = nullptr;
+  std::vector<std::uint64_t> lineAfter;
 };
 
 // Indexes the bytes of a whole aux file. A line ends at a line feed; a

@@ -1,5 +1,5 @@
-// Finding one value by key in a molecule's block: the first candidate key
-// line that contains the key decides.
+// What a key's matching line gives: the line that decides a key, and the
+// value a real, an integer or a text lookup reads from it.
 #pragma once
 
 #include <cstdint>
@@ -24,28 +24,9 @@ struct KeyMatch {
   explicit operator bool() const { return position != 0; }
 };
 
-// The first candidate line of molecule k that contains key, case-sensitively,
-// in the part of its first 120 characters before its first double quote
-// (keySearchPart): a title or comment naming a key supplies no value.
-KeyMatch findKeyLine(const AuxLineStore& store, std::uint64_t molecule, std::string_view key);
-
 // What each lookup reads from a matching line.
 double realValueOfLine(std::string_view line);
 std::int32_t integerValueOfLine(std::string_view line, std::size_t matchPosition);
 std::string_view textValueOfLine(std::string_view line);
-
-// The real after the first "=" of the matching line; MissingReal when absent.
-double findKeywordReal(const AuxLineStore& store, std::uint64_t molecule, std::string_view key);
-
-// The first number from the key on, rounded halves away from zero; 0 when
-// absent.
-std::int32_t findKeywordInteger(const AuxLineStore& store, std::uint64_t molecule,
-                                std::string_view key);
-
-// The quoted text of the matching line, or what follows its first "=", or
-// the whole line, without trailing blanks; empty when absent. The view points
-// into the aux file's bytes.
-std::string_view findKeywordText(const AuxLineStore& store, std::uint64_t molecule,
-                                 std::string_view key);
 
 }  // namespace tabrix

@@ -1,0 +1,131 @@
+#include "auxfile/large_block.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "auxfile/line_text.h"
+#include "line_feed_mask.h"  // the processor's own, chosen by the build
+
+namespace tabrix {
+namespace {
+
+// Of a line, only its first kLineWidth characters are ever looked at, and
+// the carriage return and line feed that may follow them.
+constexpr std::size_t kHead = kLineWidth + 2;
+
+}  // namespace
+
+LargeBlock::LargeBlock(std::uint64_t start) : offset_(start), lineStart_(start), lastLine_(start) {}
+
+std::size_t LargeBlock::take(std::string_view bytes) {
+  if (complete_ || ended_) return 0;
+  const std::uint64_t base = offset_;
+  const std::size_t size = bytes.size();
+  // The line feeds are found 64 bytes at a time as a bit mask: a block of
+  // many short lines passes at close to the speed of reading it.
+  std::size_t block = 0;
+  std::uint64_t mask = 0;
+  const auto nextFeed = [&](std::size_t& feed) {
+    while (mask == 0) {
+      if (block >= size) return false;
+      if (size - block >= 64) {
+        mask = lineFeedMaskOf64(bytes.data() + block);
+      } else {
+        for (std::size_t i = block; i < size; ++i) {
+          if (bytes[i] == '\n') mask |= std::uint64_t{1} << (i - block);
+        }
+      }
+      if (mask == 0) block += 64;
+    }
+    feed = block + static_cast<std::size_t>(std::countr_zero(mask));
+    mask &= mask - 1;
+    if (mask == 0) block += 64;
+    return true;
+  };
+  std::size_t feed = 0;
+  while (nextFeed(feed)) {
+    // A line that began in bytes taken before has its first characters in
+    // head_; one that begins here is looked at where it stands.
+    if (lineStart_ < base) {
+      head_.append(bytes.substr(0, std::min(feed, kHead - std::min(kHead, head_.size()))));
+      endLine(base + feed, true, head_);
+      head_.clear();
+    } else {
+      const auto start = static_cast<std::size_t>(lineStart_ - base);
+      endLine(base + feed, true, bytes.substr(start, std::min(feed - start, kHead)));
+    }
+    lineStart_ = base + feed + 1;
+    if (complete_) {
+      offset_ = base + feed + 1;
+      return feed + 1;
+    }
+  }
+  // The line goes on in the bytes to come: its first characters are kept.
+  const std::size_t from = lineStart_ >= base ? static_cast<std::size_t>(lineStart_ - base) : 0;
+  if (head_.size() < kHead) head_.append(bytes.substr(from, kHead - head_.size()));
+  offset_ = base + size;
+  return size;
+}
+
+void LargeBlock::endLine(std::uint64_t end, bool atFeed, std::string_view head) {
+  const std::uint64_t length = end - lineStart_;
+  // A carriage return just before the line feed is part of the line end;
+  // a line longer than its counted characters needs no such care.
+  std::uint64_t content = length;
+  if (atFeed && length > 0 && length <= head.size() && head[length - 1] == '\r') --content;
+  const bool keyLine = length >= 2 && isUpperLetter(head[1]);
+  lastLine_ = lineStart_;
+  lastLineIsKey_ = keyLine;
+  if (!keyLine) return;
+  const auto width = static_cast<std::size_t>(std::min<std::uint64_t>(content, kLineWidth));
+  const std::string_view line = head.substr(0, width);
+  entries_.push_back({text_.size(), width});
+  text_.append(line);
+  lineAfter_.push_back(atFeed ? end + 1 : end);
+  // The next molecule's marker line closes the block, and is the last line
+  // its lookups see.
+  if (entries_.size() > 1 && holdsMoleculeMarker(line)) {
+    complete_ = true;
+    end_ = lineStart_;
+    lineAfter_.back() = end_;
+  }
+}
+
+void LargeBlock::takeEnd() {
+  if (complete_ || ended_) return;
+  ended_ = true;
+  // A last line without a line end is still a line.
+  if (lineStart_ < offset_) endLine(offset_, false, head_);
+  end_ = offset_;
+}
+
+AuxLineStore LargeBlock::store(const BlockBytes& bytes) {
+  if (ended_ && !endEntry_) {
+    // The block is the input's last: its last line, key line or not, is the
+    // last one its lookups see.
+    endEntry_ = true;
+    if (lastLineIsKey_) {
+      entries_.push_back(entries_.back());
+      lineAfter_.push_back(end_);
+    } else {
+      std::string head(kHead, '\0');
+      head.resize(bytes.read(lastLine_, head.data(), head.size()));
+      std::size_t length = std::min(head.find('\n'), head.size());
+      if (length < head.size() && length > 0 && head[length - 1] == '\r') --length;
+      const std::size_t width = std::min(length, kLineWidth);
+      entries_.push_back({text_.size(), width});
+      text_.append(head, 0, width);
+      lineAfter_.push_back(end_);
+    }
+  }
+  AuxLineStore store;
+  store.text = text_;
+  store.keyLineIndex = entries_;
+  store.moleculeStarts = {1, entries_.size()};
+  store.lastMoleculeEnd = end_;
+  store.bytes = &bytes;
+  store.lineAfter = lineAfter_;
+  return store;
+}
+
+}  // namespace tabrix
