@@ -1,12 +1,12 @@
-// Feeds arbitrary bytes through a whole conversion in memory: the bytes up
-// to the first NUL are the initialization file (the template when there is
-// no NUL), the rest is the aux file. Besides crashes and sanitizer reports,
-// it aborts when the molecule stream and the whole-file index disagree, when
-// the table read in pieces of random sizes differs from the table read at
-// once, when the one-pass key search finds another line than the key-by-key
-// lookups, when the input cut into chunks at its marker lines gives
-// another table, or when the field reader or the piecewise reading of the
-// initialization file differ from their reference.
+// Feeds arbitrary bytes through whole conversions: the bytes up to the
+// first NUL are the initialization file (the template when there is no
+// NUL), the rest is the aux file. Besides crashes and sanitizer reports, it
+// aborts when the one-pass key search finds another line than the
+// key-by-key lookups, when the field reader or the piecewise reading of the
+// initialization file differ from their reference, or when the real
+// pipeline, with its threads, reading the aux file as a regular file in
+// segments and through a pipe in pieces of random sizes, gives another table
+// than the rules give for the text read whole.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -18,17 +18,11 @@
 #include "fuzz_support.h"
 #include "analysis/electronic_structure.h"
 #include "analysis/molecule_keys.h"
-#include "auxfile/array_lookup.h"
 #include "auxfile/aux_line_store.h"
-#include "auxfile/input_bytes.h"
-#include "auxfile/molecule_chunks.h"
-#include "auxfile/molecule_stream.h"
-#include "auxfile/keyword_lookup.h"
 #include "auxfile/number_conversion.h"
-#include "cli/block_converters.h"
 #include "cli/initialization_file.h"
+#include "reference/keyword_lookups.h"
 #include "table/row_composition.h"
-#include "table/table_writer.h"
 
 namespace {
 
@@ -100,58 +94,6 @@ void checkSelectionInPieces(std::string_view ini, const tabrix::PropertySelectio
 }
 
 
-// The input in pieces of random sizes, down to one byte: the stream must
-// give the very blocks, and so the very table, whatever the pieces.
-class ChunkedInput : public tabrix::InputBytes {
- public:
-  ChunkedInput(std::string_view text, std::uint32_t seed) : text_(text), state_(seed | 1) {}
-  std::string_view from(std::uint64_t offset, std::size_t wanted) override {
-    if (offset >= text_.size()) return {};
-    const std::size_t available = text_.size() - static_cast<std::size_t>(offset);
-    // A xorshift generator: small pieces most of the time, now and then
-    // one that reaches far ahead.
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    const std::size_t extra = state_ % 8 == 0 ? state_ % 4096 : state_ % 3;
-    return text_.substr(static_cast<std::size_t>(offset), std::min(available, wanted + extra));
-  }
-
- private:
-  std::string_view text_;
-  std::uint32_t state_;
-};
-
-// The table of a conversion of the input cut into chunks at its marker
-// lines, as a file of many molecules is converted on several threads: the
-// chunks, then the stream from where a block too long to cut out begins.
-std::string convertInChunks(tabrix::InputBytes& input, const tabrix::PropertySelection& selection,
-                            tabrix::MoleculeChunks::Sizes sizes) {
-  tabrix::StringSink sink;
-  tabrix::TableWriter writer(sink);
-  tabrix::MoleculeChunks chunks(input, sizes);
-  tabrix::MoleculeChunk chunk;
-  std::int64_t rows = 0;
-  tabrix::MoleculeChunks::Next next;
-  while ((next = chunks.next(chunk)) == tabrix::MoleculeChunks::Next::Chunk) {
-    const std::int64_t written = tabrix::convertChunk(chunk, rows + 1, selection, {}, writer);
-    check(chunk.last || written == chunk.molecules);
-    rows += written;
-  }
-  if (next == tabrix::MoleculeChunks::Next::TooLarge) {
-    tabrix::InputFrom rest(input, chunks.offset());
-    tabrix::MoleculeStream blocks(rest);
-    tabrix::AuxLineStore block;
-    while (blocks.next(block)) {
-      tabrix::MoleculeProperties properties = tabrix::analyzeMolecule(block, 1);
-      properties.num = ++rows;
-      tabrix::composeRow(properties, selection, writer);
-    }
-  }
-  writer.flush();
-  return sink.text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -167,44 +109,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkSelectionInPieces(ini, selection, problem);
   checkNumberFields(aux);
 
-  // Molecule by molecule, each block holds its molecule's span of the
-  // whole file's index, and the one-pass search finds what the key-by-key
+  // The one-pass search finds, molecule by molecule, what the key-by-key
   // lookups find.
   const tabrix::AuxLineStore whole = tabrix::indexAuxText(aux);
-  tabrix::TextInput wholeInput(aux, aux.size() + 1);
-  tabrix::MoleculeStream blocks(wholeInput);
-  tabrix::AuxLineStore block;
-  std::uint64_t k = 0;
-  while (blocks.next(block)) {
-    ++k;
-    check(k <= tabrix::moleculeCount(whole));
-    const tabrix::MoleculeSpan span = tabrix::moleculeSpan(whole, k);
-    check(block.keyLineIndex.size() == span.last - span.first + 1);
-    for (std::uint64_t p = span.first; p <= span.last; ++p) {
-      const tabrix::KeyLineEntry& expected = tabrix::keyLineEntry(whole, p);
-      const tabrix::KeyLineEntry& actual = block.keyLineIndex[p - span.first];
-      check(actual.offset + block.textOffset == expected.offset && actual.width == expected.width);
-    }
-    check(tabrix::moleculeEnd(block, 1) + block.textOffset == tabrix::moleculeEnd(whole, k));
-    checkKeyLookups(whole, k);
-  }
-  check(k == tabrix::moleculeCount(whole));
+  for (std::uint64_t k = 1; k <= tabrix::moleculeCount(whole); ++k) checkKeyLookups(whole, k);
+  // A file without lines fails, as it must; one that begins like a
+  // compressed file or an archive is read as one.
+  if (aux.empty() || tabrix::fuzzing::looksPacked(aux)) return 0;
 
-  // The whole input at once and in pieces of random sizes give one table.
-  tabrix::TextInput once(aux, aux.size() + 1);
-  const std::string expected = tabrix::fuzzing::tableOf(once, selection);
-  const std::uint32_t seed = size >= 4 ? static_cast<std::uint32_t>(data[size - 1]) << 24 |
-                                             static_cast<std::uint32_t>(data[size / 2]) << 8 |
-                                             static_cast<std::uint32_t>(size)
-                                       : 7u;
-  ChunkedInput pieces(aux, seed);
-  check(tabrix::fuzzing::tableOf(pieces, selection) == expected);
-  // Cut into chunks at its marker lines, of sizes small enough that most
-  // inputs are cut many times, it gives the same table again.
-  ChunkedInput morePieces(aux, seed ^ 0x5bd1e995u);
-  const tabrix::MoleculeChunks::Sizes sizes = {.bytes = 1 + seed % 200,
-                                               .molecules = 1 + (seed >> 8) % 4,
-                                               .most = 64 + (seed >> 12) % 2000};
-  check(convertInChunks(morePieces, selection, sizes) == expected);
+  // The real pipeline gives the rules' table: the aux file as a regular file
+  // and as a pipe, one after the other in one table of both.
+  tabrix::fuzzing::Dice dice(tabrix::fuzzing::seedOf(data, size));
+  const std::string file = tabrix::fuzzing::scratchFolder() + "/run.aux";
+  tabrix::fuzzing::writeScratch(file, aux);
+  tabrix::fuzzing::PipeInput pipe{std::string(aux), dice};
+  std::int64_t rows = 0;
+  std::string expected = tabrix::fuzzing::referenceRows(aux, selection, file, rows);
+  expected += tabrix::fuzzing::referenceRows(aux, selection, pipe.name(), rows);
+  if (rows > 0) expected.insert(0, tabrix::tableHeaderLines(selection));
+  const tabrix::fuzzing::PipelineRun run =
+      tabrix::fuzzing::runPipelineOn({file, pipe.name()}, selection, dice);
+  check(!run.failed);
+  check(run.table == expected);
   return 0;
 }

@@ -1,18 +1,28 @@
-// What the fuzz targets share: the check that aborts, bytes in memory read
-// as a file, and the table of a conversion through the molecule stream.
+// What the fuzz targets share: the check that aborts, the table the rules
+// give for a text read whole and molecule by molecule, and a run of the
+// real pipeline, with its threads, over files and pipes.
 #pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "analysis/electronic_structure.h"
-#include "auxfile/input_bytes.h"
-#include "auxfile/molecule_stream.h"
-#include "system/byte_reader.h"
+#include "auxfile/aux_line_store.h"
+#include "input/archive_members.h"
+#include "input/content_kind.h"
+#include "input/decompression.h"
+#include "pipeline/run_pipeline.h"
 #include "table/column_table.h"
 #include "table/row_composition.h"
 #include "table/table_writer.h"
@@ -23,39 +33,170 @@ inline void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// Bytes in memory as a file, read in pieces of varying sizes.
-class MemoryReader : public ByteReader {
- public:
-  explicit MemoryReader(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::int64_t read(char* buffer, std::size_t size) override {
-    const std::size_t piece = 1 + (taken_ * 7919 + 13) % 5000;
-    const std::size_t count = std::min({size, piece, bytes_.size() - taken_});
-    std::memcpy(buffer, bytes_.data() + taken_, count);
-    taken_ += count;
-    return static_cast<std::int64_t>(count);
-  }
-  const ReadFailure& failure() const override { return failure_; }
-  std::uint64_t fileBytesRead() const override { return taken_; }
+// Every property once, in catalogue order.
+inline const PropertySelection& allColumns() {
+  static const PropertySelection selection = [] {
+    PropertySelection all;
+    for (std::size_t position = 1; position <= kPropertyCount; ++position) {
+      all.positions.push_back(position);
+    }
+    return all;
+  }();
+  return selection;
+}
 
- private:
-  std::string bytes_;
-  std::size_t taken_ = 0;
-  ReadFailure failure_;
-};
-
-// The table of a conversion through the molecule stream over input.
-inline std::string tableOf(InputBytes& input, const PropertySelection& selection) {
+// The data lines the rules give for a whole text, molecule by molecule from
+// its own index, NUM counted on from first, FILE the label.
+inline std::string referenceRows(std::string_view text, const PropertySelection& selection,
+                                 std::string_view label, std::int64_t& rows) {
   StringSink sink;
-  TableWriter writer(sink);
-  MoleculeStream blocks(input);
-  AuxLineStore block;
-  for (std::int64_t k = 1; blocks.next(block); ++k) {
-    MoleculeProperties properties = analyzeMolecule(block, 1);
-    properties.num = k;
+  TableWriter writer(sink, {.headerLines = false});
+  const AuxLineStore whole = indexAuxText(text);
+  for (std::uint64_t k = 1; k <= moleculeCount(whole); ++k) {
+    MoleculeProperties properties = analyzeMolecule(whole, k);
+    properties.num = ++rows;
+    properties.file = label;
     composeRow(properties, selection, writer);
   }
   writer.flush();
   return sink.text;
+}
+
+// Whether bytes begin like a compressed file or an archive, which the
+// pipeline reads as such rather than as the text of an aux file.
+inline bool looksPacked(std::string_view bytes) {
+  return isCompressed(recognizeContent(bytes)) || archiveKindOf(bytes) != ArchiveKind::None;
+}
+
+// A random source seeded by the input, for sizes and thread counts.
+class Dice {
+ public:
+  explicit Dice(std::uint32_t seed) : state_(seed | 1) {}
+  std::uint32_t roll() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  std::size_t size(std::size_t most) { return 1 + roll() % most; }
+
+ private:
+  std::uint32_t state_;
+};
+
+inline std::uint32_t seedOf(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t seed = static_cast<std::uint32_t>(size) * 2654435761u;
+  for (std::size_t i = 0; i < size && i < 16; ++i) seed = seed * 31 + data[size - 1 - i];
+  return seed;
+}
+
+// A folder of this process for the files of the runs, removed at its end.
+inline const std::string& scratchFolder() {
+  static const std::string folder = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string name = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                       "/tabrix-fuzz-XXXXXX";
+    check(::mkdtemp(name.data()) != nullptr);
+    static const std::string removal = "rm -rf '" + name + "'";
+    std::atexit([] { check(std::system(removal.c_str()) >= 0); });
+    return name;
+  }();
+  return folder;
+}
+
+inline void writeScratch(const std::string& path, std::string_view bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  check(file != nullptr);
+  check(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+  check(std::fclose(file) == 0);
+}
+
+inline std::string readScratch(const std::string& path) {
+  std::string bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  char piece[65536];
+  for (std::size_t got = 0; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) {
+    bytes.append(piece, got);
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+// Bytes given to the pipeline through a pipe, in pieces of random sizes,
+// by a thread of their own: the pipeline reads the pipe as a stream.
+class PipeInput {
+ public:
+  PipeInput(std::string bytes, Dice& dice) : bytes_(std::move(bytes)) {
+    int ends[2];
+    check(::pipe(ends) == 0);
+    read_ = ends[0];
+    write_ = ends[1];
+    std::vector<std::size_t> pieces;
+    for (std::size_t at = 0; at < bytes_.size();) {
+      const std::size_t piece = std::min(bytes_.size() - at, dice.size(dice.roll() % 4 == 0 ? 70000 : 300));
+      pieces.push_back(piece);
+      at += piece;
+    }
+    writer_ = std::thread([this, pieces] {
+      std::size_t at = 0;
+      for (const std::size_t piece : pieces) {
+        if (::write(write_, bytes_.data() + at, piece) != static_cast<ssize_t>(piece)) break;
+        at += piece;
+      }
+      ::close(write_);
+    });
+  }
+  ~PipeInput() {
+    writer_.join();
+    ::close(read_);
+  }
+  PipeInput(const PipeInput&) = delete;
+  PipeInput& operator=(const PipeInput&) = delete;
+  // The pipe as a name the pipeline opens.
+  std::string name() const { return "/proc/self/fd/" + std::to_string(read_); }
+
+ private:
+  std::string bytes_;
+  int read_ = -1;
+  int write_ = -1;
+  std::thread writer_;
+};
+
+// What a run told, kept for checks.
+class KeptReport : public RunReport {
+ public:
+  void failure(std::string_view text) override { failures.emplace_back(text); }
+  void note(std::string_view) override {}
+  std::vector<std::string> failures;
+};
+
+struct PipelineRun {
+  std::string table;  // empty when none was written
+  bool failed = false;
+};
+
+// One table of the inputs, written by the real pipeline with random sizes
+// of segments, chunks and pieces, and a random number of threads.
+inline PipelineRun runPipelineOn(const std::vector<std::string>& inputs,
+                                 const PropertySelection& selection, Dice& dice) {
+  RunPlan plan;
+  plan.mode = TableMode::OneOfAll;
+  const std::string table = scratchFolder() + "/table.mgx";
+  ::unlink(table.c_str());
+  plan.tables.push_back({table, false});
+  for (const std::string& input : inputs) plan.inputs.push_back({input, false, 0, 0});
+  plan.threads = static_cast<unsigned>(dice.size(4));
+  PipelineOptions options;
+  options.segmentBytes = dice.size(dice.roll() % 2 == 0 ? 300 : 70000);
+  options.chunkBytes = dice.size(dice.roll() % 2 == 0 ? 300 : 70000);
+  options.pieceBytes = dice.size(dice.roll() % 2 == 0 ? 300 : 70000);
+  options.largeBlockBytes = dice.size(dice.roll() % 2 == 0 ? 500 : 200000);
+  options.memoryBudget = dice.size(dice.roll() % 2 == 0 ? 1000 : 1 << 20);
+  options.showProgress = false;
+  KeptReport report;
+  const RunOutcome outcome = runPipeline(plan, selection, report, options);
+  return {readScratch(table), outcome.anyFailed};
 }
 
 }  // namespace tabrix::fuzzing

@@ -73,7 +73,8 @@ void OrderedSink::take(std::unique_ptr<RowsPiece> piece) {
   std::unique_lock<std::mutex> lock(mutex_);
   Table& table = tables_[plan_.inputs[piece->input].table];
   const Key key{piece->input, piece->step};
-  Held held{std::move(piece)};
+  Held held;
+  held.piece = std::move(piece);
   if (!table.writing && key == Key{table.inputs[table.current], table.nextStep}) {
     table.writing = true;
     table.held.emplace(key, std::move(held));
@@ -188,7 +189,8 @@ void OrderedSink::writeBytes(Table& table, std::string_view bytes) {
   if (table.holdsUnits) {
     // Kept until the aux file ends: a table that cannot be cut back shows
     // no row of an aux file that fails.
-    Held part{std::make_unique<RowsPiece>()};
+    Held part;
+    part.piece = std::make_unique<RowsPiece>();
     if (budget_.exhausted() && spill_.keep(bytes, part.where)) {
       part.spilled = true;
     } else {
