@@ -93,9 +93,11 @@ void LargeBlock::endLine(std::uint64_t end, bool atFeed, std::string_view head) 
 
 void LargeBlock::takeEnd() {
   if (complete_ || ended_) return;
-  ended_ = true;
-  // A last line without a line end is still a line.
+  // A last line without a line end is still a line, and may be the next
+  // molecule's marker line.
   if (lineStart_ < offset_) endLine(offset_, false, head_);
+  if (complete_) return;
+  ended_ = true;
   end_ = offset_;
 }
 

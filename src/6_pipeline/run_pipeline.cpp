@@ -144,6 +144,7 @@ class Pipeline {
   std::vector<std::thread> threads_;
   bool finished_ = false;
 
+  std::atomic<unsigned> workersAtWork_{1};  // workers_, read without the lock
   std::atomic<std::uint64_t> bytesDone_{0};
   std::uint64_t bytesTotal_ = 0;
   bool bytesKnown_ = true;
@@ -229,6 +230,7 @@ void Pipeline::work(bool calling) {
       changed_.notify_all();
       if (retire) {
         --workers_;
+        workersAtWork_.store(workers_, std::memory_order_relaxed);
         changed_.notify_all();
         return;
       }
@@ -329,6 +331,7 @@ void Pipeline::startWorkerIfUseful() {
       threads_.emplace_back([this] { work(false); });
     }
     ++workers_;
+    workersAtWork_.store(workers_, std::memory_order_relaxed);
   } catch (const std::exception&) {
     // No thread can start: the run goes on with those it has.
     mostWorkers_ = workers_;
@@ -336,6 +339,7 @@ void Pipeline::startWorkerIfUseful() {
 }
 
 Task Pipeline::runTask(Task& task, WorkerMemory& memory) {
+  if (options_.beforeTask) options_.beforeTask(workersAtWork_.load(std::memory_order_relaxed));
   switch (task.kind) {
     case Task::Kind::Start:
       return startInput(task.start);

@@ -25,6 +25,9 @@ struct PipelineOptions {
   std::size_t memoryBudget = std::size_t{64} << 20;
   // Starts a thread that runs work; tests give one that fails.
   std::function<std::thread(std::function<void()>)> startThread = {};
+  // Called before each task with the number of threads at work; tests make
+  // it throw std::bad_alloc, as memory running out would.
+  std::function<void(unsigned)> beforeTask = {};
   // Progress on standard error, when it is a terminal.
   bool showProgress = true;
 };

@@ -1,0 +1,253 @@
+#include "pipeline/run_pipeline.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "analysis/electronic_structure.h"
+#include "pipeline/messages.h"
+#include "support/compress.h"
+#include "support/run_program.h"
+#include "table/row_composition.h"
+#include "table/table_writer.h"
+
+namespace tabrix {
+namespace {
+
+using testing::readFile;
+using testing::TemporaryDirectory;
+using testing::writeFile;
+
+std::string fixture(const std::string& name) {
+  return readFile(std::string(TABRIX_TEST_DATA) + "/fixtures/" + name + ".aux");
+}
+
+// NUM, NAME, HOMO LUMO GAP and FILE, enough to tell rows and files apart.
+PropertySelection selection() {
+  PropertySelection chosen;
+  for (std::size_t position = 1; position <= kPropertyCount; ++position) {
+    const std::string_view name = propertyAt(position).name;
+    if (name == "NUM" || name == "NAME" || name == "HOMO LUMO GAP" || name == "FILE") {
+      chosen.positions.push_back(position);
+    }
+  }
+  return chosen;
+}
+
+// The data lines the rules give for a text read whole, NUM counted on.
+std::string referenceRows(const std::string& text, const std::string& label, std::int64_t& rows) {
+  StringSink sink;
+  TableWriter writer(sink, {.headerLines = false});
+  const AuxLineStore whole = indexAuxText(text);
+  for (std::uint64_t k = 1; k <= moleculeCount(whole); ++k) {
+    MoleculeProperties properties = analyzeMolecule(whole, k);
+    properties.num = ++rows;
+    properties.file = label;
+    composeRow(properties, selection(), writer);
+  }
+  writer.flush();
+  return sink.text;
+}
+
+class KeptReport : public RunReport {
+ public:
+  void failure(std::string_view text) override { failures.emplace_back(text); }
+  void note(std::string_view text) override { notes.emplace_back(text); }
+  std::vector<std::string> failures;
+  std::vector<std::string> notes;
+};
+
+struct Input {
+  std::string name;
+  std::string bytes;  // as written to the file
+  std::string text;   // as the aux text reads, decompressed
+};
+
+// Inputs of every shape: small files, a file of many molecules, one with a
+// block of 300 kB of numbers, and compressed ones read as streams.
+std::vector<Input> inputsOfEveryShape() {
+  std::vector<Input> inputs;
+  const std::vector<std::string> fixtures = {"closed_shell_propanal", "multi_three_jobs",
+                                             "uhf_hydroxymethyl_radical", "pka_butanoic_acid"};
+  for (const std::string& name : fixtures) inputs.push_back({name + ".aux", fixture(name), fixture(name)});
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += fixture(fixtures[static_cast<std::size_t>(i) % fixtures.size()]);
+  inputs.push_back({"many.aux", many, many});
+  std::string large = fixture("closed_shell_propanal");
+  std::string numbers;
+  while (numbers.size() < (300u << 10)) numbers += "   0.1234   0.5678  -0.9012   0.3456\n";
+  large.insert(large.find(" MOLECULAR_ORBITAL_OCCUPANCIES"), " EIGENVECTORS[99999]=\n" + numbers);
+  large += fixture("symmetric_allene");
+  inputs.push_back({"large.aux", large, large});
+  const std::string third = fixture("cosmo_ethylamine") + many.substr(0, 200000);
+  inputs.push_back({"packed.aux.gz", testing::compress(testing::Compressor::Gzip, third), third});
+  inputs.push_back({"packed.aux.zst", testing::compress(testing::Compressor::Zstd, many), many});
+  return inputs;
+}
+
+struct TableRun {
+  std::string table;
+  bool failed = false;
+  KeptReport report;
+};
+
+TableRun runOneTable(const TemporaryDirectory& d, const std::vector<Input>& inputs, unsigned threads,
+                const PipelineOptions& options) {
+  RunPlan plan;
+  plan.mode = TableMode::OneOfAll;
+  plan.tables.push_back({d.file("all.mgx"), false});
+  for (const Input& input : inputs) {
+    writeFile(d.file(input.name), input.bytes);
+    plan.inputs.push_back({d.file(input.name), false, 0, input.bytes.size()});
+  }
+  plan.threads = threads;
+  TableRun run;
+  run.failed = runPipeline(plan, selection(), run.report, options).anyFailed;
+  if (testing::exists(d.file("all.mgx"))) run.table = readFile(d.file("all.mgx"));
+  return run;
+}
+
+std::string expectedTable(const TemporaryDirectory& d, const std::vector<Input>& inputs) {
+  std::int64_t rows = 0;
+  std::string table = tableHeaderLines(selection());
+  for (const Input& input : inputs) table += referenceRows(input.text, d.file(input.name), rows);
+  return table;
+}
+
+PipelineOptions tiny() {
+  PipelineOptions options;
+  options.segmentBytes = 700;
+  options.chunkBytes = 900;
+  options.pieceBytes = 333;
+  options.largeBlockBytes = 5000;
+  options.memoryBudget = 4096;
+  options.showProgress = false;
+  return options;
+}
+
+TEST(Pipeline, GivesTheSameTableForEveryThreadCountAndSize) {
+  TemporaryDirectory d;
+  const std::vector<Input> inputs = inputsOfEveryShape();
+  const std::string expected = expectedTable(d, inputs);
+  PipelineOptions usual;
+  usual.showProgress = false;
+  for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+    for (const PipelineOptions& options : {usual, tiny()}) {
+      const TableRun run = runOneTable(d, inputs, threads, options);
+      EXPECT_FALSE(run.failed) << threads;
+      EXPECT_TRUE(run.table == expected)
+          << threads << " threads, segments of " << options.segmentBytes << ": "
+          << testing::firstDifference(expected, run.table);
+    }
+  }
+}
+
+// With no spill file to be had, rows ahead of the writer wait in memory and
+// the run waits for the writer: the table is whole all the same.
+TEST(Pipeline, RowsAheadWaitInMemoryWhenNoSpillFileCanBeMade) {
+  TemporaryDirectory d;
+  const std::vector<Input> inputs = inputsOfEveryShape();
+  const std::string expected = expectedTable(d, inputs);
+  const char* before = std::getenv("TMPDIR");
+  const std::string kept = before != nullptr ? before : "";
+  for (const char* folder : {"/nonexistent/tabrix", static_cast<const char*>(nullptr)}) {
+    if (folder != nullptr) {
+      ::setenv("TMPDIR", folder, 1);
+    } else if (before != nullptr) {
+      ::setenv("TMPDIR", kept.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    for (const unsigned threads : {1u, 4u, 8u}) {
+      const TableRun run = runOneTable(d, inputs, threads, tiny());
+      EXPECT_FALSE(run.failed) << threads;
+      EXPECT_TRUE(run.report.failures.empty()) << run.report.failures.front();
+      EXPECT_TRUE(run.table == expected) << (folder != nullptr ? folder : "TMPDIR") << ", "
+                                         << threads << " threads: "
+                                         << testing::firstDifference(expected, run.table);
+    }
+  }
+  if (before != nullptr) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+}
+
+TEST(Pipeline, ThreadsThatCannotStartLeaveTheWorkToThoseThatDid) {
+  TemporaryDirectory d;
+  const std::vector<Input> inputs = inputsOfEveryShape();
+  const std::string expected = expectedTable(d, inputs);
+  for (const int mayStart : {0, 2}) {
+    std::atomic<int> started{0};
+    PipelineOptions options = tiny();
+    options.startThread = [&](std::function<void()> work) {
+      if (started++ >= mayStart) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(std::move(work));
+    };
+    const TableRun run = runOneTable(d, inputs, 8, options);
+    EXPECT_FALSE(run.failed) << mayStart;
+    EXPECT_TRUE(run.table == expected) << mayStart << ": " << testing::firstDifference(expected, run.table);
+  }
+}
+
+// Memory that runs out in a task: with other threads at work the task is
+// given back and done again by fewer threads; a run on one thread fails the
+// input with the message, and the old table stays.
+TEST(Pipeline, SurvivesMemoryRunningOut) {
+  TemporaryDirectory d;
+  const std::vector<Input> inputs = inputsOfEveryShape();
+  const std::string expected = expectedTable(d, inputs);
+  for (const unsigned threads : {3u, 4u, 8u}) {
+    std::atomic<int> tasks{0};
+    std::atomic<unsigned> failures{0};
+    PipelineOptions options = tiny();
+    options.beforeTask = [&](unsigned atWork) {
+      if (tasks++ % 5 == 1 && atWork > 2 && failures++ < threads - 2) throw std::bad_alloc();
+    };
+    const TableRun run = runOneTable(d, inputs, threads, options);
+    EXPECT_FALSE(run.failed) << threads << ": "
+                             << (run.report.failures.empty() ? "" : run.report.failures[0]);
+    EXPECT_TRUE(run.table == expected)
+        << threads << ": " << testing::firstDifference(expected, run.table);
+  }
+  writeFile(d.file("all.mgx"), "the old table\r\n");
+  PipelineOptions options = tiny();
+  options.beforeTask = [](unsigned) { throw std::bad_alloc(); };
+  const TableRun run = runOneTable(d, {inputs.front()}, 1, options);
+  EXPECT_TRUE(run.failed);
+  ASSERT_EQ(run.report.failures.size(), 1u);
+  EXPECT_EQ(run.report.failures[0],
+            messages::fill(messages::kOutOfMemory, {.file = d.file(inputs.front().name)}));
+  EXPECT_EQ(run.table, "the old table\r\n");
+}
+
+// An input that fails part way adds no row: the others' rows are numbered
+// as if it were not there, and the table is written.
+TEST(Pipeline, TakesBackTheRowsOfAnInputThatFails) {
+  TemporaryDirectory d;
+  std::vector<Input> inputs = inputsOfEveryShape();
+  std::string cut = testing::compress(testing::Compressor::Gzip, inputs[4].text);
+  cut.resize(cut.size() * 2 / 3);
+  const std::vector<Input> good = inputs;
+  inputs.insert(inputs.begin() + 2, Input{"cut.aux.gz", cut, ""});
+  for (const unsigned threads : {1u, 5u}) {
+    for (const PipelineOptions& options : {PipelineOptions{}, tiny()}) {
+      const TableRun run = runOneTable(d, inputs, threads, options);
+      EXPECT_TRUE(run.failed);
+      ASSERT_EQ(run.report.failures.size(), 1u);
+      EXPECT_NE(run.report.failures[0].find("cut.aux.gz"), std::string::npos);
+      EXPECT_TRUE(run.table == expectedTable(d, good))
+          << threads << ": " << testing::firstDifference(expectedTable(d, good), run.table);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tabrix
