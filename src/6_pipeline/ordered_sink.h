@@ -84,8 +84,8 @@ class OrderedSink {
     std::uint64_t unitBytes = 0;
     std::int64_t unitRows = 0;
     bool unitFailed = false;
-    // A table that cannot be cut back (standard output) holds an aux
-    // file's rows until it ends, unless it is the run's only one.
+    // A table that cannot be cut back (standard output, a FIFO) holds an
+    // aux file's rows until it ends: it shows no row of one that fails.
     bool holdsUnits = false;
     std::vector<Held> unitRowsHeld;
     int converted = 0;  // aux files converted, and failed

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "pipeline/messages.h"
 #include "progress_line.h"
 #include "spill_store.h"
+#include "stream_chunks.h"
 #include "stream_reader.h"
 #include "system/input_files.h"
 #include "system/system_errors.h"
@@ -41,10 +43,17 @@ struct Input {
   std::uint64_t segmentCount = 0;
   std::uint64_t nextSegment = 0;
   std::uint64_t segmentsRunning = 0;
+  // A stream: one thread reads its steps, another cuts what was read.
   std::unique_ptr<StreamReader> reader;
   bool reading = false;
   bool readerDone = false;
-  std::uint64_t nextStep = 0;
+  std::deque<StreamReader::Step> read;   // read and not yet cut
+  std::vector<std::string> spareBytes;   // memory of pieces cut, for the next reads
+  bool cutting = false;
+  std::optional<StreamChunks> chunks;    // of the aux file being cut
+  std::string label;
+  bool member = false;
+  std::uint64_t nextStep = 0;       // steps given to the sink
   std::uint64_t chunksWaiting = 0;  // cut and not yet converted
   std::uint64_t bytesCounted = 0;   // of the file, shown as progress
 };
@@ -61,7 +70,7 @@ struct Conversion {
 };
 
 struct Task {
-  enum class Kind { None, Start, Segment, Read, Convert };
+  enum class Kind { None, Start, Segment, Read, Cut, Convert };
   Kind kind = Kind::None;
   std::size_t start = 0;
   std::shared_ptr<Input> input;
@@ -79,6 +88,8 @@ struct WorkerMemory {
 // A thread's memory beyond this is given back after a large block.
 constexpr std::size_t kMostKeptMemory = std::size_t{8} << 20;
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
+// Pieces of a stream read ahead of the thread that cuts them.
+constexpr std::size_t kPiecesAhead = 4;
 
 bool shortOfFiles(int error) { return error == EMFILE || error == ENFILE; }
 
@@ -110,7 +121,9 @@ class Pipeline {
   Task runTask(Task& task, WorkerMemory& memory);
   void failTask(Task& task);
   Task startInput(std::size_t index);
-  void readOn(const std::shared_ptr<Input>& input, WorkerMemory& memory);
+  void readOn(const std::shared_ptr<Input>& input);
+  void cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory);
+  void cutChunks(const std::shared_ptr<Input>& input, WorkerMemory& memory);
   void convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
                         WorkerMemory& memory);
   void convert(Conversion& conversion, WorkerMemory& memory);
@@ -273,9 +286,15 @@ bool Pipeline::nextTask(Task& task) {
     }
     const bool allowed = roomy || input->index == oldest;
     if (input->reader && !input->reading && !input->readerDone && allowed &&
-        input->chunksWaiting < readAhead_) {
+        input->read.size() < kPiecesAhead && input->chunksWaiting < readAhead_) {
       input->reading = true;
       task.kind = Task::Kind::Read;
+      task.input = input;
+      return true;
+    }
+    if (input->reader && !input->cutting && !input->read.empty()) {
+      input->cutting = true;
+      task.kind = Task::Kind::Cut;
       task.input = input;
       return true;
     }
@@ -321,7 +340,8 @@ void Pipeline::startWorkerIfUseful() {
                     (nextToStart_ < plan_.inputs.size() && open_ < mostOpen_) ||
                     std::any_of(active_.begin(), active_.end(), [](const auto& input) {
                       return input->nextSegment < input->segmentCount ||
-                             (input->reader && !input->reading && !input->readerDone);
+                             (input->reader && !input->reading && !input->readerDone) ||
+                             (input->reader && !input->cutting && !input->read.empty());
                     });
   if (!more) return;
   try {
@@ -347,7 +367,10 @@ Task Pipeline::runTask(Task& task, WorkerMemory& memory) {
       convertSegmentOf(task.input, task.segment, memory);
       break;
     case Task::Kind::Read:
-      readOn(task.input, memory);
+      readOn(task.input);
+      break;
+    case Task::Kind::Cut:
+      cutRead(task.input, memory);
       break;
     case Task::Kind::Convert:
       convert(*task.conversion, memory);
@@ -379,7 +402,22 @@ void Pipeline::failTask(Task& task) {
       }
       return;
     case Task::Kind::Read: {
-      // The stream cannot be read on: it ends here.
+      // The stream cannot be read on: it ends here, its aux file failed.
+      StreamReader::Step end;
+      end.kind = StreamReader::Step::Kind::End;
+      end.piece = std::move(piece);
+      end.piece->kind = RowsPiece::Kind::InputEnd;
+      end.piece->endsUnit = true;
+      end.piece->failure = outOfMemory(task.input->index);
+      const std::lock_guard<std::mutex> lock(mutex_);
+      task.input->read.push_back(std::move(end));
+      task.input->reading = false;
+      task.input->readerDone = true;
+      changed_.notify_all();
+      return;
+    }
+    case Task::Kind::Cut: {
+      // What is left of the stream is not cut: it ends here.
       piece->input = task.input->index;
       piece->kind = RowsPiece::Kind::InputEnd;
       piece->endsUnit = true;
@@ -387,7 +425,8 @@ void Pipeline::failTask(Task& task) {
       {
         const std::lock_guard<std::mutex> lock(mutex_);
         piece->step = task.input->nextStep++;
-        task.input->reading = false;
+        task.input->read.clear();
+        task.input->cutting = false;
         task.input->readerDone = true;
         inputClosed(*task.input);
       }
@@ -496,9 +535,8 @@ Task Pipeline::startInput(std::size_t index) {
     }
     return first;
   }
-  input->reader = std::make_unique<StreamReader>(
-      std::move(input->source), planned.name,
-      StreamChunks::Sizes{options_.chunkBytes, options_.pieceBytes});
+  input->reader =
+      std::make_unique<StreamReader>(std::move(input->source), planned.name, options_.pieceBytes);
   Task first;
   first.kind = Task::Kind::Read;
   first.input = input;
@@ -519,7 +557,7 @@ void Pipeline::inputOpened(const std::shared_ptr<Input>& input) {
 }
 
 void Pipeline::inputClosed(Input& input) {
-  const bool done = input.reader ? input.readerDone
+  const bool done = input.reader ? input.readerDone && input.read.empty() && !input.cutting
                                  : input.nextSegment == input.segmentCount &&
                                        input.segmentsRunning == 0;
   if (!done) return;
@@ -553,44 +591,95 @@ void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64
   inputClosed(*input);
 }
 
-void Pipeline::readOn(const std::shared_ptr<Input>& input, WorkerMemory& memory) {
-  StreamReader::Step step = input->reader->next(std::move(memory.spare));
-  memory.spare.clear();
+void Pipeline::readOn(const std::shared_ptr<Input>& input) {
+  std::string spare;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!input->spareBytes.empty()) {
+      spare = std::move(input->spareBytes.back());
+      input->spareBytes.pop_back();
+    }
+  }
+  StreamReader::Step step = input->reader->next(std::move(spare));
   const std::uint64_t read = input->reader->fileBytesRead();
   bytesDone_.fetch_add(read - input->bytesCounted, std::memory_order_relaxed);
   input->bytesCounted = read;
-  std::unique_lock<std::mutex> lock(mutex_);
+  const std::lock_guard<std::mutex> lock(mutex_);
   input->reading = false;
-  switch (step.kind) {
-    case StreamReader::Step::Kind::Chunk: {
-      auto conversion = std::make_unique<Conversion>();
-      conversion->owner = input;
-      conversion->input = input->index;
-      conversion->step = input->nextStep++;
-      conversion->label = std::move(step.label);
-      conversion->member = step.member;
-      conversion->charged = step.chunk.text.capacity();
-      conversion->chunk = std::move(step.chunk);
-      budget_.take(conversion->charged);
-      ++input->chunksWaiting;
-      conversions_.emplace(Key{conversion->input, conversion->step}, std::move(conversion));
-      changed_.notify_all();
-      return;
-    }
-    case StreamReader::Step::Kind::End:
-      step.piece->input = input->index;
-      step.piece->step = input->nextStep++;
-      if (step.piece->kind == RowsPiece::Kind::InputEnd) {
-        input->readerDone = true;
-        inputClosed(*input);
-      }
-      lock.unlock();
-      sink_.take(std::move(step.piece));
-      return;
-    case StreamReader::Step::Kind::Done:
+  if (step.kind == StreamReader::Step::Kind::Done) {
+    input->readerDone = true;
+    inputClosed(*input);
+  } else {
+    if (step.kind == StreamReader::Step::Kind::End &&
+        step.piece->kind == RowsPiece::Kind::InputEnd) {
       input->readerDone = true;
-      inputClosed(*input);
-      return;
+    }
+    input->read.push_back(std::move(step));
+  }
+  changed_.notify_all();
+}
+
+void Pipeline::cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory) {
+  std::deque<StreamReader::Step> steps;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    steps.swap(input->read);
+  }
+  for (StreamReader::Step& step : steps) {
+    switch (step.kind) {
+      case StreamReader::Step::Kind::UnitStart:
+        input->chunks.emplace(options_.chunkBytes);
+        input->label = std::move(step.label);
+        input->member = step.member;
+        break;
+      case StreamReader::Step::Kind::Bytes: {
+        input->chunks->give(step.bytes);
+        cutChunks(input, memory);
+        step.bytes.clear();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (input->spareBytes.size() < kPiecesAhead) input->spareBytes.push_back(std::move(step.bytes));
+        break;
+      }
+      case StreamReader::Step::Kind::End: {
+        if (input->chunks) {
+          input->chunks->end();
+          cutChunks(input, memory);
+          input->chunks.reset();
+        }
+        step.piece->input = input->index;
+        {
+          const std::lock_guard<std::mutex> lock(mutex_);
+          step.piece->step = input->nextStep++;
+        }
+        sink_.take(std::move(step.piece));
+        break;
+      }
+      case StreamReader::Step::Kind::Done:
+        break;
+    }
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  input->cutting = false;
+  inputClosed(*input);
+  changed_.notify_all();
+}
+
+void Pipeline::cutChunks(const std::shared_ptr<Input>& input, WorkerMemory& memory) {
+  StreamChunk chunk;
+  while (input->chunks->next(chunk, memory.spare) == StreamChunks::Next::Chunk) {
+    auto conversion = std::make_unique<Conversion>();
+    conversion->owner = input;
+    conversion->input = input->index;
+    conversion->label = input->label;
+    conversion->member = input->member;
+    conversion->charged = chunk.text.capacity();
+    conversion->chunk = std::move(chunk);
+    budget_.take(conversion->charged);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    conversion->step = input->nextStep++;
+    ++input->chunksWaiting;
+    conversions_.emplace(Key{conversion->input, conversion->step}, std::move(conversion));
+    changed_.notify_all();
   }
 }
 

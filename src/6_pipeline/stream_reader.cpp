@@ -5,13 +5,8 @@
 
 namespace tabrix {
 
-StreamReader::StreamReader(InputSource source, std::string name, StreamChunks::Sizes sizes)
-    : source_(std::move(source)), name_(std::move(name)), sizes_(sizes) {
-  if (source_.kind == InputSource::Kind::Stream) {
-    label_ = name_;
-    chunks_.emplace(*source_.bytes, sizes_);
-  }
-}
+StreamReader::StreamReader(InputSource source, std::string name, std::size_t pieceBytes)
+    : source_(std::move(source)), name_(std::move(name)), pieceBytes_(pieceBytes) {}
 
 std::uint64_t StreamReader::fileBytesRead() const {
   if (source_.kind == InputSource::Kind::Archive) {
@@ -20,49 +15,51 @@ std::uint64_t StreamReader::fileBytesRead() const {
   return source_.progress != nullptr ? source_.progress->fileBytesRead() : 0;
 }
 
-bool StreamReader::openNextMember() {
-  if (source_.archive == nullptr || !source_.archive->next()) return false;
-  chunks_.reset();
-  member_ = memberSource(source_.archive->memberBytes());
-  label_ = name_ + ":" + source_.archive->memberName();
-  chunks_.emplace(*member_.bytes, sizes_);
-  inMember_ = true;
-  anyMember_ = true;
-  return true;
-}
-
 StreamReader::Step StreamReader::next(std::string spare) {
   Step step;
   if (done_) return step;
-  if (source_.kind == InputSource::Kind::Archive && !inMember_ && !openNextMember()) {
-    return endOfArchive();
+  const bool archive = source_.kind == InputSource::Kind::Archive;
+  if (!inUnit_) {
+    if (!archive) {
+      bytes_ = source_.bytes.get();
+      label_ = name_;
+    } else {
+      if (source_.archive == nullptr || !source_.archive->next()) return endOfArchive();
+      member_ = memberSource(source_.archive->memberBytes());
+      bytes_ = member_.bytes.get();
+      label_ = name_ + ":" + source_.archive->memberName();
+      anyMember_ = true;
+    }
+    inUnit_ = true;
+    sawBytes_ = false;
+    step.kind = Step::Kind::UnitStart;
+    step.label = label_;
+    step.member = archive;
+    return step;
   }
-  switch (chunks_->next(step.chunk, std::move(spare))) {
-    case StreamChunks::Next::Chunk:
-      step.kind = Step::Kind::Chunk;
-      step.label = label_;
-      step.member = source_.kind == InputSource::Kind::Archive;
-      return step;
-    case StreamChunks::Next::End:
-    case StreamChunks::Next::Failed:
-      break;
-  }
-  return endOfStream();
+  spare.resize(pieceBytes_);
+  const std::int64_t got = bytes_->read(spare.data(), spare.size());
+  if (got <= 0) return endOfStream();
+  spare.resize(static_cast<std::size_t>(got));
+  sawBytes_ = true;
+  step.kind = Step::Kind::Bytes;
+  step.bytes = std::move(spare);
+  return step;
 }
 
 StreamReader::Step StreamReader::endOfStream() {
   const bool member = source_.kind == InputSource::Kind::Archive;
   const InputSource& stream = member ? member_ : source_;
-  const ReadFailure& failure = stream.bytes->failure();
+  const ReadFailure& failure = bytes_->failure();
   auto piece = std::make_unique<RowsPiece>();
+  inUnit_ = false;
   if (member) {
     piece->kind = RowsPiece::Kind::UnitEnd;
-    inMember_ = false;
     // A member cut short by the archive's own failure: the archive's
     // message tells it, and the archive ends there.
-    const ReadFailure& archive = source_.archive->failure();
-    if (archive.kind != ReadFailure::Kind::None) {
-      piece->failure = archiveFailureMessage(name_, archive);
+    const ReadFailure& broken = source_.archive->failure();
+    if (broken.kind != ReadFailure::Kind::None) {
+      piece->failure = archiveFailureMessage(name_, broken);
       archiveFailureTold_ = true;
     } else if (failure.kind != ReadFailure::Kind::None) {
       piece->failure = inputFailureMessage(label_, failure);
@@ -73,7 +70,7 @@ StreamReader::Step StreamReader::endOfStream() {
     done_ = true;
     if (failure.kind != ReadFailure::Kind::None) piece->failure = inputFailureMessage(label_, failure);
   }
-  if (piece->failure.empty() && chunks_->empty()) {
+  if (piece->failure.empty() && !sawBytes_) {
     // A file holds no line exactly when it holds no byte.
     piece->failure = messages::fill(messages::kAuxNoLines, {.file = label_});
   }
