@@ -6,15 +6,21 @@ property selected) one after the other, several times, and reports the
 median wall times, their ratio and Tabrix's peak resident memory, against
 the targets:
 
-  many small molecules   Tabrix <= 3 x wc -l
-  few large molecules    Tabrix <= 1 x wc -l
-  peak resident memory   <= 64 MB + 2 x the largest molecule block
+  many small molecules   Tabrix <= 1 x wc -l
+  few large molecules    Tabrix <= 0.8 x wc -l, as 4 blocks of 250 MB and as
+                         80 blocks of 13 MB
+  peak resident memory   <= 64 MB + 2 x the largest molecule block + 8 MB a thread
   linear time            a 4 times larger file takes 4 times as long, within 20%
 
 Compressed, the small file is timed against the decompressor alone:
 
   gzip                   Tabrix FILE.gz  <= 1.2 x gzip -dc FILE.gz > /dev/null
   zstd                   Tabrix FILE.zst <= 1.3 x zstd -dc FILE.zst > /dev/null
+
+With --baseline OTHER, every Tabrix run is also timed with the program
+OTHER (an earlier build), interleaved, and the ratio shown: no input may be
+slower than it was. With --cores 0,1 every command runs on those cores
+alone (taskset), as on a machine of two.
 
 Crafted files, which no calculation writes, must convert in time linear in
 their size and within 64 MB + 16 x their largest molecule block of memory;
@@ -31,7 +37,13 @@ against one Tabrix run per file with `xargs -n 1` (timed once, it is slow):
 
   one table of all       Tabrix -o all.mgx *.aux <= 1 x cat *.aux > /dev/null
   against xargs          at least 10 x faster than ls | xargs -n 1 Tabrix
-  peak resident memory   <= 64 MB + cores x 2 x the largest molecule block
+  peak resident memory   <= 64 MB + 2 x the largest molecule block + 8 MB a thread
+
+and 10,000 files of 5 GB, copies of the fixtures and slices of the small
+file from 1 kB to 30 MB, into one table:
+
+  one table of all       Tabrix -o all.mgx <= 0.6 x cat of them
+  threads                the default at least 6 x faster than -j 1
 
 With --huge it also converts a file of 5 GB once, and one of 3 GB under an
 address-space limit of 1,000,000 KB (ulimit -v 1000000), and checks that
@@ -52,11 +64,16 @@ ROOT = HERE.parent
 ALL_COLUMNS = ROOT / "tests" / "data" / "all-columns.ini"
 
 
+CORES = None  # --cores: the cores every command runs on
+
+
 def run(command, cwd, address_space=None):
     """Wall time in seconds and peak resident memory in bytes of one run."""
     def limit():
         if address_space:
             resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+    if CORES:
+        command = ["taskset", "-c", CORES] + list(command)
     started = time.perf_counter()
     process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, preexec_fn=limit)
     _, status, usage = os.wait4(process.pid, 0)
@@ -66,12 +83,13 @@ def run(command, cwd, address_space=None):
     return seconds, usage.ru_maxrss * 1024
 
 
-def make(kind, path, megabytes):
+def make(kind, path, megabytes, molecules=None):
     expected = megabytes * 1024 * 1024
     if path.exists() and abs(path.stat().st_size - expected) < expected // 50:
         return
+    extra = ["--molecules", str(molecules)] if molecules else []
     subprocess.run([sys.executable, str(HERE / "make_aux_files.py"), kind, str(path),
-                    "--megabytes", str(megabytes)], check=True)
+                    "--megabytes", str(megabytes)] + extra, check=True)
 
 
 def warm(path):
@@ -80,20 +98,35 @@ def warm(path):
             pass
 
 
-def compare(tabrix, workdir, path, runs, reference=None):
+BASELINE = None  # --baseline: an earlier build timed beside Tabrix
+BASELINE_RATIOS = []  # (what, Tabrix / baseline)
+
+
+def compare(tabrix, workdir, path, runs, reference=None, name=None):
     """Median times of the reference command (wc -l) and of Tabrix, and
-    Tabrix's peak memory."""
+    Tabrix's peak memory; with a baseline, its time too."""
     reference = reference or ["wc", "-l", str(path)]
     warm(path)
     run(reference, workdir)
     run([tabrix, path.name], workdir)
-    reference_times, tabrix_times, peaks = [], [], []
+    reference_times, tabrix_times, baseline_times, peaks = [], [], [], []
     for _ in range(runs):
         reference_times.append(run(reference, workdir)[0])
         seconds, peak = run([tabrix, path.name], workdir)
         tabrix_times.append(seconds)
         peaks.append(peak)
+        if BASELINE:
+            baseline_times.append(run([BASELINE, path.name], workdir)[0])
+    if BASELINE:
+        BASELINE_RATIOS.append((name or path.name,
+                                statistics.median(tabrix_times) / statistics.median(baseline_times)))
     return statistics.median(reference_times), statistics.median(tabrix_times), max(peaks)
+
+
+def budget_for(largest_block):
+    """The memory a run may hold: 64 MB, twice the largest block, 8 MB a thread."""
+    threads = len(os.sched_getaffinity(0)) if not CORES else len(CORES.split(","))
+    return 64 * 2**20 + 2 * largest_block + 8 * 2**20 * threads
 
 
 def compressed(path, tool, suffix):
@@ -150,7 +183,7 @@ def crafted(tabrix, workdir, runs, scale):
             path = workdir / f"{kind}-{size}.aux"
             make(kind, path, size)
             wc, tab, peak = compare(tabrix, workdir, path, runs)
-            budget = 64 * 2**20 + 16 * largest_block(path)
+            budget = 64 * 2**20 + 16 * largest_block(path) + budget_for(0) - 64 * 2**20
             measured.append((path, wc, tab, peak, budget))
             print(f"{kind + ' ' + str(size) + ' MB':<22}{path.stat().st_size / 2**20:>9.0f}{wc:>9.3f}"
                   f"{tab:>10.3f}{tab / wc:>7.2f}{peak / 2**20:>9.0f}{budget / 2**20:>11.0f}")
@@ -181,18 +214,23 @@ def many_files(tabrix, workdir, runs, count=10000):
     one_table = ["sh", "-c", f"{tabrix} -o all.mgx run*.aux"]
     run(cat, folder)
     run(one_table, folder)
-    cat_times, tabrix_times, peaks = [], [], []
+    cat_times, tabrix_times, baseline_times, peaks = [], [], [], []
     for _ in range(runs):
         cat_times.append(run(cat, folder)[0])
         seconds, peak = run(one_table, folder)
         tabrix_times.append(seconds)
         peaks.append(peak)
+        if BASELINE:
+            baseline_times.append(run(["sh", "-c", f"{BASELINE} -o all.mgx run*.aux"], folder)[0])
+    if BASELINE:
+        BASELINE_RATIOS.append(("10,000 small files",
+                                statistics.median(tabrix_times) / statistics.median(baseline_times)))
     xargs_seconds, _ = run(["sh", "-c", f"ls run*.aux | xargs -n 1 {tabrix}"], folder)
     molecules = sum(rows_and_molecules(folder / "all.mgx", fixture)[1] *
                     len(range(i, count, len(fixtures))) for i, fixture in enumerate(fixtures))
     with open(folder / "all.mgx", "rb") as f:
         rows = sum(1 for _ in f) - 2
-    budget = 64 * 2**20 + (os.cpu_count() or 1) * 2 * max(largest_block(f) for f in fixtures)
+    budget = budget_for(max(largest_block(f) for f in fixtures))
     cat_median, tabrix_median, peak = (statistics.median(cat_times),
                                        statistics.median(tabrix_times), max(peaks))
     size = sum((folder / name).stat().st_size for name in names)
@@ -205,6 +243,78 @@ def many_files(tabrix, workdir, runs, count=10000):
         f"memory {peak / 2**20:.0f} MB, {verdict(peak <= budget)} ({budget / 2**20:.0f} MB)",
         f"against xargs -n 1: {xargs_seconds / tabrix_median:.0f} x faster, "
         f"{verdict(xargs_seconds >= 10 * tabrix_median)} (10 x)",
+    ]
+
+
+def molecule_starts(path):
+    """The offsets of the file's molecule marker lines."""
+    starts = []
+    offset = 0
+    with open(path, "rb") as f:
+        for line in f:
+            if b"START OF KYRAL FILE" in line[:120].split(b'"')[0] and line[1:2].isupper():
+                starts.append(offset)
+            offset += len(line)
+    return starts, offset
+
+
+def mixed_files(tabrix, workdir, runs, small, count=10000, gigabytes=5):
+    """10,000 files of 5 GB, the fixtures' copies and slices of the small
+    file from 1 kB to 30 MB, into one table: against cat, and -j 1 against
+    the default."""
+    import random
+    folder = workdir / "mixed"
+    folder.mkdir(exist_ok=True)
+    shutil.copy(ALL_COLUMNS, folder / "Tabrix.ini")
+    fixtures = sorted(FIXTURES.glob("*.aux"))
+    names = [f"run{i:05d}.aux" for i in range(count)]
+    if not all((folder / name).exists() for name in names):
+        random_source = random.Random(1977)
+        starts, size = molecule_starts(small)
+        sliced = count // 6  # the rest are copies of the fixtures
+        fixture_bytes = sum(f.stat().st_size for f in fixtures) * (count - sliced) // len(fixtures)
+        mean = max(1024, (gigabytes * 2**30 - fixture_bytes) // sliced)
+        with open(small, "rb") as source:
+            for i, name in enumerate(names):
+                if i % 6 != 0:
+                    shutil.copy(fixtures[i % len(fixtures)], folder / name)
+                    continue
+                # Sizes spread from 1 kB to 30 MB about their mean.
+                length = int(min(30 * 2**20, max(1024, random_source.expovariate(1 / mean))))
+                begin = starts[random_source.randrange(len(starts))]
+                source.seek(begin)
+                data = source.read(length)
+                if len(data) < length:
+                    source.seek(0)
+                    data += source.read(length - len(data))
+                with open(folder / name, "wb") as out:
+                    out.write(data)
+    total = sum((folder / name).stat().st_size for name in names)
+    cat = ["sh", "-c", "cat run*.aux > /dev/null"]
+    default = ["sh", "-c", f"{tabrix} -o all.mgx run*.aux"]
+    one = ["sh", "-c", f"{tabrix} -j 1 -o all.mgx run*.aux"]
+    for name in names:
+        warm(folder / name)
+    run(cat, folder)
+    run(default, folder)
+    cat_times, default_times, one_times, peaks = [], [], [], []
+    for _ in range(runs):
+        cat_times.append(run(cat, folder)[0])
+        seconds, peak = run(default, folder)
+        default_times.append(seconds)
+        peaks.append(peak)
+        one_times.append(run(one, folder)[0])
+    cat_median = statistics.median(cat_times)
+    default_median = statistics.median(default_times)
+    one_median = statistics.median(one_times)
+    budget = budget_for(30 * 2**20)
+    return [
+        f"{count} files, {total / 2**30:.2f} GB: cat {cat_median:.3f} s, Tabrix {default_median:.3f} s, "
+        f"-j 1 {one_median:.3f} s",
+        f"one table of all: time {default_median / cat_median:.2f} x cat, "
+        f"{verdict(default_median <= 0.6 * cat_median)} (0.6 x); threads {one_median / default_median:.1f} x "
+        f"faster than -j 1, {verdict(one_median >= 6 * default_median)} (6 x); "
+        f"memory {max(peaks) / 2**20:.0f} MB, {verdict(max(peaks) <= budget)} ({budget / 2**20:.0f} MB)",
     ]
 
 
@@ -226,7 +336,12 @@ def main():
                         help="time the crafted shapes alone")
     parser.add_argument("--only-many-files", action="store_true",
                         help="time the conversion of many files alone")
+    parser.add_argument("--baseline", help="an earlier Tabrix, timed beside this one")
+    parser.add_argument("--cores", help="run every command on these cores alone, e.g. 0,1")
     args = parser.parse_args()
+    global BASELINE, CORES
+    BASELINE = str(pathlib.Path(args.baseline).resolve()) if args.baseline else None
+    CORES = args.cores
 
     tabrix = str(pathlib.Path(args.tabrix).resolve())
     workdir = pathlib.Path(args.workdir)
@@ -250,17 +365,20 @@ def main():
     small = workdir / "small.aux"
     quarter = workdir / "small-quarter.aux"
     large = workdir / "large.aux"
+    large80 = workdir / "large-80.aux"
     make("small", small, args.megabytes)
     make("small", quarter, args.megabytes // 4)
     make("large", large, args.megabytes)
+    make("large", large80, args.megabytes, molecules=80)
 
     results = {}
-    for name, path, limit in (("many small molecules", small, 3.0),
-                              ("few large molecules", large, 1.0),
+    for name, path, limit in (("many small molecules", small, 1.0),
+                              ("few large molecules", large, 0.8),
+                              ("80 large molecules", large80, 0.8),
                               ("quarter of the small", quarter, None)):
-        wc, tab, peak = compare(tabrix, workdir, path, args.runs)
+        wc, tab, peak = compare(tabrix, workdir, path, args.runs, name=name)
         size = path.stat().st_size
-        budget = 64 * 2**20 + 2 * largest_block(path)
+        budget = budget_for(largest_block(path))
         results[name] = (wc, tab, peak, budget, limit)
         print(f"{name:<22}{size / 2**20:>9.0f}{wc:>9.3f}{tab:>10.3f}{tab / wc:>7.2f}"
               f"{peak / 2**20:>9.0f}{budget / 2**20:>11.0f}")
@@ -271,15 +389,16 @@ def main():
     for tool, suffix, limit in (("gzip", ".gz", 1.2), ("zstd", ".zst", 1.3)):
         packed = compressed(small, tool, suffix)
         reference = ["sh", "-c", f"{tool} -dc {packed} > /dev/null"]
-        dc, tab, peak = compare(tabrix, workdir, packed, args.runs, reference)
-        budget = 64 * 2**20 + 2 * largest_block(small)
+        dc, tab, peak = compare(tabrix, workdir, packed, args.runs, reference, name=tool)
+        budget = budget_for(largest_block(small))
         results[tool] = (dc, tab, peak, budget, limit)
         print(f"{tool + ' of the small':<22}{packed.stat().st_size / 2**20:>9.0f}{dc:>9.3f}"
               f"{tab:>10.3f}{tab / dc:>7.2f}{peak / 2**20:>9.0f}{budget / 2**20:>11.0f}")
 
     print()
     for name, reference in (("many small molecules", "wc -l"), ("few large molecules", "wc -l"),
-                            ("gzip", "gzip -dc"), ("zstd", "zstd -dc")):
+                            ("80 large molecules", "wc -l"), ("gzip", "gzip -dc"),
+                            ("zstd", "zstd -dc")):
         wc, tab, peak, budget, limit = results[name]
         print(f"{name}: time {tab / wc:.2f} x {reference}, {verdict(tab / wc <= limit)} "
               f"({limit} x); memory {peak / 2**20:.0f} MB, {verdict(peak <= budget)}")
@@ -297,6 +416,13 @@ def main():
     print()
     for line in many_files(tabrix, workdir, args.runs):
         print(line)
+    print()
+    for line in mixed_files(tabrix, workdir, args.runs, small):
+        print(line)
+    if BASELINE:
+        print()
+        for what, ratio in BASELINE_RATIOS:
+            print(f"against the baseline, {what}: {ratio:.2f} x, {verdict(ratio <= 1.05)} (no slower)")
 
     if args.huge:
         print()

@@ -1,6 +1,7 @@
 // The hot paths of a conversion on inputs made at run time: number reading,
-// splitting lines of numbers, indexing, the one-pass key search and cell
-// formatting, and composing a row of every column.
+// splitting lines of numbers, the marker-line search that cuts an input
+// into blocks, indexing, the one-pass key search, a large block taken in
+// pieces, cell formatting, and composing a row of every column.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,7 +10,8 @@
 #include "analysis/electronic_structure.h"
 #include "analysis/molecule_keys.h"
 #include "auxfile/aux_line_store.h"
-#include "auxfile/molecule_stream.h"
+#include "auxfile/large_block.h"
+#include "auxfile/marker_lines.h"
 #include "auxfile/number_conversion.h"
 #include "table/cell_format.h"
 #include "table/row_composition.h"
@@ -63,16 +65,27 @@ void splitNumbersLine(benchmark::State& state) {
 }
 BENCHMARK(splitNumbersLine);
 
-void indexMolecules(benchmark::State& state) {
+void findMarkerLines(benchmark::State& state) {
   const std::string text = manyMolecules(200);
   for (auto _ : state) {
-    TextInput input(text);
-    MoleculeStream blocks(input);
-    AuxLineStore block;
     std::size_t count = 0;
-    while (blocks.next(block)) ++count;
+    std::size_t from = 0;
+    std::size_t searchFrom = 0;
+    for (MarkerLineSearch line = findMarkerLine(text, from, searchFrom, true, true); line.found;
+         line = findMarkerLine(text, from, searchFrom, true, true)) {
+      ++count;
+      from = line.start + 1;
+      searchFrom = line.resume;
+    }
     benchmark::DoNotOptimize(count);
   }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(findMarkerLines);
+
+void indexMolecules(benchmark::State& state) {
+  const std::string text = manyMolecules(200);
+  for (auto _ : state) benchmark::DoNotOptimize(moleculeCount(indexAuxText(text)));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(indexMolecules);
@@ -80,22 +93,36 @@ BENCHMARK(indexMolecules);
 void analyzeMolecules(benchmark::State& state) {
   const std::string text = manyMolecules(200);
   for (auto _ : state) {
-    TextInput input(text);
-    MoleculeStream blocks(input);
-    AuxLineStore block;
-    while (blocks.next(block)) benchmark::DoNotOptimize(analyzeMolecule(block, 1).homo);
+    const AuxLineStore store = indexAuxText(text);
+    for (std::uint64_t k = 1; k <= moleculeCount(store); ++k) {
+      benchmark::DoNotOptimize(analyzeMolecule(store, k).homo);
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(analyzeMolecules);
 
+// A block of 8 MB of number lines taken in pieces of 1 MB, as a block too
+// large to hold passes by.
+void takeLargeBlock(benchmark::State& state) {
+  std::string text = " START OF KYRAL FILE\n TITLE=\"large\"\n EIGENVECTORS[99999999]=\n";
+  while (text.size() < (8u << 20)) text += "   0.1234   0.5678  -0.9012   0.3456   0.7890  -0.1234\n";
+  for (auto _ : state) {
+    LargeBlock block(0);
+    for (std::size_t at = 0; at < text.size(); at += 1u << 20) {
+      block.take(std::string_view(text).substr(at, 1u << 20));
+    }
+    block.takeEnd();
+    benchmark::DoNotOptimize(block.taken());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(takeLargeBlock);
+
 void composeRowsWithEveryColumn(benchmark::State& state) {
   const std::string text = manyMolecules(1);
-  TextInput input(text);
-  MoleculeStream blocks(input);
-  AuxLineStore block;
-  blocks.next(block);
-  const MoleculeProperties properties = analyzeMolecule(block, 1);
+  const AuxLineStore store = indexAuxText(text);
+  const MoleculeProperties properties = analyzeMolecule(store, 1);
   PropertySelection selection;
   for (std::size_t p = 1; p <= kPropertyCount; ++p) selection.positions.push_back(p);
   StringSink sink;

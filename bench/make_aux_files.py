@@ -5,7 +5,9 @@
          with numbered titles and the digits of their numbers shuffled, as a
          screening campaign writes them;
   large: a few large molecules whose blocks are dominated by long number
-         blocks (eigenvectors, density matrices), as a protein gives.
+         blocks (eigenvectors, density matrices), as a protein gives
+         (--molecules sets how many: 4 blocks of a quarter each, or 80 of
+         13 MB in a 1 GB file).
 
 Crafted shapes, which no calculation writes but a careless or hostile user
 may give; each must convert in time linear in its size:
@@ -199,9 +201,13 @@ def main():
     parser.add_argument("kind", choices=sorted(WRITERS))
     parser.add_argument("path")
     parser.add_argument("--megabytes", type=int, default=1024)
+    parser.add_argument("--molecules", type=int, default=4, help="for large: how many blocks")
     args = parser.parse_args()
     size = args.megabytes * 1024 * 1024
-    count = WRITERS[args.kind](args.path, size)
+    if args.kind == "large":
+        count = write_large(args.path, size, molecules=args.molecules)
+    else:
+        count = WRITERS[args.kind](args.path, size)
     print(f"{args.path}: {pathlib.Path(args.path).stat().st_size} bytes, {count} molecules")
 
 

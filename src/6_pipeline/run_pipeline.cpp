@@ -48,6 +48,7 @@ struct Input {
   bool reading = false;
   bool readerDone = false;
   std::deque<StreamReader::Step> read;   // read and not yet cut
+  std::size_t readBytes = 0;             // their bytes
   std::vector<std::string> spareBytes;   // memory of pieces cut, for the next reads
   bool cutting = false;
   std::optional<StreamChunks> chunks;    // of the aux file being cut
@@ -90,6 +91,8 @@ constexpr std::size_t kMostKeptMemory = std::size_t{8} << 20;
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 // Pieces of a stream read ahead of the thread that cuts them.
 constexpr std::size_t kPiecesAhead = 4;
+// A chunk smaller than this is converted by the thread that cut it.
+constexpr std::size_t kSmallChunk = std::size_t{64} << 10;
 
 bool shortOfFiles(int error) { return error == EMFILE || error == ENFILE; }
 
@@ -113,7 +116,9 @@ class Pipeline {
 
  private:
   void work(bool calling);
-  bool nextTask(Task& task);
+  // Under mutex_: takes the next task into task; with task null, only
+  // tells whether there is one.
+  bool nextTask(Task* task);
   void startWorkerIfUseful();
   bool workLeft() const;
   // Runs a task; returns the task that follows at once on this thread (an
@@ -130,7 +135,13 @@ class Pipeline {
   void endInputAlone(std::size_t index, std::string failure);
   void inputOpened(const std::shared_ptr<Input>& input);
   void inputClosed(Input& input);
-  void showProgress();
+  // Under mutex_: wakes one waiting thread when there is a task for it.
+  // A thread that takes a task wakes the next one in this way, and a thread
+  // that ends a task looks for the next itself: work spreads over the
+  // threads as fast as it comes, and a run of small steps stays on one.
+  void wake() {
+    if (idle_ > 0 && nextTask(nullptr)) changed_.notify_one();
+  }
 
   const RunPlan& plan_;
   const PropertySelection& selection_;
@@ -141,7 +152,11 @@ class Pipeline {
   OrderedSink sink_;
 
   std::mutex mutex_;
+  // Wakes a waiting thread when work may be there: one at a time, each
+  // woken thread waking the next once it has a task, so that a task does
+  // not wake every thread.
   std::condition_variable changed_;
+  std::condition_variable progressWake_;
   std::size_t nextToStart_ = 0;
   std::deque<std::size_t> deferredStarts_;  // waiting for a free file descriptor
   std::deque<std::shared_ptr<Input>> active_;  // started and still reading, in order
@@ -178,7 +193,7 @@ RunOutcome Pipeline::run() {
       std::unique_lock<std::mutex> lock(mutex_);
       while (!finished_) {
         const auto due = std::chrono::steady_clock::now() + kProgressEvery;
-        changed_.wait_until(lock, due, [&] { return finished_; });
+        progressWake_.wait_until(lock, due, [&] { return finished_; });
         if (finished_) break;
         const Progress now{bytesDone_.load(), bytesKnown_ ? bytesTotal_ : 0, sink_.inputsSettled(),
                            plan_.inputs.size(), sink_.rowsWritten()};
@@ -194,7 +209,7 @@ RunOutcome Pipeline::run() {
       const std::lock_guard<std::mutex> lock(mutex_);
       finished_ = true;
     }
-    changed_.notify_all();
+    progressWake_.notify_all();
     progress.join();
   }
   return {sink_.anyFailed()};
@@ -210,9 +225,10 @@ void Pipeline::work(bool calling) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     Task task;
-    if (nextTask(task)) {
+    if (nextTask(&task)) {
       ++running_;
       startWorkerIfUseful();
+      wake();
       lock.unlock();
       bool retire = false;
       bool gaveBack = false;
@@ -240,7 +256,6 @@ void Pipeline::work(bool calling) {
       if (memory.spare.capacity() > kMostKeptMemory) std::string().swap(memory.spare);
       lock.lock();
       --running_;
-      changed_.notify_all();
       if (retire) {
         --workers_;
         workersAtWork_.store(workers_, std::memory_order_relaxed);
@@ -253,7 +268,7 @@ void Pipeline::work(bool calling) {
       continue;
     }
     if (!workLeft()) {
-      changed_.notify_all();
+      changed_.notify_all();  // every thread ends
       return;
     }
     ++idle_;
@@ -262,9 +277,11 @@ void Pipeline::work(bool calling) {
   }
 }
 
-bool Pipeline::nextTask(Task& task) {
+bool Pipeline::nextTask(Task* task) {
+  // With task null, only whether there is one; with it, the task is taken.
   if (!retries_.empty()) {
-    task = std::move(retries_.front());
+    if (task == nullptr) return true;
+    *task = std::move(retries_.front());
     retries_.pop_front();
     return true;
   }
@@ -273,9 +290,30 @@ bool Pipeline::nextTask(Task& task) {
   const bool roomy = !budget_.exhausted();
   auto conversion = conversions_.begin();
   const auto convertNext = [&] {
-    task.kind = Task::Kind::Convert;
-    task.conversion = std::move(conversion->second);
+    if (task == nullptr) return true;
+    task->kind = Task::Kind::Convert;
+    task->conversion = std::move(conversion->second);
     conversions_.erase(conversion);
+    return true;
+  };
+  const auto take = [&](Task::Kind kind, const std::shared_ptr<Input>& input) {
+    if (task == nullptr) return true;
+    task->kind = kind;
+    task->input = input;
+    switch (kind) {
+      case Task::Kind::Read:
+        input->reading = true;
+        break;
+      case Task::Kind::Cut:
+        input->cutting = true;
+        break;
+      case Task::Kind::Segment:
+        task->segment = input->nextSegment++;
+        ++input->segmentsRunning;
+        break;
+      default:
+        break;
+    }
     return true;
   };
   // Oldest first: a stream is read on ahead of its conversions, so that
@@ -287,63 +325,48 @@ bool Pipeline::nextTask(Task& task) {
     const bool allowed = roomy || input->index == oldest;
     if (input->reader && !input->reading && !input->readerDone && allowed &&
         input->read.size() < kPiecesAhead && input->chunksWaiting < readAhead_) {
-      input->reading = true;
-      task.kind = Task::Kind::Read;
-      task.input = input;
-      return true;
+      return take(Task::Kind::Read, input);
     }
-    if (input->reader && !input->cutting && !input->read.empty()) {
-      input->cutting = true;
-      task.kind = Task::Kind::Cut;
-      task.input = input;
-      return true;
+    // Another thread is woken to cut only for a backlog worth it: steps of
+    // small aux files are cut by the thread that reads them.
+    if (input->reader && !input->cutting && !input->read.empty() &&
+        (task != nullptr || input->readBytes >= options_.pieceBytes / 2 ||
+         input->read.size() >= kPiecesAhead || input->readerDone)) {
+      return take(Task::Kind::Cut, input);
     }
     if (conversion != conversions_.end() && conversion->first.first == input->index) {
       return convertNext();
     }
     if (input->nextSegment < input->segmentCount && allowed) {
-      task.kind = Task::Kind::Segment;
-      task.input = input;
-      task.segment = input->nextSegment++;
-      ++input->segmentsRunning;
-      return true;
+      return take(Task::Kind::Segment, input);
     }
   }
   if (conversion != conversions_.end()) return convertNext();
-  if (open_ < mostOpen_) {
-    std::size_t index = 0;
-    if (!deferredStarts_.empty()) {
-      index = deferredStarts_.front();
-    } else if (nextToStart_ < plan_.inputs.size()) {
-      index = nextToStart_;
-    } else {
-      return false;
-    }
-    if (!roomy && index != oldest) return false;
-    if (!deferredStarts_.empty()) {
-      deferredStarts_.pop_front();
-    } else {
-      ++nextToStart_;
-    }
-    ++open_;
-    task.kind = Task::Kind::Start;
-    task.start = index;
-    return true;
+  if (open_ >= mostOpen_) return false;
+  std::size_t index = 0;
+  if (!deferredStarts_.empty()) {
+    index = deferredStarts_.front();
+  } else if (nextToStart_ < plan_.inputs.size()) {
+    index = nextToStart_;
+  } else {
+    return false;
   }
-  return false;
+  if (!roomy && index != oldest) return false;
+  if (task == nullptr) return true;
+  if (!deferredStarts_.empty()) {
+    deferredStarts_.pop_front();
+  } else {
+    ++nextToStart_;
+  }
+  ++open_;
+  task->kind = Task::Kind::Start;
+  task->start = index;
+  return true;
 }
 
 void Pipeline::startWorkerIfUseful() {
-  if (idle_ > 0 || workers_ >= mostWorkers_) return;
   // Only when there is more work than the threads at it.
-  const bool more = !conversions_.empty() || !retries_.empty() ||
-                    (nextToStart_ < plan_.inputs.size() && open_ < mostOpen_) ||
-                    std::any_of(active_.begin(), active_.end(), [](const auto& input) {
-                      return input->nextSegment < input->segmentCount ||
-                             (input->reader && !input->reading && !input->readerDone) ||
-                             (input->reader && !input->cutting && !input->read.empty());
-                    });
-  if (!more) return;
+  if (idle_ > 0 || workers_ >= mostWorkers_ || !nextTask(nullptr)) return;
   try {
     if (options_.startThread) {
       threads_.push_back(options_.startThread([this] { work(false); }));
@@ -413,7 +436,7 @@ void Pipeline::failTask(Task& task) {
       task.input->read.push_back(std::move(end));
       task.input->reading = false;
       task.input->readerDone = true;
-      changed_.notify_all();
+      wake();
       return;
     }
     case Task::Kind::Cut: {
@@ -553,7 +576,6 @@ void Pipeline::inputOpened(const std::shared_ptr<Input>& input) {
       active_.begin(), active_.end(), input->index,
       [](const std::shared_ptr<Input>& other, std::size_t index) { return other->index < index; });
   active_.insert(at, input);
-  changed_.notify_all();
 }
 
 void Pipeline::inputClosed(Input& input) {
@@ -566,7 +588,7 @@ void Pipeline::inputClosed(Input& input) {
   if (at == active_.end()) return;
   active_.erase(at);
   --open_;
-  changed_.notify_all();
+  wake();
 }
 
 void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
@@ -600,12 +622,13 @@ void Pipeline::readOn(const std::shared_ptr<Input>& input) {
       input->spareBytes.pop_back();
     }
   }
-  StreamReader::Step step = input->reader->next(std::move(spare));
+  StreamReader::Step step = input->reader->next(spare);
   const std::uint64_t read = input->reader->fileBytesRead();
   bytesDone_.fetch_add(read - input->bytesCounted, std::memory_order_relaxed);
   input->bytesCounted = read;
   const std::lock_guard<std::mutex> lock(mutex_);
   input->reading = false;
+  if (!spare.empty()) input->spareBytes.push_back(std::move(spare));
   if (step.kind == StreamReader::Step::Kind::Done) {
     input->readerDone = true;
     inputClosed(*input);
@@ -614,9 +637,9 @@ void Pipeline::readOn(const std::shared_ptr<Input>& input) {
         step.piece->kind == RowsPiece::Kind::InputEnd) {
       input->readerDone = true;
     }
+    input->readBytes += step.size;
     input->read.push_back(std::move(step));
   }
-  changed_.notify_all();
 }
 
 void Pipeline::cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory) {
@@ -624,6 +647,7 @@ void Pipeline::cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     steps.swap(input->read);
+    input->readBytes = 0;
   }
   for (StreamReader::Step& step : steps) {
     switch (step.kind) {
@@ -633,9 +657,8 @@ void Pipeline::cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory
         input->member = step.member;
         break;
       case StreamReader::Step::Kind::Bytes: {
-        input->chunks->give(step.bytes);
+        input->chunks->give(std::string_view(step.bytes).substr(0, step.size));
         cutChunks(input, memory);
-        step.bytes.clear();
         const std::lock_guard<std::mutex> lock(mutex_);
         if (input->spareBytes.size() < kPiecesAhead) input->spareBytes.push_back(std::move(step.bytes));
         break;
@@ -661,7 +684,6 @@ void Pipeline::cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory
   const std::lock_guard<std::mutex> lock(mutex_);
   input->cutting = false;
   inputClosed(*input);
-  changed_.notify_all();
 }
 
 void Pipeline::cutChunks(const std::shared_ptr<Input>& input, WorkerMemory& memory) {
@@ -675,11 +697,18 @@ void Pipeline::cutChunks(const std::shared_ptr<Input>& input, WorkerMemory& memo
     conversion->charged = chunk.text.capacity();
     conversion->chunk = std::move(chunk);
     budget_.take(conversion->charged);
-    const std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     conversion->step = input->nextStep++;
     ++input->chunksWaiting;
+    // A small chunk (an archive of many small aux files gives them) is
+    // converted here at once: handing it to another thread would cost more
+    // than converting it.
+    if (conversion->chunk.text.size() < kSmallChunk) {
+      lock.unlock();
+      convert(*conversion, memory);
+      continue;
+    }
     conversions_.emplace(Key{conversion->input, conversion->step}, std::move(conversion));
-    changed_.notify_all();
   }
 }
 

@@ -15,7 +15,7 @@ std::uint64_t StreamReader::fileBytesRead() const {
   return source_.progress != nullptr ? source_.progress->fileBytesRead() : 0;
 }
 
-StreamReader::Step StreamReader::next(std::string spare) {
+StreamReader::Step StreamReader::next(std::string& spare) {
   Step step;
   if (done_) return step;
   const bool archive = source_.kind == InputSource::Kind::Archive;
@@ -37,13 +37,13 @@ StreamReader::Step StreamReader::next(std::string spare) {
     step.member = archive;
     return step;
   }
-  spare.resize(pieceBytes_);
-  const std::int64_t got = bytes_->read(spare.data(), spare.size());
+  if (spare.size() < pieceBytes_) spare.resize(pieceBytes_);
+  const std::int64_t got = bytes_->read(spare.data(), pieceBytes_);
   if (got <= 0) return endOfStream();
-  spare.resize(static_cast<std::size_t>(got));
   sawBytes_ = true;
   step.kind = Step::Kind::Bytes;
   step.bytes = std::move(spare);
+  step.size = static_cast<std::size_t>(got);
   return step;
 }
 

@@ -27,13 +27,17 @@ class StreamReader {
       Done,       // the input has ended
     };
     Kind kind = Kind::Done;
+    // Bytes: its first size bytes; the memory is kept whole, so that it
+    // serves again without being cleared.
     std::string bytes;
+    std::size_t size = 0;
     std::string label;
     bool member = false;
     std::unique_ptr<RowsPiece> piece;
   };
-  // Reads the next step; its bytes may reuse spare's memory.
-  Step next(std::string spare = {});
+  // Reads the next step; its bytes take spare's memory, which is left as
+  // it is when the step has no bytes.
+  Step next(std::string& spare);
 
   // Bytes of the input's file taken so far.
   std::uint64_t fileBytesRead() const;
