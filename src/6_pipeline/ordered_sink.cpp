@@ -89,7 +89,8 @@ void OrderedSink::take(std::unique_ptr<RowsPiece> piece) {
     held.spilled = true;
     std::string().swap(rows);
   } else {
-    budget_.take(rows.size());
+    held.charged = rows.size();
+    budget_.take(held.charged);
   }
   table.held.emplace(key, std::move(held));
 }
@@ -101,7 +102,7 @@ void OrderedSink::writeInOrder(Table& table, std::unique_lock<std::mutex>& lock)
     if (next == table.held.end()) break;
     Held held = std::move(next->second);
     table.held.erase(next);
-    if (!held.spilled) budget_.giveBack(held.piece->rows.size());
+    budget_.giveBack(held.charged);
     const RowsPiece::Kind kind = held.piece->kind;
     lock.unlock();
     write(table, std::move(held));
@@ -194,7 +195,8 @@ void OrderedSink::writeBytes(Table& table, std::string_view bytes) {
       part.spilled = true;
     } else {
       part.piece->rows.assign(bytes);
-      budget_.take(bytes.size());
+      part.charged = bytes.size();
+      budget_.take(part.charged);
     }
     table.unitRowsHeld.push_back(std::move(part));
     return;
@@ -215,7 +217,7 @@ void OrderedSink::flushHeldUnit(Table& table) {
   table.unitRowsHeld.clear();
   table.holdsUnits = false;
   for (Held& part : parts) {
-    if (!part.spilled) budget_.giveBack(part.piece->rows.size());
+    budget_.giveBack(part.charged);
     if (table.writeFailed) continue;
     if (!restore(part)) {
       failWrite(table, EIO);
@@ -232,9 +234,7 @@ void OrderedSink::endUnit(Table& table, const RowsPiece& piece) {
   if (failed) {
     // The rows of an aux file that failed are taken back: the table holds
     // only aux files read whole.
-    for (Held& part : table.unitRowsHeld) {
-      if (!part.spilled) budget_.giveBack(part.piece->rows.size());
-    }
+    for (Held& part : table.unitRowsHeld) budget_.giveBack(part.charged);
     table.unitRowsHeld.clear();
     if (table.file.seekable() && table.bytes > table.unitBytes && !table.writeFailed) {
       if (const int error = table.file.truncate(table.unitBytes); error != 0) {

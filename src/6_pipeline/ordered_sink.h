@@ -65,6 +65,7 @@ class OrderedSink {
     std::unique_ptr<RowsPiece> piece;
     bool spilled = false;
     SpilledBytes where;
+    std::size_t charged = 0;  // of the run's memory budget, while held
   };
 
   struct Table {

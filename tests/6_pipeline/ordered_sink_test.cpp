@@ -1,0 +1,154 @@
+#include "ordered_sink.h"
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/run_program.h"
+
+namespace tabrix {
+namespace {
+
+using testing::readFile;
+using testing::TemporaryDirectory;
+
+class KeptReport : public RunReport {
+ public:
+  void failure(std::string_view text) override { told.push_back("failure: " + std::string(text)); }
+  void note(std::string_view text) override { told.push_back("note: " + std::string(text)); }
+  std::vector<std::string> told;
+};
+
+// A step of an input: rows (each row "<NUM mark>\t<text>"), or an end.
+std::unique_ptr<RowsPiece> rows(std::size_t input, std::uint64_t step,
+                                std::vector<std::string> texts) {
+  auto piece = std::make_unique<RowsPiece>();
+  piece->input = input;
+  piece->step = step;
+  piece->numbered = true;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    piece->rows += std::string(1, '\0') + std::to_string(i + 1) + '\0' + "\t" + texts[i] + "\r\n";
+  }
+  piece->rowCount = static_cast<std::int64_t>(texts.size());
+  return piece;
+}
+
+std::unique_ptr<RowsPiece> end(std::size_t input, std::uint64_t step, std::string failure = {},
+                               RowsPiece::Kind kind = RowsPiece::Kind::InputEnd) {
+  auto piece = std::make_unique<RowsPiece>();
+  piece->input = input;
+  piece->step = step;
+  piece->kind = kind;
+  piece->endsUnit = kind == RowsPiece::Kind::InputEnd;
+  piece->failure = std::move(failure);
+  piece->whenNoRow = "input " + std::to_string(input) + " holds no molecule";
+  return piece;
+}
+
+struct SinkCase {
+  const char* name;
+  std::size_t inputs;
+  std::vector<std::unique_ptr<RowsPiece>> (*steps)();
+  std::string table;  // "" when none is written
+  std::vector<std::string> told;
+  bool failed;
+};
+
+// The sink takes the steps of a table of all inputs in every order they may
+// come in, and writes the same table: NUM counted across it, the rows of an
+// aux file that failed taken back, the messages in the order of the inputs;
+// the memory it held is given back.
+TEST(OrderedSink, WritesTheSameTableWhateverOrderTheStepsComeIn) {
+  const std::string head = "NUM\tTEXT\r\n-\t-\r\n";
+  std::vector<SinkCase> cases;
+  cases.push_back({"two inputs", 2,
+                   [] {
+                     std::vector<std::unique_ptr<RowsPiece>> p;
+                     p.push_back(rows(0, 0, {"a", "b"}));
+                     p.push_back(rows(0, 1, {"c"}));
+                     p.push_back(end(0, 2));
+                     p.push_back(rows(1, 0, {"d"}));
+                     p.push_back(end(1, 1));
+                     return p;
+                   },
+                   head + "1\ta\r\n2\tb\r\n3\tc\r\n4\td\r\n", {}, false});
+  cases.push_back({"an input that fails between two", 3,
+                   [] {
+                     std::vector<std::unique_ptr<RowsPiece>> p;
+                     p.push_back(rows(0, 0, {"a"}));
+                     p.push_back(end(0, 1));
+                     p.push_back(rows(1, 0, {"x", "y"}));
+                     auto failing = rows(1, 1, {"z"});
+                     failing->failure = "input 1 is cut off";
+                     p.push_back(std::move(failing));
+                     p.push_back(end(1, 2));
+                     p.push_back(rows(2, 0, {"b"}));
+                     p.push_back(end(2, 1));
+                     return p;
+                   },
+                   head + "1\ta\r\n2\tb\r\n", {"failure: input 1 is cut off"}, true});
+  cases.push_back({"an archive of three members, the second cut off", 1,
+                   [] {
+                     std::vector<std::unique_ptr<RowsPiece>> p;
+                     p.push_back(rows(0, 0, {"m1"}));
+                     p.push_back(end(0, 1, {}, RowsPiece::Kind::UnitEnd));
+                     p.push_back(rows(0, 2, {"m2"}));
+                     p.push_back(end(0, 3, "member 2 is cut off", RowsPiece::Kind::UnitEnd));
+                     p.push_back(rows(0, 4, {}));
+                     p.push_back(end(0, 5, {}, RowsPiece::Kind::UnitEnd));
+                     p.push_back(end(0, 6));
+                     p.back()->endsUnit = false;  // the archive's end: its members were the units
+                     return p;
+                   },
+                   head + "1\tm1\r\n", {"failure: member 2 is cut off",
+                                        "note: input 0 holds no molecule"}, true});
+  cases.push_back({"every input fails: the old table stays", 2,
+                   [] {
+                     std::vector<std::unique_ptr<RowsPiece>> p;
+                     p.push_back(rows(0, 0, {"a"}));
+                     p.push_back(end(0, 1, "input 0 failed"));
+                     p.push_back(end(1, 0, "input 1 failed"));
+                     return p;
+                   },
+                   "", {"failure: input 0 failed", "failure: input 1 failed"}, true});
+  cases.push_back({"no molecule at all: an empty table", 1,
+                   [] {
+                     std::vector<std::unique_ptr<RowsPiece>> p;
+                     p.push_back(rows(0, 0, {}));
+                     p.push_back(end(0, 1));
+                     return p;
+                   },
+                   "", {"note: input 0 holds no molecule"}, false});
+
+  std::mt19937 random(7);
+  for (SinkCase& c : cases) {
+    for (int order = 0; order < 30; ++order) {
+      TemporaryDirectory d;
+      RunPlan plan;
+      plan.mode = TableMode::OneOfAll;
+      plan.tables.push_back({d.file("all.mgx"), false});
+      for (std::size_t i = 0; i < c.inputs; ++i) plan.inputs.push_back({"in", false, 0, 0});
+      KeptReport report;
+      MemoryBudget budget(order % 2 == 0 ? 1 : 1 << 20);  // nothing held in memory, or all
+      SpillStore spill;
+      OrderedSink sink(plan, {head, false}, report, budget, spill);
+      ASSERT_EQ(sink.open(0), "");
+      std::vector<std::unique_ptr<RowsPiece>> steps = c.steps();
+      if (order > 0) std::shuffle(steps.begin(), steps.end(), random);
+      for (std::unique_ptr<RowsPiece>& step : steps) sink.take(std::move(step));
+      const std::string where = std::string(c.name) + ", order " + std::to_string(order);
+      EXPECT_EQ(testing::exists(d.file("all.mgx")) ? readFile(d.file("all.mgx")) : "", c.table) << where;
+      EXPECT_EQ(report.told, c.told) << where;
+      EXPECT_EQ(sink.anyFailed(), c.failed) << where;
+      EXPECT_EQ(sink.oldestUnsettled(), c.inputs) << where;
+      EXPECT_EQ(budget.used(), 0u) << where;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tabrix
