@@ -99,10 +99,12 @@ void appendTextCell(std::string& line, std::string_view value) {
   value = trimTrailingBlanks(value);
   const std::size_t start = line.size();
   line += value;
-  // A tab would split the cell, a carriage return end the line, and a NUL
-  // byte makes many readers reject the table: each becomes a blank.
+  // A tab would split the cell, a line feed or a carriage return end the
+  // line, and a NUL byte makes many readers reject the table: each becomes
+  // a blank. Only a file name can hold them; a text read from an aux line
+  // holds no line end.
   for (std::size_t i = start; i < line.size(); ++i) {
-    if (line[i] == '\t' || line[i] == '\r' || line[i] == '\0') line[i] = ' ';
+    if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r' || line[i] == '\0') line[i] = ' ';
   }
   // A character that became a blank at the end is trimmed too.
   while (line.size() > start && line.back() == ' ') line.pop_back();

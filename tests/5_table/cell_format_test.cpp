@@ -97,10 +97,13 @@ TEST(FormatIntCell, PlainDigits) {
   for (const Case& c : cases) EXPECT_EQ(formatIntCell(c.value), c.cell) << c.value;
 }
 
-TEST(FormatTextCell, TrailingBlanksGoTabsReturnsAndNulsBecomeBlanks) {
+TEST(FormatTextCell, TrailingBlanksGoTabsLineEndsAndNulsBecomeBlanks) {
   EXPECT_EQ(formatTextCell(" CLOSED SHELL   "), " CLOSED SHELL");
   EXPECT_EQ(formatTextCell("   "), "");
   EXPECT_EQ(formatTextCell("a\tb\rc"), "a b c");
+  // A file name with a line feed keeps its row on one line.
+  EXPECT_EQ(formatTextCell("runs/a\nb.aux"), "runs/a b.aux");
+  EXPECT_EQ(formatTextCell("a.aux\r\n"), "a.aux");
   EXPECT_EQ(formatTextCell(std::string("a\0b", 3)), "a b");
   EXPECT_EQ(formatTextCell(std::string("ab\0\t", 4)), "ab");
   EXPECT_EQ(formatTextCell("ab\t"), "ab");

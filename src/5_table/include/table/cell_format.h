@@ -23,8 +23,8 @@ std::string formatRealCell(double value);
 std::string formatIntCell(std::int64_t value);
 
 // The text without its trailing blanks, its leading blanks kept; a tab, a
-// carriage return or a NUL byte inside it becomes a blank, so that it cannot
-// split or end the cell or make the table unreadable.
+// line feed, a carriage return or a NUL byte inside it becomes a blank, so
+// that it cannot split the cell or the row or make the table unreadable.
 std::string formatTextCell(std::string_view value);
 
 }  // namespace tabrix
