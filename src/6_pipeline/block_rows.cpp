@@ -8,7 +8,7 @@ namespace tabrix {
 
 BlockRows::BlockRows(const PropertySelection& selection, std::string_view file)
     : selection_(selection), file_(file),
-      writer_(sink_, {.headerLines = false, .numbersToSink = true}) {}
+      writer_(sink_, {.numbersToSink = true}) {}
 
 bool BlockRows::MarkedRows::writeMoleculeNumber(std::int64_t number) {
   text += '\0';

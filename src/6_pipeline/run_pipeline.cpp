@@ -25,7 +25,7 @@
 #include "stream_reader.h"
 #include "system/input_files.h"
 #include "system/system_errors.h"
-#include "table/row_composition.h"
+#include "table/table_head.h"
 
 namespace tabrix {
 namespace {
@@ -88,7 +88,7 @@ class Pipeline {
            const PipelineOptions& options)
       : plan_(plan), selection_(selection), report_(report), options_(options),
         budget_(options.memoryBudget),
-        sink_(plan, {tableHeaderLines(selection), false}, report, budget_, spill_),
+        sink_(plan, tableHead(selection, plan.format), report, budget_, spill_),
         mostWorkers_(std::max(1u, plan.threads)),
         mostOpen_(std::max<std::size_t>(4, 2 * std::size_t{mostWorkers_})),
         readAhead_(2 * std::uint64_t{mostWorkers_}) {

@@ -43,18 +43,11 @@ std::string compose(const MoleculeProperties& p, const std::vector<std::string_v
   return sink.text;
 }
 
-TEST(ComposeRow, EveryPropertyHasItsColumnAndUnit) {
+TEST(ComposeRow, EveryPropertyHasItsColumn) {
   std::vector<std::string_view> all;
   for (const Property& property : kColumnTable) all.push_back(property.name);
   const std::string table = compose(missingEverything(), all);
   EXPECT_EQ(table,
-            "NUM\tNAME\tHEAT OF FORMATION\tHEAT OF FORMATION\tTOTAL ENERGY\tCOMMENT\t"
-            "GRADIENT_NORM\tKEYWORDS\tELECTRONIC ENERGY\tCORE-CORE REPULSION\tDIPOLE\t"
-            "NO. OF FILLED LEVELS\tIONIZATION POTENTIAL\tHOMO\tLUMO\tHOMO LUMO GAP\t<S>\t<S^2>\t"
-            "SOMO\tCOSMO AREA\tCOSMO VOLUME\tMOLECULAR WEIGHT\tNO. OF OPEN LEVELS\tSTATE\t"
-            "POINT GROUP\tVERSION\tDATE\tMETHOD\t# SCF\tCPU time\tPKA ATOM\tPKA VALUE\tFILE\r\n"
-            "-\t-\tKcal/mol\tKJ/mol\teV\t-\tKcal/mol/Angstrom\t-\teV\teV\tDebye\t-\teV\teV\teV\t"
-            "eV\tspin\tspin\teV\tAngstrom^2\tAngstrom^3\tAMU\t-\t-\t-\t-\t-\t-\t-\tsec\t-\t-\t-\r\n"
             // Missing reals and the values derived from them all show as 0;
             // the empty FILE cell still takes its column.
             "1\t\t0.\t0.\t0.\t\t0.\t\t0.\t0.\t0.\t0\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0\t"
@@ -72,10 +65,7 @@ TEST(ComposeRow, DerivedValuesAreComputedFromTheFields) {
   const std::string table =
       compose(p, {"HEAT OF FORMATION (Kcal/mol)", "HEAT OF FORMATION (KJ/mol)", "TOTAL ENERGY",
                   "HOMO LUMO GAP"});
-  EXPECT_EQ(table,
-            "HEAT OF FORMATION\tHEAT OF FORMATION\tTOTAL ENERGY\tHOMO LUMO GAP\r\n"
-            "Kcal/mol\tKJ/mol\teV\teV\r\n"
-            "-10.\t-41.84\t-100.\t11.75\r\n");
+  EXPECT_EQ(table, "-10.\t-41.84\t-100.\t11.75\r\n");
 }
 
 // The gap needs a HOMO and a LUMO: without a level above the HOMO (or the
@@ -83,10 +73,9 @@ TEST(ComposeRow, DerivedValuesAreComputedFromTheFields) {
 TEST(ComposeRow, TheGapIsMissingWithoutALumo) {
   MoleculeProperties p = missingEverything();
   p.homo = -10.149;
-  EXPECT_EQ(compose(p, {"HOMO", "LUMO", "HOMO LUMO GAP"}),
-            "HOMO\tLUMO\tHOMO LUMO GAP\r\neV\teV\teV\r\n-10.149\t0.\t0.\r\n");
+  EXPECT_EQ(compose(p, {"HOMO", "LUMO", "HOMO LUMO GAP"}), "-10.149\t0.\t0.\r\n");
   p.hasLumo = true;  // a LUMO at exactly 0 eV is a level all the same
-  EXPECT_EQ(compose(p, {"HOMO LUMO GAP"}), "HOMO LUMO GAP\r\neV\r\n10.149\r\n");
+  EXPECT_EQ(compose(p, {"HOMO LUMO GAP"}), "10.149\r\n");
 }
 
 TEST(ComposeRow, TheSelectionDecidesOrderAndRepeats) {
@@ -95,14 +84,11 @@ TEST(ComposeRow, TheSelectionDecidesOrderAndRepeats) {
   p.dipole = 2.5;
   p.pkaAtom = 14;
   p.pkaValue = 2.78971;
-  EXPECT_EQ(compose(p, {"DIPOLE", "NUM", "DIPOLE", "PKA"}),
-            "DIPOLE\tNUM\tDIPOLE\tPKA ATOM\tPKA VALUE\r\n"
-            "Debye\t-\tDebye\t-\t-\r\n"
-            "2.5\t3\t2.5\t14\t2.78971\r\n");
+  EXPECT_EQ(compose(p, {"DIPOLE", "NUM", "DIPOLE", "PKA"}), "2.5\t3\t2.5\t14\t2.78971\r\n");
 }
 
 TEST(ComposeRow, AnEmptySelectionMakesEmptyLines) {
-  EXPECT_EQ(compose(missingEverything(), {}, 2), "\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(compose(missingEverything(), {}, 2), "\r\n\r\n");
 }
 
 }  // namespace
