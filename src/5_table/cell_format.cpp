@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "auxfile/line_text.h"
 
 namespace tabrix {
 namespace {
@@ -99,7 +98,7 @@ void appendTextCell(std::string& line, std::string_view value, TableFormat forma
   const bool forDataTools = format != TableFormat::Mgx;
   const bool tabsSeparate = format != TableFormat::Csv;
   const std::size_t start = line.size();
-  line += forDataTools ? trimBlanks(value) : trimTrailingBlanks(value);
+  line += value;
   // A tab would split the cell, a line feed or a carriage return end the
   // row, and a NUL byte makes many readers reject the table: each becomes
   // a blank. Only a file name can hold a line feed; a text read from an aux
@@ -113,7 +112,8 @@ void appendTextCell(std::string& line, std::string_view value, TableFormat forma
       quoted = true;
     }
   }
-  // A character that became a blank at an end is trimmed too.
+  // The blanks at its end go, those that were another character too; in
+  // the tables for data tools those at its start as well.
   while (line.size() > start && line.back() == ' ') line.pop_back();
   if (forDataTools) {
     std::size_t first = start;

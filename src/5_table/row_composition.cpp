@@ -4,12 +4,19 @@ namespace tabrix {
 
 void composeRow(const MoleculeProperties& properties, const PropertySelection& selection,
                 TableWriter& writer) {
+  // A data tool reads an empty cell as a value the block does not hold; the
+  // mgx table shows the value the record has for it, 0. or 0.
+  const bool emptyWhenMissing = writer.format() != TableFormat::Mgx;
   writer.beginRow();
   for (const std::size_t position : selection.positions) {
     if (position < 1 || position > kPropertyCount) continue;
     const Property& property = propertyAt(position);
     for (std::size_t i = 0; i < property.columnCount; ++i) {
       const Column& column = property.columns[i];
+      if (emptyWhenMissing && column.held != nullptr && !column.held(properties)) {
+        writer.addEmpty();
+        continue;
+      }
       switch (column.kind) {
         case CellKind::Real:
           writer.addReal(column.real(properties));

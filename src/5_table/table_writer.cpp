@@ -16,8 +16,14 @@ bool TableSink::writeMoleculeNumber(std::int64_t number) {
   return write(cell);
 }
 
-// Each cell enters the data line as a tab and its text, so that an empty
-// cell still takes its column; the line's first tab goes when it is written.
+TableWriter::TableWriter(TableSink& sink, Options options)
+    : sink_(sink), options_(options),
+      separator_(options.format == TableFormat::Csv ? ',' : '\t'),
+      lineEnd_(options.format == TableFormat::Mgx ? "\r\n" : "\n") {}
+
+// Each cell enters the data line as a separator and its text, so that an
+// empty cell still takes its column; the line's first separator goes when
+// it is written.
 void TableWriter::beginRow() {
   dataLine_.clear();
   numbers_.clear();
@@ -25,22 +31,22 @@ void TableWriter::beginRow() {
 }
 
 void TableWriter::addReal(double value) {
-  dataLine_ += '\t';
+  dataLine_ += separator_;
   appendRealCell(dataLine_, value);
 }
 
 void TableWriter::addInteger(std::int64_t value) {
-  dataLine_ += '\t';
+  dataLine_ += separator_;
   appendIntCell(dataLine_, value);
 }
 
 void TableWriter::addText(std::string_view value) {
-  dataLine_ += '\t';
-  appendTextCell(dataLine_, value, TableFormat::Mgx);
+  dataLine_ += separator_;
+  appendTextCell(dataLine_, value, options_.format);
 }
 
 void TableWriter::addMoleculeNumber(std::int64_t number) {
-  dataLine_ += '\t';
+  dataLine_ += separator_;
   if (options_.numbersToSink) {
     numbers_.emplace_back(dataLine_.size(), number);
   } else {
@@ -48,9 +54,11 @@ void TableWriter::addMoleculeNumber(std::int64_t number) {
   }
 }
 
+void TableWriter::addEmpty() { dataLine_ += separator_; }
+
 void TableWriter::endRow() {
   const std::string_view line(dataLine_);
-  std::size_t from = line.empty() ? 0 : 1;  // the line's first tab goes
+  std::size_t from = line.empty() ? 0 : 1;  // the line's first separator goes
   if (!numbers_.empty()) {
     // The line in pieces around the numbers the sink writes.
     flush();
@@ -66,7 +74,7 @@ void TableWriter::endRow() {
 
 void TableWriter::writeLine(std::string_view line) {
   pending_ += line;
-  pending_ += "\r\n";
+  pending_ += lineEnd_;
   if (pending_.size() >= kFlushSize) flush();
 }
 

@@ -530,7 +530,7 @@ void Pipeline::inputClosed(Input& input) {
 void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
                                 WorkerMemory& memory) {
   const PlannedInput& planned = plan_.inputs[input->index];
-  BlockRows rows(selection_, planned.name);
+  BlockRows rows(selection_, planned.name, plan_.format);
   ReadFailure failure;
   const bool read = convertSegment(*input->segments, segment, rows, memory.segment, failure);
   auto piece = std::make_unique<RowsPiece>();
@@ -591,7 +591,7 @@ void Pipeline::readOn(const std::shared_ptr<Input>& input, WorkerMemory& memory)
 }
 
 void Pipeline::convert(Conversion& conversion, WorkerMemory& memory) {
-  BlockRows rows(selection_, conversion.label);
+  BlockRows rows(selection_, conversion.label, plan_.format);
   rows.addBlocks(conversion.chunk.text, conversion.chunk.last ? -1 : conversion.chunk.molecules);
   auto piece = std::make_unique<RowsPiece>();
   piece->input = conversion.input;

@@ -1,5 +1,6 @@
 // Turning one molecule's record into one table row: the selected properties
-// in the selection's order, each with the columns of the column table.
+// in the selection's order, each with the columns of the column table, in
+// the writer's format.
 #pragma once
 
 #include "analysis/molecule_properties.h"

@@ -1,6 +1,6 @@
-// Writing a table's rows: one data line per row, its cells separated by
-// tabs, each line ending CR LF. The head before them is the selection's
-// (table_head.h), which the writer does not write.
+// Writing a table's rows: one data line per row, in the table's format. The
+// head before them is the selection's (table_head.h), which the writer does
+// not write.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "table/table_format.h"
 
 namespace tabrix {
 
@@ -33,18 +35,23 @@ class StringSink : public TableSink {
 };
 
 // A row is begun, its cells are added in column order, each as a real, an
-// integer or a text, and the row is ended, which writes its data line.
+// integer, a text or an empty cell, and the row is ended, which writes its
+// data line: the cells separated by tabs (mgx, tsv) or commas (csv), the
+// line ending CR LF (mgx) or LF (csv, tsv).
 class TableWriter {
  public:
   struct Options {
+    TableFormat format = TableFormat::Mgx;
     // Molecule numbers go to the sink's writeMoleculeNumber, not into the
     // line.
     bool numbersToSink = false;
   };
-  explicit TableWriter(TableSink& sink) : sink_(sink) {}
-  TableWriter(TableSink& sink, Options options) : sink_(sink), options_(options) {}
+  explicit TableWriter(TableSink& sink) : TableWriter(sink, Options{}) {}
+  TableWriter(TableSink& sink, Options options);
   TableWriter(const TableWriter&) = delete;
   TableWriter& operator=(const TableWriter&) = delete;
+
+  TableFormat format() const { return options_.format; }
 
   void beginRow();
   void addReal(double value);
@@ -52,6 +59,8 @@ class TableWriter {
   void addText(std::string_view value);
   // An integer that is the molecule's number in the table.
   void addMoleculeNumber(std::int64_t number);
+  // A cell for a value the block does not hold, in csv and tsv.
+  void addEmpty();
   void endRow();
 
   // Hands everything written so far to the sink; false once any write failed.
@@ -64,6 +73,8 @@ class TableWriter {
 
   TableSink& sink_;
   Options options_;
+  char separator_;
+  std::string_view lineEnd_;
   // The molecule numbers of the row left to the sink, with their places in
   // the data line.
   std::vector<std::pair<std::size_t, std::int64_t>> numbers_;
