@@ -13,6 +13,7 @@
 #include "auxfile/number_conversion.h"
 #include "table/cell_format.h"
 #include "table/row_composition.h"
+#include "table/table_format.h"
 #include "table/table_writer.h"
 
 namespace tabrix {
@@ -89,7 +90,9 @@ void analyzeMolecules(benchmark::State& state) {
 }
 BENCHMARK(analyzeMolecules);
 
-void composeRowsWithEveryColumn(benchmark::State& state) {
+// In each table format: the block lacks some values (no electronic energy,
+// no pKa), which the tables for data tools write as empty cells.
+void composeRowsWithEveryColumn(benchmark::State& state, TableFormat format) {
   const std::string text = manyMolecules(1);
   TextInput input(text);
   MoleculeStream blocks(input);
@@ -99,13 +102,15 @@ void composeRowsWithEveryColumn(benchmark::State& state) {
   PropertySelection selection;
   for (std::size_t p = 1; p <= kPropertyCount; ++p) selection.positions.push_back(p);
   StringSink sink;
-  TableWriter writer(sink);
+  TableWriter writer(sink, {.format = format});
   for (auto _ : state) {
     composeRow(properties, selection, writer);
     if (sink.text.size() > (1u << 20)) sink.text.clear();
   }
 }
-BENCHMARK(composeRowsWithEveryColumn);
+BENCHMARK_CAPTURE(composeRowsWithEveryColumn, mgx, TableFormat::Mgx);
+BENCHMARK_CAPTURE(composeRowsWithEveryColumn, csv, TableFormat::Csv);
+BENCHMARK_CAPTURE(composeRowsWithEveryColumn, tsv, TableFormat::Tsv);
 
 void formatRealCells(benchmark::State& state) {
   std::string line;
