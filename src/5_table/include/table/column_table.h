@@ -21,10 +21,11 @@ enum class CellKind { Real, Integer, Text };
 using Record = const MoleculeProperties&;
 
 // Whether the block holds a value: its key, or what a derived value needs.
-using Held = bool (*)(Record);
+using HoldsValue = bool (*)(Record);
 
-// One column: the kind of its cells, the texts of the two header lines, and
-// the value of a molecule's cell (only the function of its kind is set).
+// One column: the kind of its cells, its name and unit text for the table's
+// head, and the value of a molecule's cell (only the function of its kind
+// is set).
 struct Column {
   CellKind kind = CellKind::Real;
   std::string_view columnName;
@@ -39,15 +40,15 @@ struct Column {
   // empty cell when it does not. None for a value every block has (NUM, a
   // text, which is empty when missing, METHOD and STATE, which have their
   // defaults).
-  Held held = nullptr;
+  HoldsValue held = nullptr;
 };
 
 constexpr Column realColumn(std::string_view name, std::string_view unit, double (*value)(Record),
-                            Held held) {
+                            HoldsValue held) {
   return {CellKind::Real, name, unit, value, nullptr, nullptr, false, held};
 }
 constexpr Column integerColumn(std::string_view name, std::string_view unit,
-                               std::int64_t (*value)(Record), Held held) {
+                               std::int64_t (*value)(Record), HoldsValue held) {
   return {CellKind::Integer, name, unit, nullptr, value, nullptr, false, held};
 }
 constexpr Column textColumn(std::string_view name, std::string_view unit,
