@@ -15,6 +15,7 @@
 #include "auxfile/number_conversion.h"
 #include "table/cell_format.h"
 #include "table/row_composition.h"
+#include "table/table_format.h"
 #include "table/table_writer.h"
 
 namespace tabrix {
@@ -119,20 +120,24 @@ void takeLargeBlock(benchmark::State& state) {
 }
 BENCHMARK(takeLargeBlock);
 
-void composeRowsWithEveryColumn(benchmark::State& state) {
+// In each table format: the block lacks some values (no electronic energy,
+// no pKa), which the tables for data tools write as empty cells.
+void composeRowsWithEveryColumn(benchmark::State& state, TableFormat format) {
   const std::string text = manyMolecules(1);
   const AuxLineStore store = indexAuxText(text);
   const MoleculeProperties properties = analyzeMolecule(store, 1);
   PropertySelection selection;
   for (std::size_t p = 1; p <= kPropertyCount; ++p) selection.positions.push_back(p);
   StringSink sink;
-  TableWriter writer(sink);
+  TableWriter writer(sink, {.format = format});
   for (auto _ : state) {
     composeRow(properties, selection, writer);
     if (sink.text.size() > (1u << 20)) sink.text.clear();
   }
 }
-BENCHMARK(composeRowsWithEveryColumn);
+BENCHMARK_CAPTURE(composeRowsWithEveryColumn, mgx, TableFormat::Mgx);
+BENCHMARK_CAPTURE(composeRowsWithEveryColumn, csv, TableFormat::Csv);
+BENCHMARK_CAPTURE(composeRowsWithEveryColumn, tsv, TableFormat::Tsv);
 
 void formatRealCells(benchmark::State& state) {
   std::string line;

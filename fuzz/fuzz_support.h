@@ -25,6 +25,7 @@
 #include "pipeline/run_pipeline.h"
 #include "table/column_table.h"
 #include "table/row_composition.h"
+#include "table/table_head.h"
 #include "table/table_writer.h"
 
 namespace tabrix::fuzzing {
@@ -50,7 +51,7 @@ inline const PropertySelection& allColumns() {
 inline std::string referenceRows(std::string_view text, const PropertySelection& selection,
                                  std::string_view label, std::int64_t& rows) {
   StringSink sink;
-  TableWriter writer(sink, {.headerLines = false});
+  TableWriter writer(sink);
   const AuxLineStore whole = indexAuxText(text);
   for (std::uint64_t k = 1; k <= moleculeCount(whole); ++k) {
     MoleculeProperties properties = analyzeMolecule(whole, k);

@@ -78,6 +78,7 @@ void summarizeElectronicStructure(MoleculeProperties& properties, const AuxLineS
   properties.lumo = frontier.lumo;
   properties.somo = frontier.somo;
   properties.openLevels = frontier.openLevels;
+  properties.hasHomo = frontier.hasHomo;
   properties.hasLumo = frontier.hasLumo;
 }
 

@@ -46,6 +46,9 @@ MoleculeProperties scanMolecule(const AuxLineStore& store, std::uint64_t molecul
 MoleculeProperties scanMolecule(const MoleculeKeyLines& lines, std::uint64_t molecule) {
   MoleculeProperties p;
   p.num = static_cast<std::int64_t>(molecule);
+  for (std::size_t i = 0; i < kMoleculeKeyCount; ++i) {
+    if (lines.matches[i]) p.keysHeld |= std::uint64_t{1} << i;
+  }
   p.openShell = integerOf(lines, MoleculeKey::Alpha) != 0;
   p.keywords = textOf(lines, MoleculeKey::Keywords);
 

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "auxfile/line_text.h"
 
 namespace tabrix {
 namespace {
@@ -95,17 +94,42 @@ void appendIntCell(std::string& line, std::int64_t value) {
   line.append(buffer.data(), result.ptr);
 }
 
-void appendTextCell(std::string& line, std::string_view value) {
-  value = trimTrailingBlanks(value);
+void appendTextCell(std::string& line, std::string_view value, TableFormat format) {
+  const bool forDataTools = format != TableFormat::Mgx;
+  const bool tabsSeparate = format != TableFormat::Csv;
   const std::size_t start = line.size();
   line += value;
-  // A tab would split the cell, a carriage return end the line, and a NUL
-  // byte makes many readers reject the table: each becomes a blank.
+  // A tab would split the cell, a line feed or a carriage return end the
+  // row, and a NUL byte makes many readers reject the table: each becomes
+  // a blank. Only a file name can hold a line feed; a text read from an aux
+  // line holds none.
+  bool quoted = false;
   for (std::size_t i = start; i < line.size(); ++i) {
-    if (line[i] == '\t' || line[i] == '\r' || line[i] == '\0') line[i] = ' ';
+    char& c = line[i];
+    if ((c == '\t' && tabsSeparate) || c == '\n' || c == '\r' || c == '\0') {
+      c = ' ';
+    } else if (format == TableFormat::Csv && (c == ',' || c == '"')) {
+      quoted = true;
+    }
   }
-  // A character that became a blank at the end is trimmed too.
+  // The blanks at its end go, those that were another character too; in
+  // the tables for data tools those at its start as well.
   while (line.size() > start && line.back() == ' ') line.pop_back();
+  if (forDataTools) {
+    std::size_t first = start;
+    while (first < line.size() && line[first] == ' ') ++first;
+    line.erase(start, first - start);
+  }
+  if (quoted) {
+    const std::string text = line.substr(start);
+    line.resize(start);
+    line += '"';
+    for (const char c : text) {
+      if (c == '"') line += '"';
+      line += c;
+    }
+    line += '"';
+  }
 }
 
 std::string formatRealCell(double value) {
@@ -120,9 +144,9 @@ std::string formatIntCell(std::int64_t value) {
   return cell;
 }
 
-std::string formatTextCell(std::string_view value) {
+std::string formatTextCell(std::string_view value, TableFormat format) {
   std::string cell;
-  appendTextCell(cell, value);
+  appendTextCell(cell, value, format);
   return cell;
 }
 

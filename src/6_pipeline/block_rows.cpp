@@ -6,9 +6,10 @@
 
 namespace tabrix {
 
-BlockRows::BlockRows(const PropertySelection& selection, std::string_view file)
+BlockRows::BlockRows(const PropertySelection& selection, std::string_view file,
+                     TableFormat format)
     : selection_(selection), file_(file),
-      writer_(sink_, {.headerLines = false, .numbersToSink = true}) {}
+      writer_(sink_, {.format = format, .numbersToSink = true}) {}
 
 bool BlockRows::MarkedRows::writeMoleculeNumber(std::int64_t number) {
   text += '\0';

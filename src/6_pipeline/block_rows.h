@@ -9,14 +9,15 @@
 
 #include "auxfile/aux_line_store.h"
 #include "table/column_table.h"
+#include "table/table_format.h"
 #include "table/table_writer.h"
 
 namespace tabrix {
 
 class BlockRows {
  public:
-  // file: the FILE cell of every row.
-  BlockRows(const PropertySelection& selection, std::string_view file);
+  // file: the FILE cell of every row; format: the table's.
+  BlockRows(const PropertySelection& selection, std::string_view file, TableFormat format);
   BlockRows(const BlockRows&) = delete;
   BlockRows& operator=(const BlockRows&) = delete;
 

@@ -24,15 +24,9 @@
 #include "rows_piece.h"
 #include "spill_store.h"
 #include "system/replacement_file.h"
+#include "table/table_head.h"
 
 namespace tabrix {
-
-// The table's head: its header line or lines, and whether a table without
-// a row has them (or is left empty).
-struct TableHead {
-  std::string lines;
-  bool evenWithoutRows = false;
-};
 
 class OrderedSink {
  public:

@@ -27,7 +27,7 @@
 #include "stream_reader.h"
 #include "system/input_files.h"
 #include "system/system_errors.h"
-#include "table/row_composition.h"
+#include "table/table_head.h"
 
 namespace tabrix {
 namespace {
@@ -102,7 +102,7 @@ class Pipeline {
            const PipelineOptions& options)
       : plan_(plan), selection_(selection), report_(report), options_(options),
         budget_(options.memoryBudget),
-        sink_(plan, {tableHeaderLines(selection), false}, report, budget_, spill_),
+        sink_(plan, tableHead(selection, plan.format), report, budget_, spill_),
         mostWorkers_(std::max(1u, plan.threads)),
         mostOpen_(std::max<std::size_t>(4, 2 * std::size_t{mostWorkers_})),
         readAhead_(2 * std::uint64_t{mostWorkers_}) {
@@ -594,7 +594,7 @@ void Pipeline::inputClosed(Input& input) {
 void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
                                 WorkerMemory& memory) {
   const PlannedInput& planned = plan_.inputs[input->index];
-  BlockRows rows(selection_, planned.name);
+  BlockRows rows(selection_, planned.name, plan_.format);
   ReadFailure failure;
   const bool read = convertSegment(*input->segments, segment, rows, memory.segment, failure);
   auto piece = std::make_unique<RowsPiece>();
@@ -713,7 +713,7 @@ void Pipeline::cutChunks(const std::shared_ptr<Input>& input, WorkerMemory& memo
 }
 
 void Pipeline::convert(Conversion& conversion, WorkerMemory& memory) {
-  BlockRows rows(selection_, conversion.label);
+  BlockRows rows(selection_, conversion.label, plan_.format);
   rows.addBlocks(conversion.chunk.text, conversion.chunk.last ? -1 : conversion.chunk.molecules);
   auto piece = std::make_unique<RowsPiece>();
   piece->input = conversion.input;

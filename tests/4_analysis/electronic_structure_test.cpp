@@ -29,29 +29,29 @@ struct FrontierCase {
 TEST(FindFrontierLevels, TheRunOfDoublyOccupiedLevelsAndTheLevelAboveIt) {
   const std::vector<double> e = {-20, -15, -10, 1, 2, 3};
   const std::vector<FrontierCase> cases = {
-      {"closed shell", levels(e, {2, 2, 2, 0, 0, 0}), {-10, 1, 0, 0, true}},
-      {"one partly occupied level", levels(e, {2, 2, 2, 1, 0, 0}), {-10, 2, 1, 1, true}},
+      {"closed shell", levels(e, {2, 2, 2, 0, 0, 0}), {-10, 1, 0, 0, true, true}},
+      {"one partly occupied level", levels(e, {2, 2, 2, 1, 0, 0}), {-10, 2, 1, 1, true, true}},
       {"open levels end at a level of another occupancy", levels(e, {2, 2, 2, 1, 1, 0.5}),
-       {-10, 3, 1, 2, true}},
+       {-10, 3, 1, 2, true, true}},
       {"open levels hold the SOMO's occupancy, whatever it is", levels(e, {2, 2, 1.5, 1.5, 1.5, 0}),
-       {-15, 3, -10, 3, true}},
+       {-15, 3, -10, 3, true, true}},
       {"within 1.0e-6 of the SOMO's occupancy counts as open", levels(e, {2, 1, 1.0000005, 0, 0, 0}),
-       {-20, 1, -15, 2, true}},
+       {-20, 1, -15, 2, true, true}},
       {"2.0e-6 from the SOMO's occupancy does not", levels(e, {2, 1, 1.000002, 0, 0, 0}),
-       {-20, -10, -15, 1, true}},
+       {-20, -10, -15, 1, true, true}},
       {"exactly 1.0e-6 from the SOMO's occupancy counts as open",
-       levels(e, {2, 1.4e-6, 2.4e-6, 0, 0, 0}), {-20, 1, -15, 2, true}},
-      {"a first level with one electron", levels(e, {1, 0, 0, 0, 0, 0}), {0, 0, 0, 0}},
-      {"no levels", {}, {0, 0, 0, 0}},
-      {"every level doubly occupied", levels({-3, -2}, {2, 2}), {-2, 0, 0, 0, false}},
-      {"the SOMO is the last level", levels({-3, -2}, {2, 1}), {-3, 0, -2, 1, false}},
+       levels(e, {2, 1.4e-6, 2.4e-6, 0, 0, 0}), {-20, 1, -15, 2, true, true}},
+      {"a first level with one electron", levels(e, {1, 0, 0, 0, 0, 0}), {0, 0, 0, 0, false, false}},
+      {"no levels", {}, {0, 0, 0, 0, false, false}},
+      {"every level doubly occupied", levels({-3, -2}, {2, 2}), {-2, 0, 0, 0, false, true}},
+      {"the SOMO is the last level", levels({-3, -2}, {2, 1}), {-3, 0, -2, 1, false, true}},
       {"within 1.0e-6 of 2 counts as doubly occupied", levels({-3, -2, 5}, {2, 1.9999995, 0}),
-       {-2, 5, 0, 0, true}},
-      {"1.99 is not doubly occupied", levels({-3, -2, 5}, {2, 1.99, 0}), {-3, 5, -2, 1, true}},
+       {-2, 5, 0, 0, true, true}},
+      {"1.99 is not doubly occupied", levels({-3, -2, 5}, {2, 1.99, 0}), {-3, 5, -2, 1, true, true}},
       {"within 1.0e-6 of 0 counts as empty", levels({-3, -2, 5}, {2, 0.0000005, 0}),
-       {-3, -2, 0, 0, true}},
+       {-3, -2, 0, 0, true, true}},
       {"energies out of order are used in list order", levels({5, -30, 7}, {2, 2, 0}),
-       {-30, 7, 0, 0, true}},
+       {-30, 7, 0, 0, true, true}},
   };
   for (const FrontierCase& c : cases) {
     const FrontierLevels f = findFrontierLevels(c.levels);
@@ -60,6 +60,7 @@ TEST(FindFrontierLevels, TheRunOfDoublyOccupiedLevelsAndTheLevelAboveIt) {
     EXPECT_EQ(f.somo, c.expected.somo) << c.name;
     EXPECT_EQ(f.openLevels, c.expected.openLevels) << c.name;
     EXPECT_EQ(f.hasLumo, c.expected.hasLumo) << c.name;
+    EXPECT_EQ(f.hasHomo, c.expected.hasHomo) << c.name;
   }
 }
 
@@ -182,15 +183,19 @@ TEST(SummarizeElectronicStructure, TheShortestListDecidesTheLevelCount) {
   MoleculeProperties p = summarize(
       " EIGENVALUES[2]=\n -9 -8\n MOLECULAR_ORBITAL_OCCUPANCIES[3]=\n 2 2 0\n");
   EXPECT_EQ(p.homo, -8.0);
+  EXPECT_TRUE(p.hasHomo);
   EXPECT_EQ(p.lumo, 0.0);
+  EXPECT_FALSE(p.hasLumo);
   // Without occupancies there are no levels at all.
   p = summarize(" EIGENVALUES[2]=\n -9 -8\n");
   EXPECT_EQ(p.homo, 0.0);
+  EXPECT_FALSE(p.hasHomo);
   // An open-shell block missing one of its four lists has no levels either.
   p = summarize(
       " ALPHA=1\n ALPHA_EIGENVALUES[2]=\n -9 -8\n BETA_EIGENVALUES[2]=\n -9 -8\n"
       " ALPHA_MOLECULAR_ORBITAL_OCCUPANCIES[2]=\n 1 1\n");
   EXPECT_EQ(p.homo, 0.0);
+  EXPECT_FALSE(p.hasHomo);
 }
 
 TEST(SummarizeElectronicStructure, ListsLongerThanTheAoCountAreKept) {

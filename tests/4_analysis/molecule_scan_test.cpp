@@ -1,5 +1,8 @@
 #include "analysis/molecule_scan.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,95 @@ TEST(ScanMolecule, ABlockWithoutKeysGivesTheNotFoundValues) {
   EXPECT_EQ(p.lumo, 0.0);
   EXPECT_EQ(p.somo, 0.0);
   EXPECT_FALSE(p.openShell);
+  // And the record says that the block holds none of them.
+  EXPECT_EQ(p.keysHeld, 0u);
+  EXPECT_FALSE(p.hasHomo);
+  EXPECT_FALSE(p.hasLumo);
+}
+
+// A value the block holds is told from the same value missing, whatever the
+// value: a key line without a number holds 0, which the table shows as it
+// shows a missing real, and is held all the same.
+TEST(ScanMolecule, TheRecordTellsWhichKeysTheBlockHolds) {
+  const AuxLineStore store = storeFromText(
+      " START OF KYRAL FILE\n"
+      " HEAT_OF_FORMATION:KCAL/MOL=-0.100000D+02\n"
+      " DIPOLE:DEBYE=\n"
+      " HYDROGEN_ATOM_NO_FOR_PKA=14\n"
+      " TITLE=\"ENERGY_ELECTRONIC=5\"\n");
+  const MoleculeProperties p = scanMolecule(store, 1);
+  struct Case {
+    MoleculeKey key;
+    bool held;
+  };
+  const std::vector<Case> cases = {
+      {MoleculeKey::HeatOfFormation, true},
+      {MoleculeKey::Dipole, true},
+      {MoleculeKey::PkaAtom, true},
+      {MoleculeKey::Title, true},
+      // A pKa atom without its value: the value is missing.
+      {MoleculeKey::PkaValue, false},
+      // Named only inside the title's quotes.
+      {MoleculeKey::EnergyElectronic, false},
+      {MoleculeKey::IonizationPotential, false},
+      {MoleculeKey::NumElectrons, false},
+      {MoleculeKey::ClosingLine, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(p.holds(c.key), c.held) << kMoleculeKeySpecs[static_cast<std::size_t>(c.key)].key;
+  }
+  EXPECT_EQ(p.dipole, 0.0);
+}
+
+// A job that ran to its end writes the closing line as the last key line of
+// its block; a job cut off by a time limit or a crash does not.
+TEST(ScanMolecule, TheClosingLineTellsAJobThatEndedFromOneCutOff) {
+  struct Case {
+    std::string text;
+    std::vector<bool> closed;  // per molecule
+  };
+  const std::vector<Case> cases = {
+      {" START OF KYRAL FILE\n TITLE=\"x\"\n END OF KYRAL FILE\n END OF KYRAL PROGRAM\n", {true}},
+      {" START OF KYRAL FILE\r\n TITLE=\"x\"\r\n END OF KYRAL FILE\r\n", {true}},
+      {" START OF KYRAL FILE\n TITLE=\"x\"\n END OF KYRAL FILE", {true}},
+      {" START OF KYRAL FILE\n TITLE=\"x\"\n HEAT_OF_FORMATION:KCAL/MOL=-0.1D+02\n", {false}},
+      // Cut inside the closing line.
+      {" START OF KYRAL FILE\n TITLE=\"x\"\n END OF KYR", {false}},
+      // Named only inside a text.
+      {" START OF KYRAL FILE\n TITLE=\"END OF KYRAL FILE\"\n", {false}},
+      {" START OF KYRAL FILE\n END OF KYRAL PROGRAM\n", {false}},
+      // The first job of a file cut off, the second run to its end, and the
+      // other way round: each block has its own closing line or none.
+      {" START OF KYRAL FILE\n TITLE=\"a\"\n START OF KYRAL FILE\n TITLE=\"b\"\n"
+       " END OF KYRAL FILE\n",
+       {false, true}},
+      {" START OF KYRAL FILE\n TITLE=\"a\"\n END OF KYRAL FILE\n START OF KYRAL FILE\n"
+       " TITLE=\"b\"\n",
+       {true, false}},
+  };
+  for (const Case& c : cases) {
+    const AuxLineStore store = storeFromText(c.text);
+    ASSERT_EQ(moleculeCount(store), c.closed.size()) << c.text;
+    for (std::size_t k = 1; k <= c.closed.size(); ++k) {
+      EXPECT_EQ(scanMolecule(store, k).holds(MoleculeKey::ClosingLine), c.closed[k - 1])
+          << c.text << "molecule " << k;
+    }
+  }
+}
+
+TEST(ScanMolecule, EveryBlockOfTheFixturesHasItsClosingLine) {
+  const std::filesystem::path fixtures = std::filesystem::path(TABRIX_TEST_DATA) / "fixtures";
+  for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const AuxLineStore store = storeFromText(text.str());
+    ASSERT_GT(moleculeCount(store), 0u) << entry.path();
+    for (std::uint64_t k = 1; k <= moleculeCount(store); ++k) {
+      EXPECT_TRUE(scanMolecule(store, k).holds(MoleculeKey::ClosingLine))
+          << entry.path() << " molecule " << k;
+    }
+  }
 }
 
 TEST(ScanMolecule, ReadsEachKeyFromItsFirstLine) {

@@ -97,15 +97,47 @@ TEST(FormatIntCell, PlainDigits) {
   for (const Case& c : cases) EXPECT_EQ(formatIntCell(c.value), c.cell) << c.value;
 }
 
-TEST(FormatTextCell, TrailingBlanksGoTabsReturnsAndNulsBecomeBlanks) {
-  EXPECT_EQ(formatTextCell(" CLOSED SHELL   "), " CLOSED SHELL");
-  EXPECT_EQ(formatTextCell("   "), "");
-  EXPECT_EQ(formatTextCell("a\tb\rc"), "a b c");
-  EXPECT_EQ(formatTextCell(std::string("a\0b", 3)), "a b");
-  EXPECT_EQ(formatTextCell(std::string("ab\0\t", 4)), "ab");
-  EXPECT_EQ(formatTextCell("ab\t"), "ab");
+// Each text in each table format: mgx keeps the leading blanks KYRAL
+// writes, the tables for data tools drop them; nothing that would split a
+// cell or a row, or make a reader reject the table, is left in a cell; CSV
+// quotes a field that holds its separator or its quote.
+TEST(FormatTextCell, EachFormatKeepsItsCellsAndRowsWhole) {
+  struct Case {
+    std::string value;
+    std::string mgx;
+    std::string csv;
+    std::string tsv;
+  };
+  const std::vector<Case> cases = {
+      {" CLOSED SHELL   ", " CLOSED SHELL", "CLOSED SHELL", "CLOSED SHELL"},
+      {"   ", "", "", ""},
+      {"", "", "", ""},
+      {"a\tb\rc", "a b c", "a\tb c", "a b c"},
+      {std::string("a\0b", 3), "a b", "a b", "a b"},
+      {std::string("ab\0\t", 4), "ab", "ab \t", "ab"},
+      {"ab\t", "ab", "ab\t", "ab"},
+      // A file name with a line end keeps its row on one line.
+      {"runs/a\nb.aux", "runs/a b.aux", "runs/a b.aux", "runs/a b.aux"},
+      {"a.aux\r\n", "a.aux", "a.aux", "a.aux"},
+      // A tab is an ordinary character in CSV, not a blank.
+      {"\n\t x", "   x", "\t x", "x"},
+      // Commas and quotes: in CSV the field is quoted, its quotes doubled.
+      {"2,2-dimethylpropane", "2,2-dimethylpropane", "\"2,2-dimethylpropane\"",
+       "2,2-dimethylpropane"},
+      {" 1 TRIPLET A\"", " 1 TRIPLET A\"", "\"1 TRIPLET A\"\"\"", "1 TRIPLET A\""},
+      {"\"", "\"", "\"\"\"\"", "\""},
+      {"x, \"y\"\n", "x, \"y\"", "\"x, \"\"y\"\"\"", "x, \"y\""},
+      {"it's; fine", "it's; fine", "it's; fine", "it's; fine"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatTextCell(c.value, TableFormat::Mgx), c.mgx) << c.value;
+    EXPECT_EQ(formatTextCell(c.value, TableFormat::Csv), c.csv) << c.value;
+    EXPECT_EQ(formatTextCell(c.value, TableFormat::Tsv), c.tsv) << c.value;
+  }
   const std::string long120(120, 'x');
-  EXPECT_EQ(formatTextCell(long120), long120);  // never cut
+  for (const TableFormat format : {TableFormat::Mgx, TableFormat::Csv, TableFormat::Tsv}) {
+    EXPECT_EQ(formatTextCell(long120, format), long120);  // never cut
+  }
 }
 
 }  // namespace

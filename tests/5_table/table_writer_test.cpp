@@ -12,17 +12,15 @@ TEST(TableWriter, WorkedExample) {
   TableWriter w(sink);
   for (int row = 1; row <= 2; ++row) {
     w.beginRow();
-    w.addInteger("NUM", "-", row);
-    w.addText("NAME", "-", "Ethanol   ");
-    w.addReal("HEAT OF FORMATION", "Kcal/mol", -56.2134567);
-    w.addReal("HOMO LUMO GAP   ", "eV  ", 11.65);
-    w.addReal("PKA VALUE", "-", 15.0);
+    w.addInteger(row);
+    w.addText("Ethanol   ");
+    w.addReal(-56.2134567);
+    w.addReal(11.65);
+    w.addReal(15.0);
     w.endRow();
   }
   ASSERT_TRUE(w.flush());
   EXPECT_EQ(sink.text,
-            "NUM\tNAME\tHEAT OF FORMATION\tHOMO LUMO GAP\tPKA VALUE\r\n"
-            "-\t-\tKcal/mol\teV\t-\r\n"
             "1\tEthanol\t-56.213457\t11.65\t15.\r\n"
             "2\tEthanol\t-56.213457\t11.65\t15.\r\n");
   EXPECT_EQ(w.rowCount(), 2);
@@ -32,12 +30,12 @@ TEST(TableWriter, EmptyTextCellsKeepTheirColumns) {
   StringSink sink;
   TableWriter w(sink);
   w.beginRow();
-  w.addText("A", "-", "   ");
-  w.addText("B", "-", " x");
-  w.addText("C", "-", "");
+  w.addText("   ");
+  w.addText(" x");
+  w.addText("");
   w.endRow();
   w.flush();
-  EXPECT_EQ(sink.text, "A\tB\tC\r\n-\t-\t-\r\n\t x\t\r\n");
+  EXPECT_EQ(sink.text, "\t x\t\r\n");
 }
 
 TEST(TableWriter, RowsWithoutCells) {
@@ -48,21 +46,7 @@ TEST(TableWriter, RowsWithoutCells) {
   w.beginRow();
   w.endRow();
   w.flush();
-  EXPECT_EQ(sink.text, "\r\n\r\n\r\n\r\n");
-}
-
-TEST(TableWriter, OnlyTheFirstRowMakesTheHeader) {
-  StringSink sink;
-  TableWriter w(sink);
-  w.beginRow();
-  w.addInteger("N", "-", 1);
-  w.endRow();
-  w.beginRow();
-  w.addInteger("OTHER", "u", 2);
-  w.addInteger("MORE", "u", 3);
-  w.endRow();
-  w.flush();
-  EXPECT_EQ(sink.text, "N\r\n-\r\n1\r\n2\t3\r\n");
+  EXPECT_EQ(sink.text, "\r\n\r\n");
 }
 
 TEST(TableWriter, LongLinesAreNeverCut) {
@@ -70,11 +54,37 @@ TEST(TableWriter, LongLinesAreNeverCut) {
   TableWriter w(sink);
   w.beginRow();
   const std::string text(150, 'x');
-  for (int i = 0; i < 10; ++i) w.addText("TITLE", "-", text);
+  for (int i = 0; i < 10; ++i) w.addText(text);
   w.endRow();
   w.flush();
-  const std::string dataLine = sink.text.substr(sink.text.rfind("\r\n", sink.text.size() - 3) + 2);
-  EXPECT_EQ(dataLine.size(), 10 * 150 + 9 + 2);
+  EXPECT_EQ(sink.text.size(), 10 * 150 + 9 + 2);
+}
+
+// A sink that writes each molecule number it is left as <number>, where the
+// pipeline's sink writes a mark that it numbers later.
+class MarkingSink : public StringSink {
+ public:
+  bool writeMoleculeNumber(std::int64_t number) override {
+    text.append("<").append(std::to_string(number)).append(">");
+    return true;
+  }
+};
+
+TEST(TableWriter, LeavesMoleculeNumbersToTheSinkWhereverTheyStand) {
+  MarkingSink sink;
+  TableWriter w(sink, {.numbersToSink = true});
+  w.beginRow();
+  w.addMoleculeNumber(1);
+  w.addText("Propanal");
+  w.addMoleculeNumber(1);
+  w.endRow();
+  w.beginRow();
+  w.addText("Allene");
+  w.addMoleculeNumber(2);
+  w.addReal(1.5);
+  w.endRow();
+  w.flush();
+  EXPECT_EQ(sink.text, "<1>\tPropanal\t<1>\r\nAllene\t<2>\t1.5\r\n");
 }
 
 class FailingSink : public TableSink {

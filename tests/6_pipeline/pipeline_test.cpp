@@ -15,6 +15,7 @@
 #include "support/compress.h"
 #include "support/run_program.h"
 #include "table/row_composition.h"
+#include "table/table_head.h"
 #include "table/table_writer.h"
 
 namespace tabrix {
@@ -43,7 +44,7 @@ PropertySelection selection() {
 // The data lines the rules give for a text read whole, NUM counted on.
 std::string referenceRows(const std::string& text, const std::string& label, std::int64_t& rows) {
   StringSink sink;
-  TableWriter writer(sink, {.headerLines = false});
+  TableWriter writer(sink);
   const AuxLineStore whole = indexAuxText(text);
   for (std::uint64_t k = 1; k <= moleculeCount(whole); ++k) {
     MoleculeProperties properties = analyzeMolecule(whole, k);
@@ -115,7 +116,7 @@ TableRun runOneTable(const TemporaryDirectory& d, const std::vector<Input>& inpu
 
 std::string expectedTable(const TemporaryDirectory& d, const std::vector<Input>& inputs) {
   std::int64_t rows = 0;
-  std::string table = tableHeaderLines(selection());
+  std::string table = tableHead(selection(), TableFormat::Mgx).lines;
   for (const Input& input : inputs) table += referenceRows(input.text, d.file(input.name), rows);
   return table;
 }

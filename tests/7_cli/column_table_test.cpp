@@ -11,6 +11,7 @@
 #include "cli/initialization_file.h"
 #include "support/table_cells.h"
 #include "table/row_composition.h"
+#include "table/table_head.h"
 
 namespace tabrix {
 namespace {
@@ -54,11 +55,13 @@ TEST(ColumnTable, EachColumnIsWrittenAsItsKind) {
   p.hasLumo = true;
   for (std::size_t position = 1; position <= kPropertyCount; ++position) {
     const Property& property = propertyAt(position);
+    const PropertySelection selection{{position}};
     StringSink sink;
     TableWriter writer(sink);
-    composeRow(p, PropertySelection{{position}}, writer);
+    composeRow(p, selection, writer);
     writer.flush();
-    const std::vector<std::string> cells = dataCells(sink.text);
+    const std::vector<std::string> cells =
+        dataCells(tableHead(selection, TableFormat::Mgx).lines + sink.text);
     ASSERT_EQ(cells.size(), property.columnCount) << property.name;
     for (std::size_t i = 0; i < property.columnCount; ++i) {
       const std::string& cell = cells[i];

@@ -282,6 +282,23 @@ TEST(FilesFrom, ReadsNamesOneALineFromAFileOrStandardInput) {
   EXPECT_EQ(readFile(d.file("b c.mgx")), "NUM\tFILE\tNAME\r\n-\t-\t-\r\n1\tb c.aux\tAllene\r\n");
 }
 
+// A name may hold a line feed, a carriage return or a tab (on the command
+// line and in an archive): the FILE cell shows each as a blank, so that the
+// row stays one line of as many cells as the header.
+TEST(CombinedTable, ControlCharactersInNamesBecomeBlanksInTheFileCell) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
+  TemporaryDirectory d;
+  writeFile(d.file("Tabrix.ini"), kShortIni);
+  writeFile(d.file("line\nfeed.aux"), fixture("closed_shell_propanal"));
+  writeFile(d.file("runs.tar"), makeArchive(ArchiveFormat::Tar,
+                                            {{"tab\tand\rreturn.aux", fixture("symmetric_allene")}}));
+  const RunResult result = runTabrix(d, {"-o", "all.mgx", "line\nfeed.aux", "runs.tar"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(readFile(d.file("all.mgx")),
+            "NUM\tFILE\tNAME\r\n-\t-\t-\r\n1\tline feed.aux\tPropanal\r\n"
+            "2\truns.tar:tab and return.aux\tAllene\r\n");
+}
+
 TEST(FilesFrom, ProblemsWithTheListAreNamed) {
   TemporaryDirectory d;
   writeFile(d.file("Tabrix.ini"), kShortIni);

@@ -27,13 +27,15 @@ struct Level {
 // first level after them. openLevels counts the open levels, the SOMO
 // included. hasLumo tells whether a LUMO level was found at all: not when
 // every level is doubly occupied, nor when the open levels run to the last
-// level.
+// level. hasHomo tells whether the run was found: not without levels, nor
+// when the first level is not doubly occupied; nothing else is then.
 struct FrontierLevels {
   double homo = 0.0;
   double lumo = 0.0;
   double somo = 0.0;
   std::int32_t openLevels = 0;
   bool hasLumo = false;
+  bool hasHomo = false;
 };
 
 // An occupancy within this distance of 2 counts as doubly occupied, within
@@ -59,6 +61,7 @@ FrontierLevels findFrontierLevels(NextLevel next) {
     more = next(level);
   }
   frontier.homo = below.energy;
+  frontier.hasHomo = true;
   // With every level doubly occupied there is no level above the HOMO.
   if (!more) return frontier;
   if (std::fabs(level.occupancy) <= kOccupancyTolerance) {

@@ -42,9 +42,12 @@ enum class MoleculeKey : std::uint8_t {
   BetaOccupancies,
   Eigenvalues,
   Occupancies,
+  // The line KYRAL writes when a job ends: a block without it is a job cut
+  // off (by a time limit or a crash), whose missing values are not its own.
+  ClosingLine,
 };
 
-inline constexpr std::size_t kMoleculeKeyCount = 31;
+inline constexpr std::size_t kMoleculeKeyCount = 32;
 
 // In the order of MoleculeKey.
 inline constexpr std::array<KeySpec, kMoleculeKeyCount> kMoleculeKeySpecs = {{
@@ -79,6 +82,7 @@ inline constexpr std::array<KeySpec, kMoleculeKeyCount> kMoleculeKeySpecs = {{
     {"BETA_MOLECULAR_ORBITAL_OCCUPANCIES", true},
     {"EIGENVALUES", true},
     {"MOLECULAR_ORBITAL_OCCUPANCIES", true},
+    {"END OF KYRAL FILE", false},
 }};
 
 // The deciding line of every molecule key in one molecule's block.

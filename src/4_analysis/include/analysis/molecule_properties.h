@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "analysis/molecule_keys.h"
+
 namespace tabrix {
 
 // Texts are views into the aux file's bytes (or into constant labels),
 // without trailing blanks; an empty view is a blank text. Reals that the
-// block lacks hold MissingReal, integers 0. The three derived values (the
-// heat of formation in KJ/mol, the total energy and the HOMO-LUMO gap) have
-// no field: row composition computes them from the fields below.
+// block lacks hold MissingReal, integers 0, and keysHeld tells them from
+// values the block holds. The three derived values (the heat of formation
+// in KJ/mol, the total energy and the HOMO-LUMO gap) have no field: row
+// composition computes them from the fields below.
 struct MoleculeProperties {
   std::int64_t num = 0;
   std::string_view name;
@@ -25,6 +28,10 @@ struct MoleculeProperties {
   double ionizationPotential = 0.0;
   double homo = 0.0;
   double lumo = 0.0;
+  // Whether the levels have a doubly occupied run from the first level on,
+  // whose top is the HOMO: without it the block has no HOMO, SOMO, LUMO nor
+  // open-level count.
+  bool hasHomo = false;
   // Whether a LUMO level was found above the HOMO (or the open levels): the
   // HOMO-LUMO gap needs both levels.
   bool hasLumo = false;
@@ -48,6 +55,14 @@ struct MoleculeProperties {
   // standard input, "archive:member" for a member of an archive).
   std::string_view file;
   bool openShell = false;
+  // A bit per MoleculeKey whose line the block holds. The closing line
+  // among them tells a job that ran to its end from one cut off.
+  std::uint64_t keysHeld = 0;
+  bool holds(MoleculeKey key) const {
+    return ((keysHeld >> static_cast<unsigned>(key)) & 1u) != 0;
+  }
 };
+
+static_assert(kMoleculeKeyCount <= 64, "keysHeld has a bit per molecule key");
 
 }  // namespace tabrix

@@ -5,13 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "table/table_format.h"
+
 namespace tabrix {
 
 // Each format appends the cell's text to a line under construction; the
-// format... functions return it on its own.
+// format... functions return it on its own. Reals and integers are written
+// alike in every table format.
 void appendRealCell(std::string& line, double value);
 void appendIntCell(std::string& line, std::int64_t value);
-void appendTextCell(std::string& line, std::string_view value);
+void appendTextCell(std::string& line, std::string_view value, TableFormat format);
 
 // Fixed point rounded to six decimals (ties as the exact binary value
 // rounds), trailing zeros dropped but the point kept: 0.0 gives "0.", 12.5
@@ -22,9 +25,13 @@ std::string formatRealCell(double value);
 // The plain decimal digits, with "-" in front of a negative value.
 std::string formatIntCell(std::int64_t value);
 
-// The text without its trailing blanks, its leading blanks kept; a tab, a
-// carriage return or a NUL byte inside it becomes a blank, so that it cannot
-// split or end the cell or make the table unreadable.
-std::string formatTextCell(std::string_view value);
+// The text with a line feed, a carriage return or a NUL byte inside it as
+// a blank, and a tab too where tabs separate the cells (mgx, tsv), so that
+// it cannot split the cell or the row or make the table unreadable. In mgx
+// the text loses its trailing blanks and keeps its leading ones, as KYRAL
+// writes them (" CLOSED SHELL"); in csv and tsv it loses both. In csv a
+// text holding a comma or a double quote is put between double quotes,
+// each of its own doubled (RFC 4180); it can hold no line end by then.
+std::string formatTextCell(std::string_view value, TableFormat format);
 
 }  // namespace tabrix

@@ -18,35 +18,52 @@ namespace tabrix {
 
 enum class CellKind { Real, Integer, Text };
 
-// One column: the kind of its cells, the texts of the two header lines, and
-// the value of a molecule's cell (only the function of its kind is set).
+using Record = const MoleculeProperties&;
+
+// Whether the block holds a value: its key, or what a derived value needs.
+using HoldsValue = bool (*)(Record);
+
+// One column: the kind of its cells, its name and unit text for the table's
+// head, and the value of a molecule's cell (only the function of its kind
+// is set).
 struct Column {
   CellKind kind = CellKind::Real;
   std::string_view columnName;
   std::string_view unitText;
-  double (*real)(const MoleculeProperties&) = nullptr;
-  std::int64_t (*integer)(const MoleculeProperties&) = nullptr;
-  std::string_view (*text)(const MoleculeProperties&) = nullptr;
+  double (*real)(Record) = nullptr;
+  std::int64_t (*integer)(Record) = nullptr;
+  std::string_view (*text)(Record) = nullptr;
   // The integer is the molecule's number in the table: a table of many aux
   // files numbers its rows across all of them.
   bool moleculeNumber = false;
+  // Whether the block holds the value; the tables for data tools show an
+  // empty cell when it does not. None for a value every block has (NUM, a
+  // text, which is empty when missing, METHOD and STATE, which have their
+  // defaults).
+  HoldsValue held = nullptr;
 };
 
-constexpr Column realColumn(std::string_view name, std::string_view unit,
-                            double (*value)(const MoleculeProperties&)) {
-  return {CellKind::Real, name, unit, value, nullptr, nullptr};
+constexpr Column realColumn(std::string_view name, std::string_view unit, double (*value)(Record),
+                            HoldsValue held) {
+  return {CellKind::Real, name, unit, value, nullptr, nullptr, false, held};
 }
 constexpr Column integerColumn(std::string_view name, std::string_view unit,
-                               std::int64_t (*value)(const MoleculeProperties&)) {
-  return {CellKind::Integer, name, unit, nullptr, value, nullptr};
+                               std::int64_t (*value)(Record), HoldsValue held) {
+  return {CellKind::Integer, name, unit, nullptr, value, nullptr, false, held};
 }
 constexpr Column textColumn(std::string_view name, std::string_view unit,
-                            std::string_view (*value)(const MoleculeProperties&)) {
-  return {CellKind::Text, name, unit, nullptr, nullptr, value};
+                            std::string_view (*value)(Record)) {
+  return {CellKind::Text, name, unit, nullptr, nullptr, value, false, nullptr};
 }
 constexpr Column moleculeNumberColumn(std::string_view name, std::string_view unit,
-                                      std::int64_t (*value)(const MoleculeProperties&)) {
-  return {CellKind::Integer, name, unit, nullptr, value, nullptr, true};
+                                      std::int64_t (*value)(Record)) {
+  return {CellKind::Integer, name, unit, nullptr, value, nullptr, true, nullptr};
+}
+
+// A value read from one key is held when the block holds the key.
+template <MoleculeKey key>
+constexpr bool holdsKey(Record p) {
+  return p.holds(key);
 }
 
 // One property. Its name selects it in the initialization file (as a
@@ -60,12 +77,11 @@ struct Property {
   std::size_t columnCount = 1;
 };
 
-using Record = const MoleculeProperties&;
-
 // In catalogue order, which decides between names of equal length that one
 // line of the initialization file holds; the template lists them in another
 // order. Values are passed as the record holds them, whatever they are (the
-// not-found values included), except the three derived ones.
+// not-found values included), except the three derived ones; a derived
+// value is held when what it is computed from is.
 inline constexpr std::array<Property, 32> kColumnTable = {{
     {"NUM", 8,
      "* NUM                          = The number of the molecules (the first molecule is number 1) ",
@@ -74,58 +90,80 @@ inline constexpr std::array<Property, 32> kColumnTable = {{
      {textColumn("NAME", "-", [](Record p) { return p.name; })}},
     {"HEAT OF FORMATION (Kcal/mol)", 11,
      "* HEAT OF FORMATION (Kcal/mol) = Heat of formation, in kcal/mol",
-     {realColumn("HEAT OF FORMATION", "Kcal/mol", [](Record p) { return p.heatOfFormation; })}},
+     {realColumn("HEAT OF FORMATION", "Kcal/mol", [](Record p) { return p.heatOfFormation; },
+                 holdsKey<MoleculeKey::HeatOfFormation>)}},
     // Derived: the only value Tabrix converts.
     {"HEAT OF FORMATION (KJ/mol)", 12,
      "* HEAT OF FORMATION (KJ/mol)   = Heat of formation, in KJ/mol",
      {realColumn("HEAT OF FORMATION", "KJ/mol",
-                 [](Record p) { return p.heatOfFormation * 4.184; })}},
+                 [](Record p) { return p.heatOfFormation * 4.184; },
+                 holdsKey<MoleculeKey::HeatOfFormation>)}},
     // Derived. The calculation program writes its energies in electron
     // volts, and Tabrix converts none of them.
     {"TOTAL ENERGY", 15, "* TOTAL ENERGY                 = Total electronic plus nuclear energy",
      {realColumn("TOTAL ENERGY", "eV",
-                 [](Record p) { return p.electronicEnergy + p.coreCoreRepulsion; })}},
+                 [](Record p) { return p.electronicEnergy + p.coreCoreRepulsion; },
+                 [](Record p) {
+                   return p.holds(MoleculeKey::EnergyElectronic) &&
+                          p.holds(MoleculeKey::EnergyNuclear);
+                 })}},
     {"COMMENT", 10, "  COMMENT                      = Text on line of data-set before Z-matrix",
      {textColumn("COMMENT", "-", [](Record p) { return p.comment; })}},
     {"GRADIENT_NORM", 13, "* GRADIENT_NORM                = Gradient norm in kcal/mol/Angstrom",
-     {realColumn("GRADIENT_NORM", "Kcal/mol/Angstrom", [](Record p) { return p.gradientNorm; })}},
+     {realColumn("GRADIENT_NORM", "Kcal/mol/Angstrom", [](Record p) { return p.gradientNorm; },
+                 holdsKey<MoleculeKey::GradientNorm>)}},
     {"KEYWORDS", 14, "* KEYWORDS                     = All keywords used in this calculation",
      {textColumn("KEYWORDS", "-", [](Record p) { return p.keywords; })}},
     {"ELECTRONIC ENERGY", 16, "* ELECTRONIC ENERGY            = Electronic energy",
-     {realColumn("ELECTRONIC ENERGY", "eV", [](Record p) { return p.electronicEnergy; })}},
+     {realColumn("ELECTRONIC ENERGY", "eV", [](Record p) { return p.electronicEnergy; },
+                 holdsKey<MoleculeKey::EnergyElectronic>)}},
     {"CORE-CORE REPULSION", 17, "* CORE-CORE REPULSION          = Nuclear or core-core repulsion energy",
-     {realColumn("CORE-CORE REPULSION", "eV", [](Record p) { return p.coreCoreRepulsion; })}},
+     {realColumn("CORE-CORE REPULSION", "eV", [](Record p) { return p.coreCoreRepulsion; },
+                 holdsKey<MoleculeKey::EnergyNuclear>)}},
     {"DIPOLE", 18, "* DIPOLE                       = Dipole moment",
-     {realColumn("DIPOLE", "Debye", [](Record p) { return p.dipole; })}},
+     {realColumn("DIPOLE", "Debye", [](Record p) { return p.dipole; },
+                 holdsKey<MoleculeKey::Dipole>)}},
     {"NO. OF FILLED LEVELS", 19, "* NO. OF FILLED LEVELS",
      {integerColumn("NO. OF FILLED LEVELS", "-",
-                    [](Record p) -> std::int64_t { return p.filledLevels; })}},
+                    [](Record p) -> std::int64_t { return p.filledLevels; },
+                    holdsKey<MoleculeKey::NumElectrons>)}},
     {"IONIZATION POTENTIAL", 20,
      "* IONIZATION POTENTIAL         = minimum energy required to remove an electron",
-     {realColumn("IONIZATION POTENTIAL", "eV", [](Record p) { return p.ionizationPotential; })}},
+     {realColumn("IONIZATION POTENTIAL", "eV", [](Record p) { return p.ionizationPotential; },
+                 holdsKey<MoleculeKey::IonizationPotential>)}},
     {"HOMO", 21, "* HOMO                         = Highest Occupied Molecular Orbital energy",
-     {realColumn("HOMO", "eV", [](Record p) { return p.homo; })}},
+     {realColumn("HOMO", "eV", [](Record p) { return p.homo; },
+                 [](Record p) { return p.hasHomo; })}},
     {"LUMO", 22, "* LUMO                         = Lowest Unoccupied Molecular Orbital energy",
-     {realColumn("LUMO", "eV", [](Record p) { return p.lumo; })}},
+     {realColumn("LUMO", "eV", [](Record p) { return p.lumo; },
+                 [](Record p) { return p.hasLumo; })}},
     // Derived: it needs both levels; without a LUMO it is the missing value.
     {"HOMO LUMO GAP", 23, "* HOMO LUMO GAP                = Energy difference LUMO - HOMO",
      {realColumn("HOMO LUMO GAP", "eV",
-                 [](Record p) { return p.hasLumo ? p.lumo - p.homo : 0.0; })}},
+                 [](Record p) { return p.hasLumo ? p.lumo - p.homo : 0.0; },
+                 [](Record p) { return p.hasLumo; })}},
     {"<S>", 24, "* <S>                          = Magnetic component of spin",
-     {realColumn("<S>", "spin", [](Record p) { return p.spinComponent; })}},
+     {realColumn("<S>", "spin", [](Record p) { return p.spinComponent; },
+                 holdsKey<MoleculeKey::SpinComponent>)}},
     {"<S^2>", 25, "* <S^2>                        = Total spin moment",
-     {realColumn("<S^2>", "spin", [](Record p) { return p.totalSpin; })}},
+     {realColumn("<S^2>", "spin", [](Record p) { return p.totalSpin; },
+                 holdsKey<MoleculeKey::TotalSpin>)}},
     {"SOMO", 26, "* SOMO                         = Singly occupied molecular orbital energy",
-     {realColumn("SOMO", "eV", [](Record p) { return p.somo; })}},
+     {realColumn("SOMO", "eV", [](Record p) { return p.somo; },
+                 [](Record p) { return p.openLevels > 0; })}},
     {"COSMO AREA", 27, "* COSMO AREA                   = Solvent-accessible molecular surface area",
-     {realColumn("COSMO AREA", "Angstrom^2", [](Record p) { return p.cosmoArea; })}},
+     {realColumn("COSMO AREA", "Angstrom^2", [](Record p) { return p.cosmoArea; },
+                 holdsKey<MoleculeKey::CosmoArea>)}},
     {"COSMO VOLUME", 28, "* COSMO VOLUME                 = Volume of molecule",
-     {realColumn("COSMO VOLUME", "Angstrom^3", [](Record p) { return p.cosmoVolume; })}},
+     {realColumn("COSMO VOLUME", "Angstrom^3", [](Record p) { return p.cosmoVolume; },
+                 holdsKey<MoleculeKey::CosmoVolume>)}},
     {"MOLECULAR WEIGHT", 29, "* MOLECULAR WEIGHT             = Molecular weight (water = 18)",
-     {realColumn("MOLECULAR WEIGHT", "AMU", [](Record p) { return p.molecularWeight; })}},
+     {realColumn("MOLECULAR WEIGHT", "AMU", [](Record p) { return p.molecularWeight; },
+                 holdsKey<MoleculeKey::MolecularWeight>)}},
     {"NO. OF OPEN LEVELS", 30, "* NO. OF OPEN LEVELS           = Number of M.O.s used in active space work",
      {integerColumn("NO. OF OPEN LEVELS", "-",
-                    [](Record p) -> std::int64_t { return p.openLevels; })}},
+                    [](Record p) -> std::int64_t { return p.openLevels; },
+                    [](Record p) { return p.hasHomo; })}},
     {"STATE", 31, "* STATE                        = Electronic State irreducible representation",
      {textColumn("STATE", "-", [](Record p) { return p.state; })}},
     {"POINT GROUP", 32, "* POINT GROUP                  = Molecular or nuclear point-group",
@@ -137,13 +175,17 @@ inline constexpr std::array<Property, 32> kColumnTable = {{
     {"METHOD", 36, "* METHOD                       = Semiempirical method used",
      {textColumn("METHOD", "-", [](Record p) { return p.method; })}},
     {"# SCF", 37, "* # SCF                        = Number of SCF calculations used",
-     {integerColumn("# SCF", "-", [](Record p) -> std::int64_t { return p.scfCycles; })}},
+     {integerColumn("# SCF", "-", [](Record p) -> std::int64_t { return p.scfCycles; },
+                    holdsKey<MoleculeKey::ScfCycles>)}},
     {"CPU time", 38, "* CPU time                     = Central processor time used",
-     {realColumn("CPU time", "sec", [](Record p) { return p.cpuTime; })}},
+     {realColumn("CPU time", "sec", [](Record p) { return p.cpuTime; },
+                 holdsKey<MoleculeKey::CpuTime>)}},
     // Two columns: the atom and the value.
     {"PKA", 33, "* PKA                          = pKa, most ionizable hydrogen only",
-     {integerColumn("PKA ATOM", "-", [](Record p) -> std::int64_t { return p.pkaAtom; }),
-      realColumn("PKA VALUE", "-", [](Record p) { return p.pkaValue; })},
+     {integerColumn("PKA ATOM", "-", [](Record p) -> std::int64_t { return p.pkaAtom; },
+                    holdsKey<MoleculeKey::PkaAtom>),
+      realColumn("PKA VALUE", "-", [](Record p) { return p.pkaValue; },
+                 holdsKey<MoleculeKey::PkaValue>)},
      2},
     // The aux file the row came from, as it was named; last in the catalogue
     // and in the template, so that an existing Tabrix.ini selects what it

@@ -1,8 +1,7 @@
 // Turning one molecule's record into one table row: the selected properties
-// in the selection's order, each with the columns of the column table.
+// in the selection's order, each with the columns of the column table, in
+// the writer's format.
 #pragma once
-
-#include <string>
 
 #include "analysis/molecule_properties.h"
 #include "table/column_table.h"
@@ -12,10 +11,5 @@ namespace tabrix {
 
 void composeRow(const MoleculeProperties& properties, const PropertySelection& selection,
                 TableWriter& writer);
-
-// The table's two header lines (column names, unit texts), each with its
-// line end, as the first row writes them: for a table whose rows come from
-// writers that write no header.
-std::string tableHeaderLines(const PropertySelection& selection);
 
 }  // namespace tabrix

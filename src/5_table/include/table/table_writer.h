@@ -1,5 +1,6 @@
-// Writing the table file: two header lines (column names, unit texts) with
-// the first row, then one tab-delimited data line per row, each ending CR LF.
+// Writing a table's rows: one data line per row, in the table's format. The
+// head before them is the selection's (table_head.h), which the writer does
+// not write.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "table/table_format.h"
 
 namespace tabrix {
 
@@ -32,37 +35,33 @@ class StringSink : public TableSink {
 };
 
 // A row is begun, its cells are added in column order, each as a real, an
-// integer or a text with its column name and unit text, and the row is
-// ended. The first row's cells make the two header lines, written when it
-// ends; every row ends with its data line. Trailing blanks of every text
-// are dropped.
+// integer, a text or an empty cell, and the row is ended, which writes its
+// data line: the cells separated by tabs (mgx, tsv) or commas (csv), the
+// line ending CR LF (mgx) or LF (csv, tsv).
 class TableWriter {
  public:
   struct Options {
-    // The two header lines come with the first row; without them, data
-    // lines alone, to follow the header of another writer's rows.
-    bool headerLines = true;
+    TableFormat format = TableFormat::Mgx;
     // Molecule numbers go to the sink's writeMoleculeNumber, not into the
     // line.
     bool numbersToSink = false;
   };
-  explicit TableWriter(TableSink& sink) : sink_(sink) {}
-  TableWriter(TableSink& sink, Options options) : sink_(sink), options_(options) {}
+  explicit TableWriter(TableSink& sink) : TableWriter(sink, Options{}) {}
+  TableWriter(TableSink& sink, Options options);
   TableWriter(const TableWriter&) = delete;
   TableWriter& operator=(const TableWriter&) = delete;
 
+  TableFormat format() const { return options_.format; }
+
   void beginRow();
-  void addReal(std::string_view columnName, std::string_view unitText, double value);
-  void addInteger(std::string_view columnName, std::string_view unitText, std::int64_t value);
-  void addText(std::string_view columnName, std::string_view unitText, std::string_view value);
+  void addReal(double value);
+  void addInteger(std::int64_t value);
+  void addText(std::string_view value);
   // An integer that is the molecule's number in the table.
-  void addMoleculeNumber(std::string_view columnName, std::string_view unitText,
-                         std::int64_t number);
+  void addMoleculeNumber(std::int64_t number);
+  // A cell for a value the block does not hold, in csv and tsv.
+  void addEmpty();
   void endRow();
-  // The data lines of rows composed by a writer without header lines, each
-  // with its line end, to follow this writer's rows; they come after its
-  // first row, which wrote the header lines.
-  void addDataLines(std::string_view lines, std::int64_t rows);
 
   // Hands everything written so far to the sink; false once any write failed.
   bool flush();
@@ -70,17 +69,15 @@ class TableWriter {
   std::int64_t rowCount() const { return rowCount_; }
 
  private:
-  // The header cells of a cell, and the tab that opens its data cell.
-  void beginCell(std::string_view columnName, std::string_view unitText);
   void writeLine(std::string_view line);
 
   TableSink& sink_;
   Options options_;
+  char separator_;
+  std::string_view lineEnd_;
   // The molecule numbers of the row left to the sink, with their places in
   // the data line.
   std::vector<std::pair<std::size_t, std::int64_t>> numbers_;
-  std::string nameLine_;
-  std::string unitLine_;
   std::string dataLine_;
   std::string pending_;
   std::int64_t rowCount_ = 0;
