@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,41 @@ TEST(Install, PutsTheProgramAndTheManualPageUnderThePrefix) {
   expectInstalledProgramConverts(d.file("prefix/bin/Tabrix"), d);
 }
 
+// The names of the packages a Depends field lists, alternatives included,
+// without their versions.
+std::set<std::string> packageNames(const std::string& depends) {
+  std::set<std::string> names;
+  std::size_t start = 0;
+  while (start < depends.size()) {
+    std::size_t end = depends.find_first_of(",|", start);
+    if (end == std::string::npos) end = depends.size();
+    const std::string entry = depends.substr(start, end - start);
+    const std::size_t first = entry.find_first_not_of(" \n");
+    if (first != std::string::npos) {
+      names.insert(entry.substr(first, entry.find_first_of(" (:\n", first) - first));
+    }
+    start = end + 1;
+  }
+  return names;
+}
+
+// The packages of this machine that hold a file named `library`, as
+// dpkg-query prints them ("libc6:amd64, libc6:i386: /lib/...").
+std::set<std::string> packagesHolding(const std::string& library, const TemporaryDirectory& d) {
+  const RunResult query =
+      runProgram("/bin/sh", {"-c", "dpkg-query -S '*/" + library + "' 2>/dev/null"}, {d.path()});
+  std::set<std::string> owners;
+  std::size_t start = 0;
+  for (std::size_t end = query.standardOutput.find('\n'); end != std::string::npos;
+       start = end + 1, end = query.standardOutput.find('\n', start)) {
+    const std::string line = query.standardOutput.substr(start, end - start);
+    const std::size_t path = line.find(": /");
+    if (line.starts_with("diversion ") || path == std::string::npos) continue;
+    for (const std::string& name : packageNames(line.substr(0, path))) owners.insert(name);
+  }
+  return owners;
+}
+
 TEST(Install, TheDebianPackageInstallsAndRuns) {
   TABRIX_SKIP_ON_WINDOWS_TARGET();
   if (std::system("command -v dpkg-deb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dpkg-deb";
@@ -119,6 +155,25 @@ TEST(Install, TheDebianPackageInstallsAndRuns) {
   EXPECT_NE(info.standardOutput.find("libstdc++6"), std::string::npos);
   EXPECT_TRUE(exists(d.file("root/usr/share/man/man1/Tabrix.1")));
   expectInstalledProgramConverts(d.file("root/usr/bin/Tabrix"), d);
+
+  // Depends names, for every shared library the program links, a package
+  // that holds it, so that installing the package brings them all.
+  const std::set<std::string> depends = packageNames(info.standardOutput);
+  const RunResult needed = runProgram(
+      "/bin/sh", {"-c", "objdump -p root/usr/bin/Tabrix | awk '$1 == \"NEEDED\" { print $2 }'"},
+      {d.path()});
+  ASSERT_EQ(needed.exitStatus, 0) << needed.standardError;
+  ASSERT_NE(needed.standardOutput.find("libc.so"), std::string::npos) << needed.standardOutput;
+  std::size_t start = 0;
+  for (std::size_t end = needed.standardOutput.find('\n'); end != std::string::npos;
+       start = end + 1, end = needed.standardOutput.find('\n', start)) {
+    const std::string library = needed.standardOutput.substr(start, end - start);
+    const std::set<std::string> owners = packagesHolding(library, d);
+    EXPECT_FALSE(owners.empty()) << library << " belongs to no package, so Depends cannot name it";
+    EXPECT_TRUE(std::ranges::any_of(owners, [&](const std::string& owner) { return depends.contains(owner); }))
+        << library << " is held by " << ::testing::PrintToString(owners) << ", none of which is in Depends: "
+        << info.standardOutput;
+  }
 }
 
 }  // namespace
