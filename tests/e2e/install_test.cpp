@@ -106,6 +106,29 @@ TEST(Install, PutsTheProgramAndTheManualPageUnderThePrefix) {
   expectInstalledProgramConverts(d.file("prefix/bin/Tabrix"), d);
 }
 
+// The package is tabrix, so the lower-case name runs the program and opens
+// its manual page: links beside them, relative, so that they hold wherever
+// the prefix is moved.
+void expectLowerCaseLinks(const std::string& root) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(fs::is_symlink(root + "/bin/tabrix"));
+  EXPECT_EQ(fs::read_symlink(root + "/bin/tabrix"), fs::path("Tabrix"));
+  ASSERT_TRUE(fs::is_symlink(root + "/share/man/man1/tabrix.1"));
+  EXPECT_EQ(fs::read_symlink(root + "/share/man/man1/tabrix.1"), fs::path("Tabrix.1"));
+  EXPECT_EQ(readFile(root + "/share/man/man1/tabrix.1"), readFile(kManual));
+}
+
+TEST(Install, PutsTheLowerCaseNamesBesideTheProgramAndTheManualPage) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
+  TemporaryDirectory d;
+  const RunResult install = runProgram(
+      "/bin/sh", {"-c", "cmake --install '" TABRIX_BINARY_DIR "' --prefix '" + d.file("prefix") + "'"},
+      {d.path()});
+  ASSERT_EQ(install.exitStatus, 0) << install.standardError;
+  expectLowerCaseLinks(d.file("prefix"));
+  expectInstalledProgramConverts(d.file("prefix/bin/tabrix"), d);
+}
+
 // The names of the packages a Depends field lists, alternatives included,
 // without their versions.
 std::set<std::string> packageNames(const std::string& depends) {
@@ -155,6 +178,8 @@ TEST(Install, TheDebianPackageInstallsAndRuns) {
   EXPECT_NE(info.standardOutput.find("libstdc++6"), std::string::npos);
   EXPECT_TRUE(exists(d.file("root/usr/share/man/man1/Tabrix.1")));
   expectInstalledProgramConverts(d.file("root/usr/bin/Tabrix"), d);
+  expectLowerCaseLinks(d.file("root/usr"));
+  expectInstalledProgramConverts(d.file("root/usr/bin/tabrix"), d);
 
   // Depends names, for every shared library the program links, a package
   // that holds it, so that installing the package brings them all.
