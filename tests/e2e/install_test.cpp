@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,64 @@ TEST(Install, PutsTheProgramAndTheManualPageUnderThePrefix) {
   expectInstalledProgramConverts(d.file("prefix/bin/Tabrix"), d);
 }
 
+// The package is tabrix, so the lower-case name runs the program and opens
+// its manual page: links beside them, relative, so that they hold wherever
+// the prefix is moved.
+void expectLowerCaseLinks(const std::string& root) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(fs::is_symlink(root + "/bin/tabrix"));
+  EXPECT_EQ(fs::read_symlink(root + "/bin/tabrix"), fs::path("Tabrix"));
+  ASSERT_TRUE(fs::is_symlink(root + "/share/man/man1/tabrix.1"));
+  EXPECT_EQ(fs::read_symlink(root + "/share/man/man1/tabrix.1"), fs::path("Tabrix.1"));
+  EXPECT_EQ(readFile(root + "/share/man/man1/tabrix.1"), readFile(kManual));
+}
+
+TEST(Install, PutsTheLowerCaseNamesBesideTheProgramAndTheManualPage) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
+  TemporaryDirectory d;
+  const RunResult install = runProgram(
+      "/bin/sh", {"-c", "cmake --install '" TABRIX_BINARY_DIR "' --prefix '" + d.file("prefix") + "'"},
+      {d.path()});
+  ASSERT_EQ(install.exitStatus, 0) << install.standardError;
+  expectLowerCaseLinks(d.file("prefix"));
+  expectInstalledProgramConverts(d.file("prefix/bin/tabrix"), d);
+}
+
+// The names of the packages a Depends field lists, alternatives included,
+// without their versions.
+std::set<std::string> packageNames(const std::string& depends) {
+  std::set<std::string> names;
+  std::size_t start = 0;
+  while (start < depends.size()) {
+    std::size_t end = depends.find_first_of(",|", start);
+    if (end == std::string::npos) end = depends.size();
+    const std::string entry = depends.substr(start, end - start);
+    const std::size_t first = entry.find_first_not_of(" \n");
+    if (first != std::string::npos) {
+      names.insert(entry.substr(first, entry.find_first_of(" (:\n", first) - first));
+    }
+    start = end + 1;
+  }
+  return names;
+}
+
+// The packages of this machine that hold a file named `library`, as
+// dpkg-query prints them ("libc6:amd64, libc6:i386: /lib/...").
+std::set<std::string> packagesHolding(const std::string& library, const TemporaryDirectory& d) {
+  const RunResult query =
+      runProgram("/bin/sh", {"-c", "dpkg-query -S '*/" + library + "' 2>/dev/null"}, {d.path()});
+  std::set<std::string> owners;
+  std::size_t start = 0;
+  for (std::size_t end = query.standardOutput.find('\n'); end != std::string::npos;
+       start = end + 1, end = query.standardOutput.find('\n', start)) {
+    const std::string line = query.standardOutput.substr(start, end - start);
+    const std::size_t path = line.find(": /");
+    if (line.starts_with("diversion ") || path == std::string::npos) continue;
+    for (const std::string& name : packageNames(line.substr(0, path))) owners.insert(name);
+  }
+  return owners;
+}
+
 TEST(Install, TheDebianPackageInstallsAndRuns) {
   TABRIX_SKIP_ON_WINDOWS_TARGET();
   if (std::system("command -v dpkg-deb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dpkg-deb";
@@ -119,6 +178,27 @@ TEST(Install, TheDebianPackageInstallsAndRuns) {
   EXPECT_NE(info.standardOutput.find("libstdc++6"), std::string::npos);
   EXPECT_TRUE(exists(d.file("root/usr/share/man/man1/Tabrix.1")));
   expectInstalledProgramConverts(d.file("root/usr/bin/Tabrix"), d);
+  expectLowerCaseLinks(d.file("root/usr"));
+  expectInstalledProgramConverts(d.file("root/usr/bin/tabrix"), d);
+
+  // Depends names, for every shared library the program links, a package
+  // that holds it, so that installing the package brings them all.
+  const std::set<std::string> depends = packageNames(info.standardOutput);
+  const RunResult needed = runProgram(
+      "/bin/sh", {"-c", "objdump -p root/usr/bin/Tabrix | awk '$1 == \"NEEDED\" { print $2 }'"},
+      {d.path()});
+  ASSERT_EQ(needed.exitStatus, 0) << needed.standardError;
+  ASSERT_NE(needed.standardOutput.find("libc.so"), std::string::npos) << needed.standardOutput;
+  std::size_t start = 0;
+  for (std::size_t end = needed.standardOutput.find('\n'); end != std::string::npos;
+       start = end + 1, end = needed.standardOutput.find('\n', start)) {
+    const std::string library = needed.standardOutput.substr(start, end - start);
+    const std::set<std::string> owners = packagesHolding(library, d);
+    EXPECT_FALSE(owners.empty()) << library << " belongs to no package, so Depends cannot name it";
+    EXPECT_TRUE(std::ranges::any_of(owners, [&](const std::string& owner) { return depends.contains(owner); }))
+        << library << " is held by " << ::testing::PrintToString(owners) << ", none of which is in Depends: "
+        << info.standardOutput;
+  }
 }
 
 }  // namespace
