@@ -23,6 +23,7 @@ void BlockRows::addRow(const AuxLineStore& store, std::uint64_t molecule) {
   MoleculeProperties properties = analyzeMolecule(store, molecule);
   properties.num = ++rows_;
   properties.file = file_;
+  if (!properties.holds(MoleculeKey::ClosingLine)) cutOff_.push_back(rows_);
   composeRow(properties, selection_, writer_);
 }
 

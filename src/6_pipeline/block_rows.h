@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "auxfile/aux_line_store.h"
 #include "table/column_table.h"
@@ -30,7 +31,10 @@ class BlockRows {
 
   std::int64_t rowCount() const { return rows_; }
   bool numbered() const { return numbered_; }
-  // The data lines so far, each with its line end, and a fresh start.
+  // The rows (from 1) of blocks that end without KYRAL's closing line: jobs
+  // cut off, whose missing values the user should be told of.
+  const std::vector<std::int64_t>& cutOff() const { return cutOff_; }
+  // The data lines so far, each with its line end.
   std::string takeRows();
 
  private:
@@ -55,6 +59,7 @@ class BlockRows {
   TableWriter writer_;
   std::int64_t rows_ = 0;
   bool numbered_ = false;
+  std::vector<std::int64_t> cutOff_;
 };
 
 }  // namespace tabrix

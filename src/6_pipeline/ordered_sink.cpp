@@ -14,6 +14,9 @@ namespace {
 
 // Bytes go to a table in pieces of about this size.
 constexpr std::size_t kWritePiece = std::size_t{1} << 16;
+// Of the molecules of one aux file that were cut off, the first few are
+// told one by one, the rest in a count.
+constexpr std::int64_t kCutOffTold = 5;
 
 std::string tableMessage(std::string_view message, const PlannedTable& table,
                          std::string_view reason = {}) {
@@ -152,6 +155,15 @@ void OrderedSink::write(Table& table, Held held) {
 }
 
 void OrderedSink::writeRows(Table& table, const RowsPiece& piece) {
+  // A molecule's number within its aux file: the rows of that file before it.
+  for (const std::int64_t row : piece.cutOff) {
+    if (table.unitCutOffCount++ < kCutOffTold) {
+      table.unitCutOff.push_back(messages::fill(
+          messages::kCutOffMolecule,
+          {.file = piece.label, .line = std::to_string(table.rows - table.unitRows + row)}));
+    }
+  }
+  if (table.unitCutOffCount > kCutOffTold) table.unitCutOffLabel = piece.label;
   if (piece.numbered) {
     writeNumbered(table, piece.rows, table.rows);
   } else {
@@ -249,12 +261,21 @@ void OrderedSink::endUnit(Table& table, const RowsPiece& piece) {
     ++table.failed;
   } else {
     if (table.rows == table.unitRows && !piece.whenNoRow.empty()) say(table, false, piece.whenNoRow);
+    for (std::string& note : table.unitCutOff) say(table, false, std::move(note));
+    if (table.unitCutOffCount > kCutOffTold) {
+      say(table, false,
+          messages::fill(messages::kMoreCutOffMolecules,
+                         {.file = table.unitCutOffLabel,
+                          .line = std::to_string(table.unitCutOffCount - kCutOffTold)}));
+    }
     if (!table.unitRowsHeld.empty()) flushHeldUnit(table);
     ++table.converted;
   }
   table.unitBytes = table.bytes;
   table.unitRows = table.rows;
   table.unitFailed = false;
+  table.unitCutOff.clear();
+  table.unitCutOffCount = 0;
 }
 
 void OrderedSink::settleTable(Table& table) {

@@ -83,6 +83,10 @@ class OrderedSink {
     // aux file's rows until it ends: it shows no row of one that fails.
     bool holdsUnits = false;
     std::vector<Held> unitRowsHeld;
+    // The aux file's molecules cut off, told when it ends: the first few.
+    std::vector<std::string> unitCutOff;
+    std::int64_t unitCutOffCount = 0;
+    std::string unitCutOffLabel;
     int converted = 0;  // aux files converted, and failed
     int failed = 0;
     // What the step being written has to tell: failures and notes.

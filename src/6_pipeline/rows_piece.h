@@ -28,6 +28,10 @@ struct RowsPiece {
   bool numbered = false;
   // The rows are those of an archive's member.
   bool member = false;
+  // The aux file the rows come from, and the rows (from 1) of its blocks
+  // that end without KYRAL's closing line: jobs cut off.
+  std::string label;
+  std::vector<std::int64_t> cutOff;
   // An input end that ends the input's one aux file too (not an archive's).
   bool endsUnit = false;
   // The unit failed: the message, once; its rows are taken back.

@@ -96,6 +96,14 @@ constexpr std::size_t kSmallChunk = std::size_t{64} << 10;
 
 bool shortOfFiles(int error) { return error == EMFILE || error == ENFILE; }
 
+void takeRows(RowsPiece& piece, BlockRows& rows, std::string_view label) {
+  piece.rowCount = rows.rowCount();
+  piece.rows = rows.takeRows();
+  piece.numbered = rows.numbered();
+  piece.cutOff = rows.cutOff();
+  if (!piece.cutOff.empty()) piece.label = label;
+}
+
 class Pipeline {
  public:
   Pipeline(const RunPlan& plan, const PropertySelection& selection, RunReport& report,
@@ -601,9 +609,7 @@ void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64
   piece->input = input->index;
   piece->step = segment;
   if (!read) piece->failure = inputFailureMessage(planned.name, failure);
-  piece->rowCount = rows.rowCount();
-  piece->rows = rows.takeRows();
-  piece->numbered = rows.numbered();
+  takeRows(*piece, rows, planned.name);
   const std::uint64_t begin = segment * options_.segmentBytes;
   bytesDone_.fetch_add(std::min<std::uint64_t>(options_.segmentBytes, input->source.size - begin),
                        std::memory_order_relaxed);
@@ -719,9 +725,7 @@ void Pipeline::convert(Conversion& conversion, WorkerMemory& memory) {
   piece->input = conversion.input;
   piece->step = conversion.step;
   piece->member = conversion.member;
-  piece->rowCount = rows.rowCount();
-  piece->rows = rows.takeRows();
-  piece->numbered = rows.numbered();
+  takeRows(*piece, rows, conversion.label);
   budget_.giveBack(conversion.charged);
   // The chunk's memory serves for the next chunk this thread reads.
   if (conversion.chunk.text.capacity() <= kMostKeptMemory) {

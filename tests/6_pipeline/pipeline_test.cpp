@@ -252,3 +252,35 @@ TEST(Pipeline, TakesBackTheRowsOfAnInputThatFails) {
 
 }  // namespace
 }  // namespace tabrix
+
+namespace tabrix {
+namespace {
+
+// A job cut off (a time limit, a crash) leaves its last molecule block
+// without KYRAL's closing line: the user is told which molecule of which
+// file, the first few one by one and the rest in a count.
+TEST(Pipeline, TellsOfMoleculesCutOff) {
+  TemporaryDirectory d;
+  const std::string jobs = fixture("multi_three_jobs");
+  const std::string cut = jobs.substr(0, jobs.find(" END OF KYRAL FILE", jobs.find("Pyridazine")));
+  std::string many;
+  for (int i = 0; i < 8; ++i) many += " START OF KYRAL FILE\n TITLE=\"cut " + std::to_string(i) + "\"\n";
+  const std::vector<Input> inputs = {{"whole.aux", jobs, jobs}, {"cut.aux", cut, cut},
+                                     {"many.aux", many, many}};
+  for (const PipelineOptions& options : {PipelineOptions{}, tiny()}) {
+    const TableRun run = runOneTable(d, inputs, 3, options);
+    EXPECT_FALSE(run.failed);
+    std::vector<std::string> expected = {
+        messages::fill(messages::kCutOffMolecule, {.file = d.file("cut.aux"), .line = "2"})};
+    for (int i = 1; i <= 5; ++i) {
+      expected.push_back(messages::fill(messages::kCutOffMolecule,
+                                        {.file = d.file("many.aux"), .line = std::to_string(i)}));
+    }
+    expected.push_back(
+        messages::fill(messages::kMoreCutOffMolecules, {.file = d.file("many.aux"), .line = "3"}));
+    EXPECT_EQ(run.report.notes, expected);
+  }
+}
+
+}  // namespace
+}  // namespace tabrix

@@ -136,6 +136,12 @@ inline constexpr std::string_view kIniSelectsNothing =
 inline constexpr std::string_view kAuxHoldsNoMolecule =
     "warning: AUX file '{FILE}' holds no molecule block (no line with \"START OF KYRAL "
     "FILE\"){HINT}";
+inline constexpr std::string_view kCutOffMolecule =
+    "warning: AUX file '{FILE}' ends molecule {LINE} without its closing line (END OF KYRAL "
+    "FILE): the job was cut off, and the values it did not write show as 0 (empty in csv and "
+    "tsv tables)";
+inline constexpr std::string_view kMoreCutOffMolecules =
+    "warning: AUX file '{FILE}' ends {LINE} more molecules without their closing line";
 inline constexpr std::string_view kArchiveHoldsNoAux =
     "warning: AUX file '{FILE}' is an archive without an aux file (no member named *.aux)";
 
@@ -146,8 +152,8 @@ inline constexpr std::string_view kHintUtf16 =
     "; it looks like UTF-16 text, not the plain text of an aux file";
 inline constexpr std::string_view kHintBinary = "; it looks like a binary file, not an aux file";
 
-inline constexpr std::array<std::string_view, 6> kAllWarnings = {
-    kTemplateWritten,   kIniLineSelectsNothing, kIniMoreLinesSelectNothing,
+inline constexpr std::array<std::string_view, 8> kAllWarnings = {
+    kTemplateWritten, kCutOffMolecule, kMoreCutOffMolecules,   kIniLineSelectsNothing, kIniMoreLinesSelectNothing,
     kIniSelectsNothing, kAuxHoldsNoMolecule,    kArchiveHoldsNoAux,
 };
 
