@@ -24,7 +24,16 @@ Converted convertWithAllColumns(const std::string& aux) {
   writeFile(d.file("in.aux"), aux);
   Converted converted{runTabrix(d, {"in.aux"}), readFile(d.file("in.mgx"))};
   EXPECT_EQ(readFile(d.file("in.aux")), aux);
-  EXPECT_EQ(converted.result.standardError, "");
+  // A block without KYRAL's closing line is a job cut off, which is told;
+  // nothing else is.
+  std::string told = converted.result.standardError;
+  for (std::size_t at = 0; at < told.size();) {
+    const std::size_t end = told.find('\n', at);
+    const std::string line = told.substr(at, end - at);
+    EXPECT_NE(line.find("AUX file 'in.aux' ends molecule"), std::string::npos) << line;
+    EXPECT_NE(line.find("without its closing line"), std::string::npos) << line;
+    at = end == std::string::npos ? told.size() : end + 1;
+  }
   return converted;
 }
 
