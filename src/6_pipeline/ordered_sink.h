@@ -64,7 +64,7 @@ class OrderedSink {
   struct Held {
     std::unique_ptr<RowsPiece> piece;
     bool spilled = false;
-    SpilledBytes where;
+    SpilledBytes where = {};
   };
 
   struct Table {
