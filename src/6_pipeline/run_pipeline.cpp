@@ -23,6 +23,7 @@
 #include "progress_line.h"
 #include "spill_store.h"
 #include "stream_reader.h"
+#include "system/file_reading.h"
 #include "system/input_files.h"
 #include "system/system_errors.h"
 #include "table/row_composition.h"
@@ -445,7 +446,8 @@ Task Pipeline::startInput(std::size_t index) {
           return {};
         }
       }
-      endInputAlone(index, classifyOpenError(error) == OpenFailure::General && !shortOfFiles(error)
+      endInputAlone(index, identifyFile(planned.name).directory ? aux(messages::kAuxIsDirectory)
+                           : classifyOpenError(error) == OpenFailure::General && !shortOfFiles(error)
                                ? aux(messages::kAuxUnavailable)
                                : aux(messages::kAuxCannotOpen, systemErrorText(error)));
       return {};

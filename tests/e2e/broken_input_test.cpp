@@ -120,7 +120,7 @@ TEST(BrokenInput, HugeLinesAndBlocksConvertUnderAMemoryLimit) {
     limits.addressSpaceLimit = 200u << 20;
     const RunResult result = runTabrix(d, {"in.aux"}, limits);
     EXPECT_EQ(result.exitStatus, 0) << c.name;
-    EXPECT_EQ(result.standardOutput, "") << c.name;
+    EXPECT_EQ(result.standardOutput + result.standardError, "") << c.name;
     EXPECT_EQ(readFile(d.file("in.mgx")), c.table) << c.name;
   }
 #endif
