@@ -52,7 +52,7 @@ std::string OrderedSink::open(std::size_t index) {
   // A head that a table without a row has too is written at once.
   int error = 0;
   if (head_.evenWithoutRows && !writeAll(file.descriptor(), head_.lines, error)) {
-    if (planned.standardOutput && error == EPIPE) endAfterBrokenPipe();
+    if (planned.standardOutput && isBrokenPipe(error)) endAfterBrokenPipe();
     file.discard();
     return tableMessage(messages::kTableWriteFailed, planned, systemErrorText(error));
   }
@@ -293,7 +293,7 @@ void OrderedSink::settleTable(Table& table) {
 
 void OrderedSink::failWrite(Table& table, int errorNumber) {
   const PlannedTable& planned = plan_.tables[static_cast<std::size_t>(&table - tables_.data())];
-  if (planned.standardOutput && errorNumber == EPIPE) endAfterBrokenPipe();
+  if (planned.standardOutput && isBrokenPipe(errorNumber)) endAfterBrokenPipe();
   if (table.writeFailed) return;
   table.writeFailed = true;
   say(table, true, tableMessage(messages::kTableWriteFailed, planned, systemErrorText(errorNumber)));

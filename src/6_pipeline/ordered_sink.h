@@ -58,7 +58,7 @@ class OrderedSink {
   struct Held {
     std::unique_ptr<RowsPiece> piece;
     bool spilled = false;
-    SpilledBytes where;
+    SpilledBytes where = {};
     std::size_t charged = 0;  // of the run's memory budget, while held
   };
 

@@ -25,6 +25,7 @@
 #include "spill_store.h"
 #include "stream_chunks.h"
 #include "stream_reader.h"
+#include "system/file_reading.h"
 #include "system/input_files.h"
 #include "system/system_errors.h"
 #include "table/table_head.h"
@@ -519,7 +520,8 @@ Task Pipeline::startInput(std::size_t index) {
           return {};
         }
       }
-      endInputAlone(index, classifyOpenError(error) == OpenFailure::General && !shortOfFiles(error)
+      endInputAlone(index, identifyFile(planned.name).directory ? aux(messages::kAuxIsDirectory)
+                           : classifyOpenError(error) == OpenFailure::General && !shortOfFiles(error)
                                ? aux(messages::kAuxUnavailable)
                                : aux(messages::kAuxCannotOpen, systemErrorText(error)));
       return {};

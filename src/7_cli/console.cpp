@@ -1,25 +1,101 @@
 #include "cli/console.h"
 
 #include <chrono>
-#include <utility>
+#include <cstdio>
 #include <thread>
+#include <utility>
+
+#include "pipeline/messages.h"
+#include "system/file_handle.h"
+#include "system/process_signals.h"
+#include "system/replacement_file.h"
+#include "system/system_errors.h"
+#include "system/terminal.h"
 
 namespace tabrix {
 namespace {
 
 constexpr std::string_view kContinuation = "  ";
 
+void appendOctal(std::string& text, unsigned char byte) {
+  text += '\\';
+  text += static_cast<char>('0' + (byte >> 6));
+  text += static_cast<char>('0' + ((byte >> 3) & 7));
+  text += static_cast<char>('0' + (byte & 7));
+}
+
+// The length of the UTF-8 character at the start of bytes that a terminal
+// shows as a character; 0 when the bytes are no such character (a control,
+// a C1 control, a byte that does not begin a well-formed character).
+std::size_t printableCharacter(std::string_view bytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char first = byte(0);
+  if (first < 0x20 || first == 0x7f) return 0;
+  if (first < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xbf;
+  if (first >= 0xc2 && first <= 0xdf) {
+    length = 2;
+  } else if (first >= 0xe0 && first <= 0xef) {
+    length = 3;
+    if (first == 0xe0) low = 0xa0;   // no overlong form
+    if (first == 0xed) high = 0x9f;  // no surrogate
+  } else if (first >= 0xf0 && first <= 0xf4) {
+    length = 4;
+    if (first == 0xf0) low = 0x90;
+    if (first == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+  }
+  // U+0080 to U+009F are the C1 controls (CSI among them).
+  if (first == 0xc2 && byte(1) <= 0x9f) return 0;
+  return length;
+}
+
+// Where the character after the first count characters of a UTF-8 text
+// begins (its size when the text is no longer): a terminal gives each
+// character one column, however many bytes it takes.
+std::size_t afterColumns(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t column = 0; at < text.size(); ++at) {
+    const bool continuation = (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80;
+    if (!continuation && column++ == count) break;
+  }
+  return at;
+}
+
 }  // namespace
+
+std::string escapedText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t length = printableCharacter(text);
+    if (length == 0) {
+      appendOctal(shown, static_cast<unsigned char>(text.front()));
+      text.remove_prefix(1);
+    } else {
+      shown += text.substr(0, length);
+      text.remove_prefix(length);
+    }
+  }
+  return shown;
+}
 
 std::vector<std::string> consoleLayout(std::string_view text) {
   std::vector<std::string> lines;
-  std::string rest(1, ' ');
-  rest += text;
-  while (rest.size() > kConsoleWidth) {
+  std::string rest(text);
+  for (std::size_t width = afterColumns(rest, kConsoleWidth); width < rest.size();
+       width = afterColumns(rest, kConsoleWidth)) {
     // Break candidates are blanks after the line's leading blanks.
     std::size_t lead = 0;
     while (lead < rest.size() && rest[lead] == ' ') ++lead;
-    std::size_t cut = rest.rfind(' ', kConsoleWidth - 1);
+    std::size_t cut = rest.rfind(' ', width);
     if (cut == std::string::npos || cut < lead) cut = rest.find(' ', lead);
     if (cut == std::string::npos) break;
     std::size_t end = cut;
@@ -39,29 +115,42 @@ std::vector<std::string> consoleLayout(std::string_view text) {
   return lines;
 }
 
-std::string consoleText(std::string_view text) {
-  std::string lines;
-  for (const std::string& line : consoleLayout(text)) lines += line + "\n";
-  return lines;
+std::string consoleText(std::span<const std::string> lines, bool forTerminal) {
+  std::string text;
+  for (const std::string& line : lines) {
+    const std::string shown = escapedText(line);
+    if (!forTerminal) {
+      text += shown + "\n";
+      continue;
+    }
+    for (const std::string& part : consoleLayout(shown)) text += part + "\n";
+  }
+  return text;
 }
 
-void consoleLine(std::string_view text, std::FILE* out) {
-  const std::string lines = consoleText(text);
-  std::fwrite(lines.data(), 1, lines.size(), out);
-  std::fflush(out);
+void consoleLines(std::span<const std::string> lines) {
+  const std::string text = consoleText(lines, isTerminal(stderr));
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
-void consoleNote(std::string_view text, std::FILE* out) {
-  std::string line = "Tabrix: ";
-  line += text;
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), out);
-  std::fflush(out);
+void consoleMessage(std::string_view text) {
+  const std::string line = std::string(kMessagePrefix) + std::string(text);
+  consoleLines(std::span(&line, 1));
 }
 
-int endRunEarly(const std::optional<std::string>& message, std::FILE* out) {
-  if (message) consoleLine(*message, out);
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+int writeStandardOutput(std::string_view bytes) {
+  ReplacementFile out = ReplacementFile::standardOutput();
+  int error = 0;
+  if (writeAll(out.descriptor(), bytes, error)) return 0;
+  if (isBrokenPipe(error)) endAfterBrokenPipe();
+  return endRunEarly(messages::fill(messages::kStandardOutputFailed,
+                                    {.reason = systemErrorText(error)}));
+}
+
+int endRunEarly(const std::optional<std::string>& message) {
+  if (message) consoleMessage(*message);
+  if (consoleClosesWithProgram()) std::this_thread::sleep_for(std::chrono::seconds(3));
   return 1;
 }
 

@@ -1,6 +1,10 @@
 #include "cli/initialization_file.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "auxfile/line_text.h"
+#include "cli/property_names.h"
 #include "system/input_files.h"
 #include "system/new_file.h"
 #include "system/system_errors.h"
@@ -41,6 +45,30 @@ std::string templateFileText() {
   return text;
 }
 
+std::string columnListText() {
+  std::vector<const Property*> properties;
+  for (const Property& property : kColumnTable) properties.push_back(&property);
+  std::ranges::sort(properties, {}, &Property::templateLineNumber);
+  std::string text;
+  for (const Property* property : properties) {
+    text += property->name;
+    text += '\t';
+    for (std::size_t i = 0; i < property->columnCount; ++i) {
+      const Column& column = property->columns[i];
+      if (i > 0) text += ", ";
+      text += column.columnName;
+      if (column.unitText != "-") text += " (" + std::string(column.unitText) + ")";
+    }
+    text += '\t';
+    const std::size_t equals = property->templateLine.find('=');
+    if (equals != std::string_view::npos) {
+      text += trimBlanks(property->templateLine.substr(equals + 1));
+    }
+    text += '\n';
+  }
+  return text;
+}
+
 namespace {
 
 // The catalogue position of the longest name the line holds, the lower
@@ -65,24 +93,25 @@ constexpr std::size_t kReadPiece = 1 << 16;
 
 bool SelectionReader::feed(std::string_view bytes) {
   while (!bytes.empty() && (phase_ == Phase::BeforeStart || phase_ == Phase::InList)) {
-    const std::size_t feed = bytes.find('\n');
-    const std::string_view piece = bytes.substr(0, feed);
+    // A CR LF ends one line: the LF after a CR is the same line end.
+    if (std::exchange(afterCarriageReturn_, false) && bytes.front() == '\n') {
+      bytes.remove_prefix(1);
+      continue;
+    }
+    const std::size_t end = bytes.find_first_of("\r\n");
+    const std::string_view piece = bytes.substr(0, end);
     // A text file holds no NUL byte; a file that does (a binary file, a
     // device such as /dev/zero) would otherwise be read without end.
     if (piece.find('\0') != std::string_view::npos) {
       phase_ = Phase::NotText;
       break;
     }
-    if (line_.size() < kLineWidth + 1) {
-      line_ += piece.substr(0, kLineWidth + 1 - line_.size());
-    }
+    if (line_.size() < kLineWidth) line_ += piece.substr(0, kLineWidth - line_.size());
     lineLength_ += piece.size();
-    if (feed == std::string_view::npos) break;
-    bytes.remove_prefix(feed + 1);
-    // A CR before the LF is part of the line end (the template is CR LF).
-    std::string_view line = line_;
-    if (lineLength_ == line.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    takeLine(first120(line));
+    if (end == std::string_view::npos) break;
+    afterCarriageReturn_ = bytes[end] == '\r';
+    bytes.remove_prefix(end + 1);
+    takeLine(line_);
     line_.clear();
     lineLength_ = 0;
   }
@@ -92,7 +121,7 @@ bool SelectionReader::feed(std::string_view bytes) {
 void SelectionReader::finish() {
   // A last line without a line end is still a line.
   if (lineLength_ > 0 && (phase_ == Phase::BeforeStart || phase_ == Phase::InList)) {
-    takeLine(first120(line_));
+    takeLine(line_);
   }
   line_.clear();
   lineLength_ = 0;
@@ -113,12 +142,20 @@ void SelectionReader::takeLine(std::string_view line) {
   if (!line.empty() && line.front() == '*') return;
   if (const std::size_t position = selectedPosition(line); position != 0) {
     selection_.positions.push_back(position);
+    // The name is what stands before the "=" of the template's lines.
+    const std::string_view name = trimBlanks(line.substr(0, line.find('=')));
+    if (name != propertyAt(position).name) {
+      if (otherName_.size() < kNotedLinesKept) {
+        otherName_.push_back({lineNumber_, std::string(name), position});
+      }
+      ++otherNameCount_;
+    }
     return;
   }
   // A blank line selects nothing on purpose.
   const std::string_view text = trimTrailingBlanks(line);
   if (text.empty()) return;
-  if (unselecting_.size() < kUnselectingLinesKept) {
+  if (unselecting_.size() < kNotedLinesKept) {
     unselecting_.push_back({lineNumber_, std::string(text)});
   }
   ++unselectingCount_;
@@ -134,6 +171,11 @@ SelectionProblem SelectionReader::problem() const {
   return SelectionProblem::None;
 }
 
+PropertySelection templateSelection() {
+  SelectionProblem problem = SelectionProblem::None;
+  return selectProperties(templateFileText(), problem);
+}
+
 PropertySelection selectProperties(std::string_view fileText, SelectionProblem& problem) {
   SelectionReader reader;
   reader.feed(fileText);
@@ -147,7 +189,7 @@ std::string writeTemplateIfMissing(const std::string& name, bool& written) {
   if (fileExists(name)) return {};
   int error = 0;
   if (createFileIfAbsent(name, templateFileText(), written, error)) return {};
-  return messages::fill(messages::kIniCannotCreate, {.reason = systemErrorText(error), .ini = name});
+  return messages::fill(messages::kIniNotCreated, {.reason = systemErrorText(error), .ini = name});
 }
 
 std::string readPropertySelection(const std::string& name, PropertySelection& selection,
@@ -173,15 +215,40 @@ std::string readPropertySelection(const std::string& name, PropertySelection& se
       break;
   }
   selection = reader.selection();
-  for (const UnselectingLine& line : reader.unselectingLines()) {
-    warnings.push_back(message(messages::kIniLineSelectsNothing,
-                               {.line = std::to_string(line.lineNumber), .text = line.text}));
+  // In the order of the file: the lines that select nothing and those that
+  // select another property than they name.
+  std::vector<NotedLine> noted = reader.unselectingLines();
+  noted.insert(noted.end(), reader.otherNameLines().begin(), reader.otherNameLines().end());
+  std::stable_sort(noted.begin(), noted.end(), [](const auto& a, const auto& b) {
+    return a.lineNumber < b.lineNumber;
+  });
+  for (const NotedLine& line : noted) {
+    const std::string number = std::to_string(line.lineNumber);
+    if (line.position == 0) {
+      const std::string_view text = line.text;
+      const std::string_view name = trimBlanks(text.substr(0, text.find('=')));
+      warnings.push_back(message(messages::kIniLineSelectsNothing,
+                                 {.line = number, .text = line.text,
+                                  .hint = propertiesHint(nearestProperties(name))}));
+      continue;
+    }
+    const std::string_view selected = propertyAt(line.position).name;
+    // A hint only when the names nearest to the line's are others than the
+    // one it selects.
+    const std::vector<std::size_t> nearest = nearestProperties(line.text);
+    const bool selectedIsNear = std::ranges::find(nearest, line.position) != nearest.end();
+    warnings.push_back(message(messages::kIniLineSelectsAnother,
+                               {.line = number, .text = line.text,
+                                .hint = selectedIsNear ? "" : propertiesHint(nearest),
+                                .property = selected}));
   }
-  if (reader.unselectingLineCount() > reader.unselectingLines().size()) {
-    warnings.push_back(message(
-        messages::kIniMoreLinesSelectNothing,
-        {.line = std::to_string(reader.unselectingLineCount() - reader.unselectingLines().size())}));
-  }
+  const auto more = [&](std::string_view text, std::uint64_t count, std::size_t shown) {
+    if (count > shown) warnings.push_back(message(text, {.line = std::to_string(count - shown)}));
+  };
+  more(messages::kIniMoreLinesSelectNothing, reader.unselectingLineCount(),
+       reader.unselectingLines().size());
+  more(messages::kIniMoreLinesSelectAnother, reader.otherNameLineCount(),
+       reader.otherNameLines().size());
   if (selection.positions.empty()) warnings.push_back(message(messages::kIniSelectsNothing));
   return {};
 }

@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
   tabrix::ignoreSignalsThatCutARunShort();
   const std::vector<std::string> texts = tabrix::programArguments(argc, argv);
   const std::vector<std::string_view> arguments(texts.begin(), texts.end());
-  return tabrix::runTabrix(arguments);
+  return tabrix::runTabrix(tabrix::programName(argc, argv), arguments);
 }

@@ -16,17 +16,12 @@ constexpr std::size_t kPiece = std::size_t{1} << 16;
 // of names (a binary file, say), which is not held in memory whole.
 constexpr std::size_t kLongestName = std::size_t{1} << 16;
 
-void takeName(std::string& name, std::vector<std::string>& names) {
-  if (!name.empty() && name.back() == '\r') name.pop_back();
-  if (!name.empty()) names.push_back(std::move(name));
-  name.clear();
-}
-
 }  // namespace
 
-std::string readNameList(const std::string& listName, std::vector<std::string>& names) {
-  const auto problem = [&](std::string_view reason) {
-    return messages::fill(messages::kListCannotRead, {.file = listName, .reason = reason});
+std::string readNameList(const std::string& listName, bool nullSeparated,
+                         std::vector<std::string>& names) {
+  const auto message = [&](std::string_view text, std::string_view reason = {}) {
+    return messages::fill(text, {.file = listName, .reason = reason});
   };
   FileHandle file;
   if (listName == kStandardStream) {
@@ -34,8 +29,16 @@ std::string readNameList(const std::string& listName, std::vector<std::string>& 
   } else {
     int error = 0;
     file = openForReading(listName, error);
-    if (!file.isOpen()) return problem(systemErrorText(error != 0 ? error : ENOENT));
+    if (!file.isOpen()) {
+      return message(messages::kListCannotRead, systemErrorText(error != 0 ? error : ENOENT));
+    }
   }
+  const char separator = nullSeparated ? '\0' : '\n';
+  const auto takeName = [&](std::string& name) {
+    if (!nullSeparated && !name.empty() && name.back() == '\r') name.pop_back();
+    if (!name.empty()) names.push_back(std::move(name));
+    name.clear();
+  };
   const std::unique_ptr<ByteReader> list = fileReader(std::move(file));
   std::string piece(kPiece, '\0');
   std::string name;
@@ -43,25 +46,26 @@ std::string readNameList(const std::string& listName, std::vector<std::string>& 
     const std::int64_t got = list->read(piece.data(), piece.size());
     if (got < 0) {
       const ReadFailure& failure = list->failure();
-      return problem(failure.kind == ReadFailure::Kind::Read ? systemErrorText(failure.errorNumber)
+      return message(messages::kListCannotRead,
+                     failure.kind == ReadFailure::Kind::Read ? systemErrorText(failure.errorNumber)
                                                              : failure.reason);
     }
     if (got == 0) break;
     std::string_view bytes(piece.data(), static_cast<std::size_t>(got));
-    for (std::size_t feed = bytes.find('\n'); feed != std::string_view::npos; feed = bytes.find('\n')) {
-      name += bytes.substr(0, feed);
-      if (name.size() > kLongestName) {
-        return problem("a line is longer than any file name; is it a list of names?");
-      }
-      takeName(name, names);
-      bytes.remove_prefix(feed + 1);
+    if (!nullSeparated && bytes.find('\0') != std::string_view::npos) {
+      return message(messages::kListHoldsNul);
+    }
+    for (std::size_t end = bytes.find(separator); end != std::string_view::npos;
+         end = bytes.find(separator)) {
+      name += bytes.substr(0, end);
+      if (name.size() > kLongestName) return message(messages::kListLineTooLong);
+      takeName(name);
+      bytes.remove_prefix(end + 1);
     }
     name += bytes;
-    if (name.size() > kLongestName) {
-      return problem("a line is longer than any file name; is it a list of names?");
-    }
+    if (name.size() > kLongestName) return message(messages::kListLineTooLong);
   }
-  takeName(name, names);  // a last line without a line feed
+  takeName(name);  // a last name without its separator
   return {};
 }
 

@@ -1,7 +1,8 @@
 #include "cli/program_run.h"
 
-#include <algorithm>
+#include <cstdio>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -13,100 +14,137 @@
 #include "pipeline/run_pipeline.h"
 #include "system/file_reading.h"
 #include "system/machine.h"
+#include "system/terminal.h"
 
 namespace tabrix {
 namespace {
 
-void writeUsage(std::FILE* out = stdout) {
-  for (const std::string_view line : messages::kUsageLines) consoleLine(line, out);
+std::string tryHelp(std::string_view program) {
+  return messages::fill(messages::kTryHelp, {.program = program});
 }
 
-// What the run tells, on the console.
+// Lines of text that name the program as it was called.
+std::vector<std::string> linesFor(std::string_view program,
+                                  std::span<const std::string_view> texts) {
+  std::vector<std::string> lines;
+  for (const std::string_view text : texts) {
+    lines.push_back(messages::fill(text, {.program = program}));
+  }
+  return lines;
+}
+
+// --help: the usage lines, then the options.
+int showHelp(std::string_view program) {
+  std::vector<std::string> lines = linesFor(program, messages::kUsageLines);
+  const std::vector<std::string> options = linesFor(program, messages::kOptionLines);
+  lines.insert(lines.end(), options.begin(), options.end());
+  return writeStandardOutput(consoleText(lines, isTerminal(stdout)));
+}
+
+// What the run tells, on the console: failures and notes alike, in the
+// order of the inputs.
 class ConsoleReport : public RunReport {
  public:
-  explicit ConsoleReport(std::FILE* out) : out_(out) {}
-  void failure(std::string_view text) override { consoleLine(text, out_); }
-  void note(std::string_view text) override { consoleNote(text); }
-
- private:
-  std::FILE* out_;
+  void failure(std::string_view text) override { consoleMessage(text); }
+  void note(std::string_view text) override { consoleMessage(text); }
 };
 
-// Plans the run of the command line and runs it.
-int convertInputs(const CommandLine& line, const PropertySelection& selection, std::FILE* out) {
-  std::vector<std::string> listed;
-  if (line.filesFrom) {
-    if (std::string problem = readNameList(*line.filesFrom, listed); !problem.empty()) {
-      return endRunEarly(problem, out);
-    }
+// The columns: those of the command line, or of the initialization file,
+// which is written first as a template when it is Tabrix.ini and missing.
+// An empty text, or the message that ends the run.
+std::string chooseColumns(const CommandLine& line, PropertySelection& selection) {
+  if (line.columns) {
+    selection = *line.columns;
+    return {};
   }
-  const PlannedRun planned = planRun(line, listed, {identifyFile, usableCores()});
-  if (!planned.refusals.empty()) {
-    for (const std::string& refusal : planned.refusals) consoleLine(refusal, out);
-    return endRunEarly(std::nullopt, out);
-  }
-  if (addressSpaceLimited()) shareMemoryPoolsAmongThreads();
-  ConsoleReport report(out);
-  const RunOutcome outcome = runPipeline(planned.plan, selection, report);
-  return outcome.anyFailed ? endRunEarly(std::nullopt, out) : 0;
-}
-
-}  // namespace
-
-int runTabrix(std::span<const std::string_view> arguments) {
-  const CommandLine line = parseCommandLine(arguments);
-  if (line.action == CommandLine::Action::Help) {
-    writeUsage();
-    for (const std::string_view text : messages::kOptionLines) consoleLine(text);
-    return 0;
-  }
-  if (line.action == CommandLine::Action::Version) {
-    consoleLine(" Tabrix " TABRIX_VERSION);
-    return 0;
-  }
-  if (line.action == CommandLine::Action::Mistake) {
-    consoleLine(line.mistake);
-    writeUsage();
-    return endRunEarly(std::nullopt);
-  }
-  // With a table on standard output, messages go to standard error, so
-  // that a pipeline never mixes the two.
-  const bool tableToStandardOutput =
-      line.output ? *line.output == kStandardStream || *line.output == "/dev/stdout"
-                  : std::ranges::count(line.auxFiles, kStandardStream) > 0;
-  std::FILE* const out = tableToStandardOutput ? stderr : stdout;
-
-  // The initialization file comes first, so that every start leaves the
-  // template behind, whatever its command line; one the user named is
-  // never created.
   const std::string iniName = line.ini ? *line.ini : std::string(kInitializationFileName);
-  PropertySelection selection;
   try {
     if (!line.ini) {
       bool written = false;
-      if (std::string problem = writeTemplateIfMissing(iniName, written); !problem.empty()) {
-        return endRunEarly(problem, out);
+      if (std::string warning = writeTemplateIfMissing(iniName, written); !warning.empty()) {
+        // A folder that takes no new file (a shared or read-only one) still
+        // converts, with the columns the template would have chosen.
+        consoleMessage(warning);
+        selection = templateSelection();
+        return {};
       }
-      if (written) consoleNote(messages::fill(messages::kTemplateWritten, {.ini = iniName}));
+      if (written) consoleMessage(messages::fill(messages::kTemplateWritten, {.ini = iniName}));
     }
     std::vector<std::string> warnings;
     if (std::string problem = readPropertySelection(iniName, selection, warnings);
         !problem.empty()) {
-      return endRunEarly(problem, out);
+      return problem;
     }
-    for (const std::string& warning : warnings) consoleNote(warning);
+    for (const std::string& warning : warnings) consoleMessage(warning);
   } catch (const std::bad_alloc&) {
-    return endRunEarly(messages::fill(messages::kIniOutOfMemory, {.ini = iniName}), out);
+    return messages::fill(messages::kIniOutOfMemory, {.ini = iniName});
   }
+  return {};
+}
 
-  if (line.action != CommandLine::Action::Convert) {
-    writeUsage(out);
-    return endRunEarly(std::nullopt, out);
+// Plans the run of the command line and runs it.
+int convertInputs(const CommandLine& line, const PropertySelection& selection) {
+  std::vector<std::string> listed;
+  if (line.filesFrom) {
+    try {
+      if (std::string problem = readNameList(*line.filesFrom, line.nullSeparated, listed);
+          !problem.empty()) {
+        return endRunEarly(problem);
+      }
+    } catch (const std::bad_alloc&) {
+      return endRunEarly(messages::fill(messages::kListOutOfMemory, {.file = *line.filesFrom}));
+    }
+  }
+  const PlannedRun planned = planRun(line, listed, {identifyFile, usableCores()});
+  if (!planned.refusals.empty()) {
+    for (const std::string& refusal : planned.refusals) consoleMessage(refusal);
+    return endRunEarly();
+  }
+  if (addressSpaceLimited()) shareMemoryPoolsAmongThreads();
+  ConsoleReport report;
+  const RunOutcome outcome = runPipeline(planned.plan, selection, report);
+  return outcome.anyFailed ? endRunEarly() : 0;
+}
+
+}  // namespace
+
+int runTabrix(std::string_view program, std::span<const std::string_view> arguments) {
+  const CommandLine line = parseCommandLine(arguments);
+  switch (line.action) {
+    case CommandLine::Action::Help:
+      return showHelp(program);
+    case CommandLine::Action::Version:
+      return writeStandardOutput("Tabrix " TABRIX_VERSION "\n");
+    case CommandLine::Action::ListColumns:
+      return writeStandardOutput(columnListText());
+    case CommandLine::Action::Template:
+      return writeStandardOutput(templateFileText());
+    case CommandLine::Action::Mistake: {
+      consoleMessage(line.mistake);
+      const std::string hint = tryHelp(program);
+      consoleLines(std::span(&hint, 1));
+      return endRunEarly();
+    }
+    case CommandLine::Action::Usage:
+    case CommandLine::Action::Convert:
+      break;
+  }
+  // The columns come first, so that every start without -c or --ini leaves
+  // the template behind, whatever its command line.
+  PropertySelection selection;
+  if (std::string problem = chooseColumns(line, selection); !problem.empty()) {
+    return endRunEarly(problem);
+  }
+  if (line.action == CommandLine::Action::Usage) {
+    std::vector<std::string> lines = linesFor(program, messages::kUsageLines);
+    lines.push_back(tryHelp(program));
+    consoleLines(lines);
+    return endRunEarly();
   }
   try {
-    return convertInputs(line, selection, out);
+    return convertInputs(line, selection);
   } catch (const std::bad_alloc&) {
-    return endRunEarly(std::string(messages::kRunOutOfMemory), out);
+    return endRunEarly(std::string(messages::kRunOutOfMemory));
   }
 }
 

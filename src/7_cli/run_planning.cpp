@@ -37,6 +37,10 @@ bool isStandardOutputName(std::string_view name) {
   return name == kStandardStream || name == "/dev/stdout";
 }
 
+// Standard error carries the messages: a table there would be mixed with
+// them.
+bool isStandardErrorName(std::string_view name) { return name == "/dev/stderr"; }
+
 }  // namespace
 
 std::string tableNameFor(std::string_view auxName) {
@@ -110,8 +114,11 @@ PlannedRun planRun(const CommandLine& line, const std::vector<std::string>& list
     const bool standardOutput = isStandardOutputName(name);
     plan.mode = standardOutput ? TableMode::StandardOutput : TableMode::OneOfAll;
     plan.tables.push_back({name, standardOutput});
-    if (!standardOutput) {
+    if (isStandardErrorName(name)) {
+      refuse(messages::kTableIsStandardError, {.table = name});
+    } else if (!standardOutput) {
       const FileIdentity identity = system.identify(name);
+      if (identity.directory) refuse(messages::kTableIsDirectory, {.table = name});
       if (isInput(name, identity)) refuse(messages::kTableIsAux, {.table = name});
       if (isList(name, identity)) refuse(messages::kTableIsList, {.table = name});
     }
@@ -131,11 +138,16 @@ PlannedRun planRun(const CommandLine& line, const std::vector<std::string>& list
       }
       const std::string table = tableNameFor(input.name);
       plan.tables.push_back({table, false});
+      // A directory fails as an input, with its own message, and its table
+      // is never opened: its name ("runs/" gives "runs/.mgx") is no reason
+      // to refuse the others.
+      if (identities[i].directory) continue;
       if (isHiddenName(table)) {
         refuse(messages::kNoTableName, {.file = input.name, .table = table});
         continue;
       }
       const FileIdentity identity = system.identify(table);
+      if (identity.directory) refuse(messages::kTableIsDirectory, {.table = table});
       if (isInput(table, identity)) refuse(messages::kTableIsAux, {.table = table});
       if (isList(table, identity)) refuse(messages::kTableIsList, {.table = table});
       const auto [named, newName] = byName.emplace(sameWay(table), i);
@@ -154,6 +166,7 @@ PlannedRun planRun(const CommandLine& line, const std::vector<std::string>& list
       }
     }
   }
+  plan.format = line.format;
   const unsigned cores = std::max(1u, system.cores);
   plan.threads = line.jobs != 0 ? std::min(line.jobs, cores) : cores;
   return run;

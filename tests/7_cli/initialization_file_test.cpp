@@ -154,11 +154,141 @@ TEST(SelectionReader, KeepsTheLinesThatSelectNothing) {
   ASSERT_EQ(reader.problem(), SelectionProblem::None);
   // Blank lines and lines switched off are not typing errors.
   EXPECT_EQ(reader.unselectingLineCount(), 11u);
-  ASSERT_EQ(reader.unselectingLines().size(), SelectionReader::kUnselectingLinesKept);
+  ASSERT_EQ(reader.unselectingLines().size(), SelectionReader::kNotedLinesKept);
   EXPECT_EQ(reader.unselectingLines()[0].lineNumber, 3u);
   EXPECT_EQ(reader.unselectingLines()[0].text, "  DIPOL");
   EXPECT_EQ(reader.unselectingLines()[1].lineNumber, 7u);
   EXPECT_EQ(reader.unselectingLines()[1].text, "  typo 0");
+}
+
+}  // namespace
+}  // namespace tabrix
+
+namespace tabrix {
+namespace {
+
+using testing::positionOf;
+
+// The warnings of one line between START and STOP, which is line 2.
+std::vector<std::string> warningsOf(const std::string& line, PropertySelection& selection) {
+  testing::TemporaryDirectory d;
+  testing::writeFile(d.file("Tabrix.ini"), " START\r\n" + line + "\r\n STOP\r\n");
+  std::vector<std::string> warnings;
+  EXPECT_EQ(readPropertySelection(d.file("Tabrix.ini"), selection, warnings), "") << line;
+  for (std::string& warning : warnings) {
+    warning.replace(warning.find(d.file("Tabrix.ini")), d.file("Tabrix.ini").size(), "Tabrix.ini");
+  }
+  return warnings;
+}
+
+// A line that names its property exactly is quiet; one that selects a
+// property under another name says which, with the name it most likely
+// meant; one that selects nothing says so, with the nearest names. The
+// selection itself is the longest name found, case-sensitively.
+TEST(InitializationFileWarnings, ExplainWhatEachLineSelects) {
+  struct Case {
+    std::string line;
+    std::string_view selected;  // empty for none
+    std::string warning;        // empty for none
+  };
+  const Case cases[] = {
+      {"  HOMO LUMO GAP                = Energy difference LUMO - HOMO", "HOMO LUMO GAP", ""},
+      {"  NO. OF FILLED LEVELS", "NO. OF FILLED LEVELS", ""},
+      {"HOMO", "HOMO", ""},
+      {"  HOMO-LUMO GAP", "HOMO",
+       "warning: line 2 of Tabrix.ini 'HOMO-LUMO GAP' selects HOMO; did you mean 'HOMO LUMO GAP'?"},
+      {"  HOMO_LUMO_GAP = the gap", "HOMO",
+       "warning: line 2 of Tabrix.ini 'HOMO_LUMO_GAP' selects HOMO; did you mean 'HOMO LUMO "
+       "GAP'?"},
+      {"  HOMO  LUMO GAP", "HOMO",
+       "warning: line 2 of Tabrix.ini 'HOMO  LUMO GAP' selects HOMO; did you mean 'HOMO LUMO "
+       "GAP'?"},
+      {"  LUMOGAP", "LUMO", "warning: line 2 of Tabrix.ini 'LUMOGAP' selects LUMO"},
+      {"  HOMO energy", "HOMO", "warning: line 2 of Tabrix.ini 'HOMO energy' selects HOMO"},
+      {"  homo", "",
+       "warning: line 2 of Tabrix.ini selects no property: '  homo'; did you mean 'HOMO'?"},
+      {"  CPU TIME          = Central processor time used", "",
+       "warning: line 2 of Tabrix.ini selects no property: '  CPU TIME          = Central "
+       "processor time used'; did you mean 'CPU time'?"},
+      {"  gibberish", "", "warning: line 2 of Tabrix.ini selects no property: '  gibberish'"},
+      {"* homo", "", ""},
+      {"   ", "", ""},
+  };
+  for (const Case& c : cases) {
+    PropertySelection selection;
+    std::vector<std::string> warnings = warningsOf(c.line, selection);
+    std::erase(warnings,
+               "warning: Tabrix.ini selects no property: the table's lines will be empty");
+    EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{}
+                                          : std::vector<std::string>{c.warning})
+        << c.line;
+    EXPECT_EQ(selection.positions, c.selected.empty()
+                                       ? std::vector<std::size_t>{}
+                                       : std::vector<std::size_t>{positionOf(c.selected)})
+        << c.line;
+  }
+}
+
+TEST(InitializationFileWarnings, AreInTheOrderOfTheLinesAndCountedBeyondFive) {
+  std::string lines = "  DIPOL\r\n  HOMO-LUMO GAP\r\n  NAME\r\n";
+  for (int i = 0; i < 6; ++i) lines += "  typo\r\n  NUMBER\r\n";
+  PropertySelection selection;
+  const std::vector<std::string> warnings = warningsOf(lines, selection);
+  ASSERT_EQ(warnings.size(), 12u);
+  EXPECT_EQ(warnings[0].substr(0, 47), "warning: line 2 of Tabrix.ini selects no proper");
+  EXPECT_EQ(warnings[1].substr(0, 49), "warning: line 3 of Tabrix.ini 'HOMO-LUMO GAP' sel");
+  EXPECT_EQ(warnings[2], "warning: line 5 of Tabrix.ini selects no property: '  typo'");
+  EXPECT_EQ(warnings[3], "warning: line 6 of Tabrix.ini 'NUMBER' selects NUM");
+  EXPECT_EQ(warnings[10], "warning: 2 more lines of Tabrix.ini select no property");
+  EXPECT_EQ(warnings[11],
+            "warning: 2 more lines of Tabrix.ini select a property they do not name exactly");
+}
+
+// Line ends of every kind, also mixed and split between pieces: CR alone
+// ends a line as LF and CR LF do.
+TEST(SelectionReader, TakesCarriageReturnsAloneAsLineEnds) {
+  const std::vector<std::string> texts = {
+      " START\r  NAME\r  DIPOLE\r STOP\r",
+      " START\r\n  NAME\n  DIPOLE\r STOP",
+      " START\n\r  NAME\r\r\n  DIPOLE\n\n STOP\n",
+  };
+  for (const std::string& text : texts) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, text.size()}) {
+      SelectionReader reader;
+      for (std::size_t at = 0; at < text.size() && reader.feed(text.substr(at, piece));
+           at += piece) {
+      }
+      reader.finish();
+      EXPECT_EQ(reader.problem(), SelectionProblem::None) << piece;
+      EXPECT_EQ(reader.selection().positions,
+                (std::vector<std::size_t>{positionOf("NAME"), positionOf("DIPOLE")}))
+          << piece;
+      EXPECT_EQ(reader.unselectingLineCount(), 0u) << piece;
+    }
+  }
+  // CR LF is one line end: DIPOL stands on line 3.
+  SelectionReader reader;
+  reader.feed(" START\r\n  NAME\r\n  DIPOL\r\n STOP\r\n");
+  reader.finish();
+  ASSERT_EQ(reader.unselectingLines().size(), 1u);
+  EXPECT_EQ(reader.unselectingLines()[0].lineNumber, 3u);
+}
+
+TEST(ColumnList, NamesEveryPropertyWithItsColumnsUnitsAndDescription) {
+  const std::string list = columnListText();
+  std::size_t lines = 0;
+  for (const char c : list) lines += c == '\n' ? 1 : 0;
+  EXPECT_EQ(lines, kPropertyCount);
+  EXPECT_EQ(list.substr(0, list.find('\n', list.find('\n') + 1) + 1),
+            "NUM\tNUM\tThe number of the molecules (the first molecule is number 1)\n"
+            "NAME\tNAME\tName of the molecule\n");
+  for (const std::string_view line :
+       {"HEAT OF FORMATION (KJ/mol)\tHEAT OF FORMATION (KJ/mol)\tHeat of formation, in KJ/mol\n",
+        "\nPKA\tPKA ATOM, PKA VALUE\tpKa, most ionizable hydrogen only\n",
+        "\nNO. OF FILLED LEVELS\tNO. OF FILLED LEVELS\t\n",
+        "\nCPU time\tCPU time (sec)\tCentral processor time used\n"}) {
+    EXPECT_NE(list.find(line), std::string::npos) << line;
+  }
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ FileIdentity file(std::uint64_t number, std::uint64_t size = 100) {
   return {true, 1, number, true, false, size};
 }
 
+FileIdentity folder(std::uint64_t number) { return {true, 1, number, false, true, 0}; }
+
 CommandLine commandLine(std::vector<std::string> files, std::optional<std::string> output = {},
                         std::optional<std::string> list = {}, unsigned jobs = 0) {
   CommandLine line;
@@ -124,7 +126,8 @@ TEST(RunPlan, Refusals) {
   const PlanningSystem system =
       systemWith({{"x.aux", file(1)}, {"y.aux", file(1)}, {"list.txt", file(3)},
                   {"w.aux", file(4)}, {"w.mgx", file(5)}, {"links/w.mgx", file(5)},
-                  {"links/w.aux", file(6)}});
+                  {"links/w.aux", file(6)}, {"outdir", folder(7)}, {"t.aux", file(8)},
+                  {"t.mgx", folder(9)}, {"runs/", folder(10)}, {"runs", folder(10)}});
   struct Case {
     const char* name;
     CommandLine line;
@@ -161,9 +164,27 @@ TEST(RunPlan, Refusals) {
        {fill(messages::kNoTableName, {.file = "runs/.aux", .table = "runs/.mgx"})}},
       {"standard input twice", commandLine({"-"}, {}, "-"), {},
        {std::string(messages::kStandardInputTwice)}},
+      {"the output is a directory", commandLine({"x.aux"}, "outdir"), {},
+       {fill(messages::kTableIsDirectory, {.table = "outdir"})}},
+      {"an input's table is a directory", commandLine({"t.aux"}), {},
+       {fill(messages::kTableIsDirectory, {.table = "t.mgx"})}},
+      {"the output is standard error", commandLine({"x.aux"}, "/dev/stderr"), {},
+       {fill(messages::kTableIsStandardError, {.table = "/dev/stderr"})}},
+      // A directory as an input fails as an input, whatever its table's
+      // name would be: "runs/" would give a hidden one.
+      {"an input is a directory", commandLine({"runs/", "runs", "x.aux"}), {}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(planRun(c.line, c.listed, system).refusals, c.refusals) << c.name;
+  }
+}
+
+TEST(RunPlan, TakesTheFormOfTheTable) {
+  const PlanningSystem system = systemWith({{"a.aux", file(1)}});
+  for (const TableFormat format : {TableFormat::Mgx, TableFormat::Csv, TableFormat::Tsv}) {
+    CommandLine line = commandLine({"a.aux"});
+    line.format = format;
+    EXPECT_EQ(planRun(line, {}, system).plan.format, format);
   }
 }
 

@@ -182,12 +182,11 @@ TEST(ManyFiles, EachGetsItsOwnTableAndAFailingOneLetsTheOthersGoOn) {
   writeFile(d.file("empty.mgx"), "an old table\r\n");
   const RunResult result = runTabrix(d, {"a.aux", "missing.aux", "empty.aux", "c.aux"});
   EXPECT_EQ(result.exitStatus, 1);
-  // The messages in the order of the files, and one pause at the end.
-  EXPECT_EQ(result.standardOutput,
-            "  AUX file 'missing.aux' does not exist\n"
-            "  AUX file 'empty.aux' exists, but does not contain any lines\n");
-  EXPECT_GE(result.seconds, kPauseSeconds);
-  EXPECT_LT(result.seconds, 2 * kPauseSeconds);
+  // The messages in the order of the files.
+  EXPECT_EQ(result.standardError,
+            messageLines({"AUX file 'missing.aux' does not exist",
+                          "AUX file 'empty.aux' exists, but does not contain any lines"}));
+  EXPECT_EQ(result.standardOutput, "");
   EXPECT_TRUE(readFile(d.file("a.mgx")) == expectedTable("closed_shell_propanal"));
   EXPECT_TRUE(readFile(d.file("c.mgx")) == expectedTable("multi_three_jobs"));
   EXPECT_EQ(readFile(d.file("empty.mgx")), "an old table\r\n");
@@ -204,9 +203,9 @@ TEST(CombinedTable, AFailingFileIsNamedAndAddsNoRow) {
   writeFile(d.file("cut.aux.gz"), packed.substr(0, packed.size() / 2));
   const RunResult result = runTabrix(d, {"-o", "all.mgx", "a.aux", "cut.aux.gz", "nothing.aux", "c.aux"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(unwrapped(result.standardOutput).substr(0, 47),
-            "  AUX file 'cut.aux.gz' could not be decompress");
-  EXPECT_NE(result.standardOutput.find("  AUX file 'nothing.aux' does not exist\n"),
+  EXPECT_EQ(result.standardError.substr(0, 53),
+            "Tabrix: AUX file 'cut.aux.gz' could not be decompress");
+  EXPECT_NE(result.standardError.find("\nTabrix: AUX file 'nothing.aux' does not exist\n"),
             std::string::npos);
   EXPECT_EQ(readFile(d.file("all.mgx")),
             "NUM\tFILE\tNAME\r\n-\t-\t-\r\n"
@@ -222,8 +221,8 @@ TEST(CombinedTable, WhenEveryFileFailsTheOldTableIsKept) {
   writeFile(d.file("all.mgx"), "an old table\r\n");
   const RunResult result = runTabrix(d, {"-o", "all.mgx", "x.aux", "y.aux"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.standardOutput,
-            "  AUX file 'x.aux' does not exist\n  AUX file 'y.aux' does not exist\n");
+  EXPECT_EQ(result.standardError, messageLines({"AUX file 'x.aux' does not exist",
+                                                "AUX file 'y.aux' does not exist"}));
   EXPECT_EQ(readFile(d.file("all.mgx")), "an old table\r\n");
 }
 
@@ -234,8 +233,8 @@ TEST(CombinedTable, ThatIsOneOfTheAuxFilesIsRefusedAndNothingIsWritten) {
   writeFile(d.file("b.aux"), fixture("symmetric_allene"));
   const RunResult result = runTabrix(d, {"-o", "b.aux", "a.aux", "b.aux"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.standardOutput,
-            "  The output file 'b.aux' is the AUX file itself; nothing was written\n");
+  EXPECT_EQ(result.standardError,
+            messageLines({"The output file 'b.aux' is the AUX file itself; nothing was written"}));
   EXPECT_EQ(readFile(d.file("b.aux")), fixture("symmetric_allene"));
   EXPECT_FALSE(exists(d.file("a.mgx")));
 }
@@ -251,7 +250,7 @@ TEST(CombinedTable, GoesToStandardOutputWithMessagesOnStandardError) {
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.standardOutput,
             "NUM\tFILE\tNAME\r\n-\t-\t-\r\n1\ta.aux\tPropanal\r\n2\t-\tAllene\r\n");
-  EXPECT_EQ(result.standardError, "  AUX file 'gone.aux' does not exist\n");
+  EXPECT_EQ(result.standardError, messageLines({"AUX file 'gone.aux' does not exist"}));
 }
 
 TEST(FilesFrom, ReadsNamesOneALineFromAFileOrStandardInput) {
@@ -306,8 +305,8 @@ TEST(FilesFrom, ProblemsWithTheListAreNamed) {
   writeFile(d.file("all.mgx"), "an old table\r\n");
   RunResult result = runTabrix(d, {"-o", "all.mgx", "--files-from", "nolist.txt", "a.aux"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(unwrapped(result.standardOutput).substr(0, 46),
-            "  The list of files 'nolist.txt' cannot be rea");
+  EXPECT_EQ(result.standardError.substr(0, 52),
+            "Tabrix: The list of files 'nolist.txt' cannot be rea");
   // The list is part of the table's files: without it the table is not
   // whole, and the old one stays.
   EXPECT_EQ(readFile(d.file("all.mgx")), "an old table\r\n");
@@ -316,17 +315,17 @@ TEST(FilesFrom, ProblemsWithTheListAreNamed) {
   writeFile(d.file("binary.dat"), std::string(200000, 'x'));
   result = runTabrix(d, {"-o", "all.mgx", "--files-from", "binary.dat"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(unwrapped(result.standardOutput),
-            "  The list of files 'binary.dat' cannot be read: a line is longer than any file "
-            "name; is it a list of names?\n");
+  EXPECT_EQ(result.standardError,
+            messageLines({"The list of files 'binary.dat' cannot be read: a line is longer than "
+                          "any file name; is it a list of names?"}));
 
   RunOptions options;
   options.standardInput = "a.aux\n";
   result = runTabrix(d, {"--files-from", "-", "-"}, options);
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(unwrapped(result.standardError),
-            "  Standard input can be read only once: name '-' once, as an AUX file or as the "
-            "list of files\n");
+  EXPECT_EQ(result.standardError,
+            messageLines({"Standard input can be read only once: name '-' once, as an AUX file "
+                          "or as the list of files"}));
 }
 
 struct ArchiveCase {
@@ -357,14 +356,14 @@ TEST_P(Archive, ContributesEachAuxMemberInArchiveOrder) {
   if (windowsTarget()) {
     // The Windows build is made without libarchive.
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(unwrapped(result.standardOutput)
+    EXPECT_NE(result.standardError
                   .find("' is a " + std::string(c.format == ArchiveFormat::Zip ? "zip" : "tar") +
                         " archive, which this build of Tabrix cannot read\n"),
               std::string::npos)
-        << result.standardOutput;
+        << result.standardError;
     return;
   }
-  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   const std::string p = c.name + ":run/";
   EXPECT_EQ(readFile(d.file("all.mgx")),
             "NUM\tFILE\tNAME\r\n-\t-\t-\r\n"
@@ -394,7 +393,7 @@ TEST_P(Archive, AFailingMemberIsNamedAndTheOthersGoOn) {
                                    {"b.aux", fixture("symmetric_allene")}}));
   const RunResult result = runTabrix(d, {c.name});
   EXPECT_EQ(result.exitStatus, 1);
-  const std::string messages = unwrapped(result.standardOutput);
+  const std::string& messages = result.standardError;
   EXPECT_NE(messages.find("AUX file '" + c.name + ":cut.aux.gz' could not be decompressed"),
             std::string::npos)
       << messages;
@@ -429,8 +428,8 @@ TEST(Archive, ThatIsCutOffKeepsTheMembersReadBefore) {
   writeFile(d.file("cut.tar"), tar.substr(0, tar.size() / 2));
   const RunResult result = runTabrix(d, {"-o", "all.mgx", "cut.tar"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(unwrapped(result.standardOutput).substr(0, 59),
-            "  AUX file 'cut.tar' could not be read as an archive: Trunc");
+  EXPECT_EQ(result.standardError.substr(0, 65),
+            "Tabrix: AUX file 'cut.tar' could not be read as an archive: Trunc");
   EXPECT_EQ(readFile(d.file("all.mgx")),
             "NUM\tFILE\tNAME\r\n-\t-\t-\r\n1\tcut.tar:a.aux\tPropanal\r\n");
 }
@@ -461,8 +460,8 @@ TEST(InitializationFileOption, IsUsedInsteadOfTabrixIniAndNeverCreated) {
   writeFile(d.file("a.mgx"), "an old table\r\n");
   result = runTabrix(d, {"--ini=missing.ini", "a.aux"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(unwrapped(result.standardOutput).substr(0, 56),
-            "  The initialization file 'missing.ini' cannot be read: ");
+  EXPECT_EQ(result.standardError.substr(0, 62),
+            "Tabrix: The initialization file 'missing.ini' cannot be read: ");
   EXPECT_FALSE(exists(d.file("missing.ini")));
   EXPECT_FALSE(exists(d.file("Tabrix.ini")));
   EXPECT_EQ(readFile(d.file("a.mgx")), "an old table\r\n");
@@ -471,35 +470,53 @@ TEST(InitializationFileOption, IsUsedInsteadOfTabrixIniAndNeverCreated) {
 struct OptionCase {
   std::string name;
   std::vector<std::string> arguments;
-  std::string console;
+  std::string message;
 };
 
 class Options : public ::testing::TestWithParam<OptionCase> {};
 
-TEST_P(Options, AMistakeGetsItsMessageAndTheUsageAndTouchesNoFile) {
+TEST_P(Options, AMistakeGetsItsMessageAndTheHintToHelpAndTouchesNoFile) {
   const OptionCase& c = GetParam();
   TemporaryDirectory d;
   writeFile(d.file("a.aux"), fixture("closed_shell_propanal"));
   const RunResult result = runTabrix(d, c.arguments);
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.standardOutput, c.console + kUsageText);
-  EXPECT_GE(result.seconds, kPauseSeconds);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, messageLines({c.message}) + kTryHelpLine);
   EXPECT_FALSE(exists(d.file("a.mgx")));
+  EXPECT_FALSE(exists(d.file("utput")));
   EXPECT_FALSE(exists(d.file("Tabrix.ini")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Mistakes, Options,
     ::testing::Values(
-        OptionCase{"UnknownOption", {"--frobnicate", "a.aux"}, "  Tabrix has no option '--frobnicate'\n"},
-        OptionCase{"OptionAfterTheFiles", {"a.aux", "-o", "all.mgx"},
-                   "  The option '-o' comes after a file: options come before the files, and '--'\n"
-                   "  before a file named like an option\n"},
-        OptionCase{"LastOptionWithoutValue", {"-o"}, "  The option '-o' needs a value\n"},
+        OptionCase{"UnknownOption", {"--frobnicate", "a.aux"},
+                   "Tabrix has no option '--frobnicate'"},
+        OptionCase{"UnknownShortOption", {"-V"}, "Tabrix has no option '-V'"},
+        OptionCase{"UnknownOptionAfterTheFiles", {"a.aux", "--versio"},
+                   "Tabrix has no option '--versio'"},
+        OptionCase{"LastOptionWithoutValue", {"-o"}, "The option '-o' needs a value"},
+        OptionCase{"EmptyOutputName", {"-o", "", "a.aux"},
+                   "The option '-o' is given an empty name, which names no file"},
+        OptionCase{"EmptyListName", {"--files-from=", "a.aux"},
+                   "The option '--files-from' is given an empty name, which names no file"},
+        // Not "-o utput": a long option with one dash is refused.
+        OptionCase{"LongOptionWithOneDash", {"-output", "x", "a.aux"},
+                   "The option '-output' has one dash: a long option has two, as in '--output'"},
+        OptionCase{"FlagWithAValue", {"--null=yes", "a.aux"}, "The option '--null' takes no value"},
         OptionCase{"JobsNotANumber", {"-j", "many", "a.aux"},
-                   "  The number of jobs 'many' is not a whole number of 1 or more\n"},
-        OptionCase{"NoJobs", {"--jobs=0", "a.aux"},
-                   "  The number of jobs '0' is not a whole number of 1 or more\n"}),
+                   "The number of jobs 'many' is not a whole number of 1 or more"},
+        OptionCase{"NoJobs", {"a.aux", "--jobs=0"},
+                   "The number of jobs '0' is not a whole number of 1 or more"},
+        OptionCase{"UnknownFormat", {"--format", "xlsx", "a.aux"},
+                   "The table format 'xlsx' is not one of mgx, csv and tsv"},
+        OptionCase{"UnknownColumn", {"-c", "NAME,HOMOS", "a.aux"},
+                   "No property is named 'HOMOS'; did you mean 'HOMO'?"},
+        OptionCase{"NoColumns", {"--columns", " , ", "a.aux"},
+                   "The option '--columns' names no property"},
+        OptionCase{"ColumnsAndIni", {"-c", "NAME", "--ini", "x.ini", "a.aux"},
+                   "The options --columns and --ini both choose the columns: give one of them"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Options, DoubleDashEndsThemForAFileNamedLikeOne) {

@@ -115,9 +115,10 @@ TEST(BrokenInput, HugeLinesAndBlocksConvertUnderAMemoryLimit) {
   std::string numbers = " START OF KYRAL FILE\n TITLE=\"one block\"\n"
                         " MOLECULAR_ORBITAL_OCCUPANCIES[999999999]=\n EIGENVALUES[999999999]=\n";
   while (numbers.size() < (48u << 20)) numbers += " 2.0000 2.0000 2.0000 2.0000 2.0000 2.0000\n";
+  numbers += " END OF KYRAL FILE\n";
   const std::vector<Case> cases = {
       {"a Tabrix.ini line of 160 MB", std::string(160u << 20, 'x') + "\n" + template_,
-       " START OF KYRAL FILE\n TITLE=\"t\"\n", "NAME\tCOMMENT\r\n-\t-\r\nt\t\r\n"},
+       " START OF KYRAL FILE\n TITLE=\"t\"\n END OF KYRAL FILE\n", "NAME\tCOMMENT\r\n-\t-\r\nt\t\r\n"},
       {"a block of 48 MB of numbers under two huge counts", template_, numbers,
        "NAME\tCOMMENT\r\n-\t-\r\none block\t\r\n"},
   };
@@ -129,7 +130,7 @@ TEST(BrokenInput, HugeLinesAndBlocksConvertUnderAMemoryLimit) {
     limits.addressSpaceLimit = 200u << 20;
     const RunResult result = runTabrix(d, {"in.aux"}, limits);
     EXPECT_EQ(result.exitStatus, 0) << c.name;
-    EXPECT_EQ(result.standardOutput, "") << c.name;
+    EXPECT_EQ(result.standardOutput + result.standardError, "") << c.name;
     EXPECT_EQ(readFile(d.file("in.mgx")), c.table) << c.name;
   }
 #endif

@@ -20,7 +20,7 @@ TEST(Examples, EachExampleGivesItsExpectedTable) {
     }
     const RunResult result = runTabrix(d, {name + ".aux"});
     EXPECT_EQ(result.exitStatus, 0) << name;
-    EXPECT_EQ(result.standardOutput, "") << name;
+    EXPECT_EQ(result.standardOutput + result.standardError, "") << name;
     const std::string expected = readFile((entry.path() / (name + ".expected.mgx")).string());
     const std::string actual = readFile(d.file(name + ".mgx"));
     EXPECT_EQ(actual, expected) << name << ": " << firstDifference(expected, actual);

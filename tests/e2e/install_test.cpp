@@ -56,11 +56,16 @@ std::string manualText() {
 }
 
 std::string withPlaceholders(std::string_view message) {
-  std::string text = messages::fill(
-      message, {.file = "FILE", .table = "TABLE", .reason = "REASON", .line = "LINE", .text = "TEXT"});
+  std::string text = messages::fill(message, {.file = "FILE",
+                                              .table = "TABLE",
+                                              .reason = "REASON",
+                                              .line = "LINE",
+                                              .text = "TEXT",
+                                              .property = "PROPERTY",
+                                              .program = "PROGRAM"});
   // The page's text is read without its quotation marks.
   std::erase(text, '"');
-  return text.substr(text.find_first_not_of(' '));
+  return text;
 }
 
 TEST(ManualPage, ListsEveryPropertyAndEveryMessage) {

@@ -21,14 +21,17 @@ struct RunCase {
   std::string name;
   std::function<void(const TemporaryDirectory&)> setUp;
   std::vector<std::string> arguments;
-  std::string console;
+  // What standard output shows: nothing but what the user asked for.
+  std::string output;
   int exitStatus;
   // What must hold in the directory afterwards.
   std::function<void(const TemporaryDirectory&)> check;
-  // The case needs a POSIX file kind or message (a FIFO, /dev/full, the
-  // system's own reason text).
+  // The case needs a POSIX file kind, name or message (a FIFO, /dev/full,
+  // trailing blanks, which Windows drops from names, the system's own
+  // reason text).
   bool posixOnly = false;
-  // Standard error besides the note of a template just written.
+  // Standard error besides the note of a template just written: every
+  // message.
   std::string errors = {};
 };
 
@@ -43,15 +46,11 @@ TEST_P(ProgramRun, ConsoleStatusAndFiles) {
   if (c.setUp) c.setUp(directory);
   const bool hadTemplate = exists(directory.file("Tabrix.ini"));
   const RunResult result = runTabrix(directory, c.arguments);
-  EXPECT_EQ(result.standardOutput, c.console);
+  EXPECT_EQ(result.standardOutput, c.output);
   // A run that writes the template says so on standard error.
   const bool wroteTemplate = !hadTemplate && exists(directory.file("Tabrix.ini"));
   EXPECT_EQ(result.standardError, (wroteTemplate ? kTemplateNote : "") + c.errors);
   EXPECT_EQ(result.exitStatus, c.exitStatus);
-  // An early end pauses before it exits; --help and --version do not.
-  if (c.exitStatus != 0) {
-    EXPECT_GE(result.seconds, kPauseSeconds);
-  }
   if (c.check) c.check(directory);
 }
 
@@ -66,72 +65,91 @@ void expectTemplateWritten(const TemporaryDirectory& d) {
 const std::string kIniWithoutStart = " a start in lower case\r\n  NAME\r\n STOP\r\n";
 
 std::vector<RunCase> earlyEnds() {
+  const auto says = [](const std::string& message) { return messageLines({message}); };
   return {
-      {"NoArgumentShowsUsageAndWritesTheTemplate", nullptr, {}, kUsageText, 1,
-       expectTemplateWritten},
-      {"MissingAuxFile", nullptr, {"x.aux"}, "  AUX file 'x.aux' does not exist\n", 1,
-       [](auto& d) { EXPECT_FALSE(exists(d.file("x.mgx"))); }},
-      {"MissingAuxFileNamedOutsideTheAnsiCodePage", nullptr, {"\xCE\xA9mega_\xC3\xA9.aux"},
-       "  AUX file '\xCE\xA9mega_\xC3\xA9.aux' does not exist\n", 1, nullptr},
-      {"MissingAuxFileNamedWithoutTrailingBlanks", nullptr, {"x.aux   "},
-       "  AUX file 'x.aux' does not exist\n", 1, nullptr},
-      {"AuxFileIsADirectory", [](auto& d) { mkdir(d.file("d.aux").c_str(), 0755); }, {"d.aux"},
-       "  AUX file 'd.aux' exists, but is not available for reading\n", 1,
-       [](auto& d) { EXPECT_FALSE(exists(d.file("d.mgx"))); }},
-      {"EmptyAuxFile", [](auto& d) { writeFile(d.file("e.aux"), ""); }, {"e.aux"},
-       "  AUX file 'e.aux' exists, but does not contain any lines\n", 1,
-       [](auto& d) { EXPECT_FALSE(exists(d.file("e.mgx"))); }},
+      {"NoArgumentShowsUsageAndWritesTheTemplate", nullptr, {}, "", 1, expectTemplateWritten,
+       false, kUsageText + kTryHelpLine},
+      {"MissingAuxFile", nullptr, {"x.aux"}, "", 1,
+       [](auto& d) { EXPECT_FALSE(exists(d.file("x.mgx"))); }, false,
+       says("AUX file 'x.aux' does not exist")},
+      {"MissingAuxFileNamedOutsideTheAnsiCodePage", nullptr, {"\xCE\xA9mega_\xC3\xA9.aux"}, "", 1,
+       nullptr, false, says("AUX file '\xCE\xA9mega_\xC3\xA9.aux' does not exist")},
+      // A name is used as given: "x.aux   " is not x.aux.
+      {"NameWithTrailingBlanksIsNotTheNameWithout", [](auto& d) { propanalAs(d, "x.aux"); },
+       {"x.aux   "}, "", 1,
+       [](auto& d) {
+         EXPECT_FALSE(exists(d.file("x.mgx")));
+         EXPECT_FALSE(exists(d.file("x.mgx   ")));
+       },
+       true, says("AUX file 'x.aux   ' does not exist")},
+      {"AuxFileIsADirectory", [](auto& d) { mkdir(d.file("d.aux").c_str(), 0755); }, {"d.aux"}, "",
+       1, [](auto& d) { EXPECT_FALSE(exists(d.file("d.mgx"))); }, false,
+       says("AUX file 'd.aux' is a directory")},
+      {"AuxFileIsADirectoryNamedWithASlash", [](auto& d) { mkdir(d.file("runs").c_str(), 0755); },
+       {"runs/"}, "", 1, [](auto& d) { EXPECT_FALSE(exists(d.file("runs/.mgx"))); }, false,
+       says("AUX file 'runs/' is a directory")},
+      {"EmptyAuxFile", [](auto& d) { writeFile(d.file("e.aux"), ""); }, {"e.aux"}, "", 1,
+       [](auto& d) { EXPECT_FALSE(exists(d.file("e.mgx"))); }, false,
+       says("AUX file 'e.aux' exists, but does not contain any lines")},
       {"AuxFileIsAFifoWithoutWriter", [](auto& d) { mkfifo(d.file("f.aux").c_str(), 0644); },
-       {"f.aux"}, "  AUX file 'f.aux' exists, but does not contain any lines\n", 1, nullptr, true},
+       {"f.aux"}, "", 1, nullptr, true,
+       says("AUX file 'f.aux' exists, but does not contain any lines")},
       {"TableNameIsADirectory",
        [](auto& d) {
          propanalAs(d, "t.aux");
          mkdir(d.file("t.mgx").c_str(), 0755);
        },
-       {"t.aux"}, "  The output file 't.mgx' cannot be written to. Is it already in use?\n", 1,
-       nullptr},
+       {"t.aux"}, "", 1, nullptr, false, says("The output file 't.mgx' is a directory")},
+      {"OutputIsADirectory",
+       [](auto& d) {
+         propanalAs(d, "t.aux");
+         mkdir(d.file("outdir").c_str(), 0755);
+       },
+       {"-o", "outdir", "t.aux"}, "", 1, nullptr, false,
+       says("The output file 'outdir' is a directory")},
       {"ArgumentEndingInMgxWouldOverwriteTheAuxFile", [](auto& d) { propanalAs(d, "r.mgx"); },
-       {"r.mgx"}, "  The output file 'r.mgx' is the AUX file itself; nothing was written\n", 1,
-       [](auto& d) { EXPECT_EQ(readFile(d.file("r.mgx")), kPropanal); }},
+       {"r.mgx"}, "", 1, [](auto& d) { EXPECT_EQ(readFile(d.file("r.mgx")), kPropanal); }, false,
+       says("The output file 'r.mgx' is the AUX file itself; nothing was written")},
       {"TableNameLinkedToTheAuxFile",
        [](auto& d) {
          propanalAs(d, "s.aux");
          ASSERT_EQ(symlink("s.aux", d.file("s.mgx").c_str()), 0);
        },
-       {"s.aux"}, "  The output file 's.mgx' is the AUX file itself; nothing was written\n", 1,
-       [](auto& d) { EXPECT_EQ(readFile(d.file("s.aux")), kPropanal); }},
+       {"s.aux"}, "", 1, [](auto& d) { EXPECT_EQ(readFile(d.file("s.aux")), kPropanal); }, false,
+       says("The output file 's.mgx' is the AUX file itself; nothing was written")},
       {"TableFileOnAFullDisk",
        [](auto& d) {
          propanalAs(d, "full.aux");
          ASSERT_EQ(symlink("/dev/full", d.file("full.mgx").c_str()), 0);
        },
-       {"full.aux"}, "  The output file 'full.mgx' could not be written: No space left on device\n",
-       1, [](auto& d) { EXPECT_EQ(readFile(d.file("full.aux")), kPropanal); }, true},
+       {"full.aux"}, "", 1, [](auto& d) { EXPECT_EQ(readFile(d.file("full.aux")), kPropanal); },
+       true, says("The output file 'full.mgx' could not be written: No space left on device")},
       {"InitializationFileWithoutStart",
        [](auto& d) {
          writeFile(d.file("Tabrix.ini"), kIniWithoutStart);
          propanalAs(d, "p.aux");
        },
-       {"p.aux"}, "  The initialization file 'Tabrix.ini' has no START line\n", 1,
+       {"p.aux"}, "", 1,
        [](auto& d) {
          EXPECT_EQ(readFile(d.file("Tabrix.ini")), kIniWithoutStart);
          EXPECT_FALSE(exists(d.file("p.mgx")));
-       }},
+       },
+       false, says("The initialization file 'Tabrix.ini' has no START line")},
       {"InitializationFileWithoutStopComesBeforeTheArgumentCount",
-       [](auto& d) { writeFile(d.file("Tabrix.ini"), " START\r\n  NAME\r\n"); }, {},
-       "  The initialization file 'Tabrix.ini' has no STOP line after its START line\n", 1,
-       nullptr},
+       [](auto& d) { writeFile(d.file("Tabrix.ini"), " START\r\n  NAME\r\n"); }, {}, "", 1,
+       nullptr, false,
+       says("The initialization file 'Tabrix.ini' has no STOP line after its START line")},
       {"InitializationFileIsADirectory", [](auto& d) { mkdir(d.file("Tabrix.ini").c_str(), 0755); },
-       {"p.aux"}, "  The initialization file 'Tabrix.ini' cannot be read: Is a directory\n", 1,
-       nullptr, true},
+       {"p.aux"}, "", 1, nullptr, true,
+       says("The initialization file 'Tabrix.ini' cannot be read: Is a directory")},
       // Read without end, /dev/zero would hang the run or fill the memory.
       {"InitializationFileIsALinkToDevZero",
        [](auto& d) {
          propanalAs(d, "p.aux");
          ASSERT_EQ(symlink("/dev/zero", d.file("Tabrix.ini").c_str()), 0);
        },
-       {"p.aux"}, "  The initialization file 'Tabrix.ini' is not a text file: it holds a NUL byte\n",
-       1, [](auto& d) { EXPECT_FALSE(exists(d.file("p.mgx"))); }, true},
+       {"p.aux"}, "", 1, [](auto& d) { EXPECT_FALSE(exists(d.file("p.mgx"))); }, true,
+       says("The initialization file 'Tabrix.ini' is not a text file: it holds a NUL byte")},
   };
 }
 
@@ -146,9 +164,11 @@ std::vector<RunCase> normalEnds() {
          expectTemplateWritten(d);
          EXPECT_EQ(readFile(d.file("propanal.mgx")), kPropanalTable);
        }},
-      {"TrailingBlanksOfTheArgumentAreIgnored", [](auto& d) { propanalAs(d, "b.aux"); },
+      // The name as given, trailing blanks and all; the extension "aux  "
+      // gives way to .mgx.
+      {"ANameWithTrailingBlanksIsUsedAsGiven", [](auto& d) { propanalAs(d, "b.aux  "); },
        {"b.aux  "}, "", 0,
-       [](auto& d) { EXPECT_EQ(readFile(d.file("b.mgx")), kPropanalTable); }},
+       [](auto& d) { EXPECT_EQ(readFile(d.file("b.mgx")), kPropanalTable); }, true},
       {"ANameWithoutExtensionGetsMgxAdded", [](auto& d) { propanalAs(d, "ab"); }, {"ab"}, "", 0,
        [](auto& d) { EXPECT_EQ(readFile(d.file("ab.mgx")), kPropanalTable); }},
       {"TheExtensionIsReplacedWhateverItIs", [](auto& d) { propanalAs(d, "run1.out"); },
@@ -187,7 +207,8 @@ std::vector<RunCase> normalEnds() {
        },
        {"t.aux"}, "", 0,
        [](auto& d) { EXPECT_EQ(readFile(d.file("t.mgx")), "NAME\r\n-\r\nPropanal\r\n"); }, false,
-       "Tabrix: warning: line 3 of Tabrix.ini selects no property: '  DIPOL'\n"},
+       "Tabrix: warning: line 3 of Tabrix.ini selects no property: '  DIPOL'; did you mean "
+       "'DIPOLE'?\n"},
       {"InitializationFileThatSelectsNothing",
        [](auto& d) {
          propanalAs(d, "t.aux");
@@ -229,7 +250,7 @@ std::vector<RunCase> normalEnds() {
       {"HelpShowsUsageAndOptionsWithoutPauseOrFiles", nullptr, {"--help"}, kHelpText, 0,
        [](auto& d) { EXPECT_FALSE(exists(d.file("Tabrix.ini"))); }},
       {"ShortHelp", nullptr, {"-h"}, kHelpText, 0, nullptr},
-      {"Version", nullptr, {"--version"}, "  Tabrix " TABRIX_VERSION "\n", 0, nullptr},
+      {"Version", nullptr, {"--version"}, "Tabrix " TABRIX_VERSION "\n", 0, nullptr},
   };
 }
 
@@ -250,7 +271,8 @@ TEST(ProgramRunPermissions, UnreadableAuxFile) {
     EXPECT_EQ(readFile(d.file("u.mgx")), kPropanalTable);
   } else {
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardOutput, "  AUX file 'u.aux' cannot be opened: Permission denied\n");
+    EXPECT_EQ(result.standardError,
+              messageLines({"AUX file 'u.aux' cannot be opened: Permission denied"}));
     EXPECT_FALSE(exists(d.file("u.mgx")));
   }
 }
@@ -268,25 +290,51 @@ TEST(ProgramRunPermissions, ReadOnlyTableFile) {
     EXPECT_EQ(readFile(d.file("w.mgx")), kPropanalTable);
   } else {
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardOutput,
-              "  The output file 'w.mgx' cannot be opened: Permission denied\n");
+    EXPECT_EQ(result.standardError,
+              messageLines({"The output file 'w.mgx' cannot be opened: Permission denied"}));
     EXPECT_EQ(readFile(d.file("w.mgx")), "kept\r\n");
   }
   EXPECT_EQ(readFile(d.file("w.aux")), kPropanal);
 }
 
-TEST(ProgramRunPermissions, InitializationFileThatCannotBeCreated) {
+// A working directory that has been removed takes no new file, whoever
+// runs the test: Tabrix.ini cannot be created there.
+TEST(ProgramRunPermissions, AFolderThatTakesNoFileStillConverts) {
   TABRIX_SKIP_ON_WINDOWS_TARGET();
-  // A working directory that has been removed takes no new file, whoever
-  // runs the test.
   TemporaryDirectory d;
+  propanalAs(d, "p.aux");
   const std::string gone = d.file("gone");
-  mkdir(gone.c_str(), 0755);
-  const RunResult result = runProgram(tabrixProgram(), {"p.aux"}, {gone, true});
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.standardOutput,
-            "  The initialization file 'Tabrix.ini' cannot be created: No such file or\n"
-            "  directory\n");
+  const std::string table = d.file("p.mgx");
+  const std::string aux = d.file("p.aux");
+  const std::string columns = d.file("columns.ini");
+  writeFile(columns, " START\r\n  NUM\r\n  NAME\r\n STOP\r\n");
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string errors;
+    std::string table;
+  };
+  const std::vector<Case> cases = {
+      // Without Tabrix.ini, a warning, and the template's columns.
+      {"no Tabrix.ini", {"-o", table, aux},
+       messageLines({"warning: the initialization file 'Tabrix.ini' cannot be created: No such "
+                     "file or directory; the template's columns are used"}),
+       kPropanalTable},
+      {"columns on the command line", {"-c", "num,name", "-o", table, aux}, "",
+       "NUM\tNAME\r\n-\t-\r\n1\tPropanal\r\n"},
+      {"another initialization file", {"--ini", columns, "-o", table, aux}, "",
+       "NUM\tNAME\r\n-\t-\r\n1\tPropanal\r\n"},
+  };
+  for (const Case& c : cases) {
+    mkdir(gone.c_str(), 0755);
+    RunOptions options;
+    options.workingDirectory = gone;
+    options.removeWorkingDirectory = true;
+    const RunResult result = runProgram(tabrixProgram(), c.arguments, options);
+    EXPECT_EQ(result.exitStatus, 0) << c.name;
+    EXPECT_EQ(result.standardError, c.errors) << c.name;
+    EXPECT_EQ(readFile(table), c.table) << c.name;
+  }
 }
 
 TEST(ProgramRunTypical, ThreeMoleculesWithTheTemplate) {

@@ -48,9 +48,9 @@ TEST(CompressedAuxFile, EachFormatGivesThePlainFilesTable) {
     const RunResult result = runTabrix(d, {name});
     if (!readable(format)) {
       EXPECT_EQ(result.exitStatus, 1) << format.name;
-      EXPECT_EQ(unwrapped(result.standardOutput),
-                "  AUX file '" + name + "' is " + format.name +
-                    "-compressed, which this build of Tabrix cannot read\n")
+      EXPECT_EQ(result.standardError,
+                messageLines({"AUX file '" + name + "' is " + format.name +
+                              "-compressed, which this build of Tabrix cannot read"}))
           << format.name;
       EXPECT_FALSE(exists(d.file("jobs.mgx"))) << format.name;
       continue;
@@ -112,9 +112,10 @@ TEST_P(CorruptCompressedAuxFile, KeepsTheOldTable) {
     writeFile(d.file("bad.mgx"), kOldTable);
     const RunResult result = runTabrix(d, {name});
     EXPECT_EQ(result.exitStatus, 1) << what;
-    EXPECT_EQ(result.standardOutput.rfind("  AUX file '" + name + "' could not be decompressed: ", 0),
+    EXPECT_EQ(result.standardError.rfind(
+                  "Tabrix: AUX file '" + name + "' could not be decompressed: ", 0),
               0u)
-        << what << ": " << result.standardOutput;
+        << what << ": " << result.standardError;
     EXPECT_EQ(readFile(d.file("bad.mgx")), kOldTable) << what;
   }
 }
@@ -190,8 +191,8 @@ TEST(TableName, OutputNamingTheAuxFileIsRefused) {
   writeFile(d.file("jobs.aux"), kThreeJobs);
   const RunResult result = runTabrix(d, {"-o", "jobs.aux", "jobs.aux"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.standardOutput,
-            "  The output file 'jobs.aux' is the AUX file itself; nothing was written\n");
+  EXPECT_EQ(result.standardError,
+            messageLines({"The output file 'jobs.aux' is the AUX file itself; nothing was written"}));
   EXPECT_EQ(readFile(d.file("jobs.aux")), kThreeJobs);
 }
 
@@ -203,13 +204,14 @@ TEST(StandardOutput, MessagesGoToStandardErrorThere) {
   const RunResult result = runTabrix(d, {"-"}, options);
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError.rfind("  AUX file '-' could not be decompressed: ", 0), 0u)
+  EXPECT_EQ(result.standardError.rfind("Tabrix: AUX file '-' could not be decompressed: ", 0), 0u)
       << result.standardError;
   // Empty standard input holds no line.
   const RunResult empty = runTabrix(d, {"-"});
   EXPECT_EQ(empty.exitStatus, 1);
   EXPECT_EQ(empty.standardOutput, "");
-  EXPECT_EQ(empty.standardError, "  AUX file '-' exists, but does not contain any lines\n");
+  EXPECT_EQ(empty.standardError,
+            messageLines({"AUX file '-' exists, but does not contain any lines"}));
 }
 
 // A file far larger than the memory the run may have: 2 GB of empty lines
@@ -233,7 +235,7 @@ TEST(LargeAuxFile, ConvertsUnderAMemoryLimitFarBelowItsSize) {
   RunOptions limits;
   limits.addressSpaceLimit = 200u << 20;
   const RunResult result = runTabrix(d, {"large.aux"}, limits);
-  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_TRUE(readFile(d.file("large.mgx")) == kThreeJobsTable);
 #endif
 }

@@ -36,7 +36,7 @@ std::vector<std::string> namesIn(const std::string& directory) {
 struct FailingRun {
   std::string name;
   std::string aux;  // the aux file's bytes; empty for none at all
-  std::string console;
+  std::string message;
   bool posixOnly = false;
 };
 
@@ -59,7 +59,7 @@ TEST_P(FailedRun, KeepsTheOldTableAndLeavesNothingBehind) {
     const std::vector<std::string> before = namesIn(d.path());
     const RunResult result = runTabrix(d, {"a.aux"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardOutput, c.console);
+    EXPECT_EQ(result.standardError, messageLines({c.message}));
     EXPECT_EQ(namesIn(d.path()), before) << "old table: " << oldTable;
     if (oldTable) {
       EXPECT_EQ(readFile(d.file("a.mgx")), kOldTable);
@@ -70,9 +70,9 @@ TEST_P(FailedRun, KeepsTheOldTableAndLeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FailedRun,
     ::testing::Values(
-        FailingRun{"EmptyAuxFile", "", "  AUX file 'a.aux' exists, but does not contain any lines\n"},
+        FailingRun{"EmptyAuxFile", "", "AUX file 'a.aux' exists, but does not contain any lines"},
         FailingRun{"AuxFileIsAFifoWithoutWriter", "",
-                   "  AUX file 'a.aux' exists, but does not contain any lines\n", true}),
+                   "AUX file 'a.aux' exists, but does not contain any lines", true}),
     [](const auto& info) { return info.param.name; });
 
 // A run that fails part way, after it began to write the new table.
@@ -81,7 +81,7 @@ struct LimitedRun {
   std::string aux;
   unsigned long long addressSpaceLimit;
   unsigned long long fileSizeLimit;
-  std::string console;
+  std::string message;
 };
 
 TEST(TableReplacement, ARunThatFailsPartWayKeepsTheOldTable) {
@@ -94,11 +94,11 @@ TEST(TableReplacement, ARunThatFailsPartWayKeepsTheOldTable) {
   while (keyLines.size() < (96u << 20)) keyLines += "AB\nAB\nAB\nAB\nAB\nAB\nAB\nAB\n";
   std::vector<LimitedRun> cases = {
       {"a table larger than the file size limit", many, 0, 16384,
-       "  The output file 'a.mgx' could not be written: File too large\n"},
+       "The output file 'a.mgx' could not be written: File too large"},
   };
 #ifndef TABRIX_UNDER_ADDRESS_SANITIZER
   cases.push_back({"memory runs out", keyLines, 400u << 20, 0,
-                   "  There is not enough memory to convert the AUX file 'a.aux'\n"});
+                   "There is not enough memory to convert the AUX file 'a.aux'"});
 #endif
   for (const LimitedRun& c : cases) {
     TemporaryDirectory d;
@@ -110,7 +110,7 @@ TEST(TableReplacement, ARunThatFailsPartWayKeepsTheOldTable) {
     limits.fileSizeLimit = c.fileSizeLimit;
     const RunResult result = runTabrix(d, {"a.aux"}, limits);
     EXPECT_EQ(result.exitStatus, 1) << c.name;
-    EXPECT_EQ(result.standardOutput, c.console) << c.name;
+    EXPECT_EQ(result.standardError, messageLines({c.message})) << c.name;
     EXPECT_TRUE(readFile(d.file("a.mgx")) == kOldTable) << c.name;
     EXPECT_EQ(namesIn(d.path()), (std::vector<std::string>{"Tabrix.ini", "a.aux", "a.mgx"}))
         << c.name;

@@ -54,44 +54,85 @@ inline const std::string kTemplateNote =
     if (::tabrix::testing::windowsTarget()) GTEST_SKIP() << "needs POSIX file kinds"; \
   } while (false)
 
-// The console text of the usage lines, the fourth broken at column 80.
-inline const std::string kUsageText =
-    "  Tabrix converts a KYRAL '.aux' file into a tab-delimited table\n"
-    "  Run Tabrix using the command 'Tabrix.exe <file>.aux'\n"
-    "  The first time Tabrix is run, it will create a file called 'Tabrix.ini'\n"
-    "  Edit this file to define the table to be created. Tabrix will read that file\n"
-    "  automatically.\n";
+// The name Tabrix shows for itself in the usage and the hint to --help:
+// the program's file name as it was called (Tabrix.exe shows "Tabrix").
+inline std::string programNameShown() {
+  if (windowsTarget()) return "Tabrix";
+  const std::string program = tabrixProgram();
+  return program.substr(program.rfind('/') + 1);
+}
 
-// --help: the usage lines, then the options.
+// The line after a command-line mistake, and after the usage lines.
+inline const std::string kTryHelpLine =
+    "Try '" + programNameShown() + " --help' for more information.\n";
+
+// The usage lines of a start without a file, on standard error.
+inline const std::string kUsageText =
+    "Usage: " + programNameShown() + " [OPTIONS] FILE...\n"
+    "Tabrix converts a KYRAL '.aux' file into a tab-delimited table\n"
+    "Run Tabrix using the command '" + programNameShown() + " <file>.aux'\n"
+    "The first time Tabrix is run, it will create a file called 'Tabrix.ini'\n"
+    "Edit this file to define the table to be created. Tabrix will read that file "
+    "automatically.\n";
+
+// --help, on standard output: the usage lines, then the options.
 inline const std::string kHelpText =
     kUsageText +
-    "  Usage: Tabrix [OPTIONS] FILE...\n"
-    "  Each FILE is an aux file, plain or compressed (gzip, bzip2, xz, zstd), or a\n"
-    "    tar or zip archive of them; '-' reads standard input. Each gives a table of\n"
-    "    its own, named from it: run.aux and run.aux.gz give run.mgx, runs.tar.gz\n"
-    "    gives runs.mgx.\n"
-    "  Options:\n"
-    "    -o FILE, --output FILE   One table of every FILE, in the order given, named\n"
-    "                             FILE; '-' is standard output, as for one FILE '-'\n"
-    "    --files-from LIST        Also convert the files LIST names, one a line,\n"
-    "                             after the FILEs given; '-' reads the names from\n"
-    "                             standard input\n"
-    "    --ini FILE               Take the columns from FILE, not from Tabrix.ini\n"
-    "                             (which is then never created)\n"
-    "    -j N, --jobs N           Use up to N threads: N files at once, or the\n"
-    "                             molecules of one file (as many as there are cores\n"
-    "                             when not given); the tables are the same\n"
-    "    --                       End the options, before a file named like one\n"
-    "    -h, --help               Show this help and exit\n"
-    "    --version                Show the version and exit\n"
-    "  Options come before the files. The property FILE (switched off in the\n"
-    "    template) shows the file each row came from.\n"
-    "  A file that fails gets its message and the others go on; the exit status is\n"
-    "    then 1. Messages go to standard output, or to standard error when the table\n"
-    "    goes to standard output; notes and warnings go to standard error.\n";
+    "Each FILE is an aux file, plain or compressed (gzip, bzip2, xz, zstd), or a\n"
+    "  tar or zip archive of them; '-' reads standard input. Each gives a table of\n"
+    "  its own, named from it: run.aux and run.aux.gz give run.mgx, runs.tar.gz\n"
+    "  gives runs.mgx.\n"
+    "Options:\n"
+    "  -o FILE, --output FILE   One table of every FILE, in the order given, named\n"
+    "                           FILE; '-' is standard output, as for one FILE '-'\n"
+    "  --files-from LIST        Also convert the files LIST names, one a line,\n"
+    "                           after the FILEs given; '-' reads the names from\n"
+    "                           standard input\n"
+    "  -0, --null               The names of LIST are separated by NUL bytes, not\n"
+    "                           by line ends (find -print0)\n"
+    "  -c NAMES, --columns NAMES\n"
+    "                           The columns: property names separated by commas,\n"
+    "                           as in Tabrix.ini (letter case and runs of blanks\n"
+    "                           do not matter); Tabrix.ini is then neither read\n"
+    "                           nor created\n"
+    "  --ini FILE               Take the columns from FILE, not from Tabrix.ini\n"
+    "                           (which is then never created)\n"
+    "  --format FORMAT          The table's form: mgx (the default), or csv and\n"
+    "                           tsv for data tools (one header line with units,\n"
+    "                           LF, empty cells for missing values)\n"
+    "  -j N, --jobs N           Use up to N threads: N files at once, or the\n"
+    "                           molecules of one file (as many as there are cores\n"
+    "                           when not given); the tables are the same\n"
+    "  --list-columns           List every property: its name, its columns with\n"
+    "                           their units, and its description\n"
+    "  --template               Write the template of Tabrix.ini to standard output\n"
+    "  --                       End the options, before a file named like one\n"
+    "  -h, --help               Show this help and exit\n"
+    "  --version                Show the version and exit\n"
+    "Options may stand anywhere before '--', before or after the files. A value\n"
+    "  follows its option as the next argument, after '=' (--output=all.mgx) or,\n"
+    "  for a one-letter option, right after it (-oall.mgx).\n"
+    "The property FILE (switched off in the template) shows the file each row\n"
+    "  came from.\n"
+    "A file that fails gets its message and the others go on; the exit status is\n"
+    "  then 1. Every message goes to standard error, after 'Tabrix: '.\n"
+    "Examples:\n"
+    "  " + programNameShown() + " benzene.aux\n"
+    "  " + programNameShown() + " -c NAME,HOMO,LUMO -o all.mgx runs/*.aux\n"
+    "  find runs -name '*.aux' -print0 | " + programNameShown() +
+    " -0 --files-from - -o all.mgx\n"
+    "  " + programNameShown() + " --format csv -o - run.aux.gz > run.csv\n";
+
+// The messages of a run as standard error shows them, one a line after
+// "Tabrix: ".
+inline std::string messageLines(const std::vector<std::string>& messages) {
+  std::string text;
+  for (const std::string& message : messages) text += "Tabrix: " + message + "\n";
+  return text;
+}
 
 // A console text with its lines joined again where they were broken to fit
-// 80 columns, for messages whose breaks depend on a name's length.
+// 80 columns on a terminal; off a terminal, messages are never broken.
 inline std::string unwrapped(const std::string& text) {
   std::string joined;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -105,7 +146,9 @@ inline std::string unwrapped(const std::string& text) {
   return joined;
 }
 
-// Every early end pauses three seconds before the program exits.
+// The pause before an early end, where the console window would close with
+// the program (a Windows console of Tabrix alone); no run of the tests
+// waits for it.
 inline constexpr double kPauseSeconds = 2.9;
 
 }  // namespace tabrix::testing

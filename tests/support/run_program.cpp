@@ -12,6 +12,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,22 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   int err[2];
   int in[2] = {-1, -1};
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+  int terminal = -1;  // the pseudo-terminal's master side, which the test reads
+  int terminalSide = -1;
+  if (options.standardOutputOnTerminal || options.standardErrorOnTerminal) {
+    if (openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    // The program's line ends as it wrote them, without the terminal's CR.
+    termios settings{};
+    tcgetattr(terminalSide, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(terminalSide, TCSANOW, &settings);
+  }
+  if (options.standardOutputReadUpTo == std::size_t{0}) {
+    close(out[0]);
+    out[0] = -1;
+  }
   std::string inputFile;
   if (!options.standardInput.empty()) {
     if (options.standardInputThroughPipe) {
@@ -38,10 +56,11 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   const auto started = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
+    dup2(options.standardOutputOnTerminal ? terminalSide : out[1], 1);
+    dup2(options.standardErrorOnTerminal ? terminalSide : err[1], 2);
+    for (const int descriptor : {out[0], out[1], err[0], err[1], terminal, terminalSide}) {
+      if (descriptor > 2) close(descriptor);
+    }
     if (in[0] >= 0) {
       dup2(in[0], 0);
       close(in[1]);
@@ -68,6 +87,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   }
   close(out[1]);
   close(err[1]);
+  if (terminalSide >= 0) close(terminalSide);
   // The input is fed from a thread of its own, so that a program that
   // writes much before it has read everything cannot block on its output.
   std::thread feeder;
@@ -84,21 +104,25 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     });
   }
   RunResult result;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.standardOutput, &result.standardError};
-  int open = 2;
+  pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {terminal, POLLIN, 0}};
+  std::string* sinks[3] = {&result.standardOutput, &result.standardError, &result.terminal};
+  int open = 0;
+  for (const pollfd& fd : fds) open += fd.fd >= 0 ? 1 : 0;
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) break;
-    for (int i = 0; i < 2; ++i) {
+    if (poll(fds, 3, -1) < 0) break;
+    for (int i = 0; i < 3; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
+      // A terminal whose program side has closed reads as an error (EIO).
       const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      if (got <= 0) {
+      if (got > 0) sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      const bool enough = i == 0 && options.standardOutputReadUpTo &&
+                          result.standardOutput.size() >= *options.standardOutputReadUpTo;
+      if (enough) result.standardOutput.resize(*options.standardOutputReadUpTo);
+      if (got <= 0 || enough) {
         close(fds[i].fd);
         fds[i].fd = -1;
         --open;
-      } else {
-        sinks[i]->append(buffer, static_cast<std::size_t>(got));
       }
     }
   }
@@ -108,6 +132,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 

@@ -1,6 +1,8 @@
 // Runs a program in a directory of its own and collects what it printed.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,8 +10,12 @@ namespace tabrix::testing {
 
 struct RunResult {
   int exitStatus = -1;  // -1 when the program did not exit normally
+  int signal = 0;       // the signal that ended it, 0 when it exited
   std::string standardOutput;
   std::string standardError;
+  // What the program wrote to the terminal of RunOptions, its line ends
+  // as the program wrote them.
+  std::string terminal;
   double seconds = 0.0;
 };
 
@@ -28,6 +34,14 @@ struct RunOptions {
   // Standard output holds data (a table), not console lines: the Windows
   // target's CR LF line ends are not to be folded.
   bool standardOutputIsData = false;
+  // Standard output, standard error or both go to one pseudo-terminal
+  // instead of a pipe: the program sees a terminal (isatty), and what it
+  // writes there is collected in RunResult::terminal.
+  bool standardOutputOnTerminal = false;
+  bool standardErrorOnTerminal = false;
+  // The reader of standard output goes away after this many bytes, as
+  // `head -c` does; 0 closes it before the program starts.
+  std::optional<std::size_t> standardOutputReadUpTo = std::nullopt;
 };
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,

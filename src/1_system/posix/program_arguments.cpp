@@ -7,4 +7,10 @@ std::vector<std::string> programArguments(int argc, char** argv) {
   return {argv + (argc > 0 ? 1 : 0), argv + argc};
 }
 
+std::string programName(int argc, char** argv) {
+  const std::string called = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  const std::string name = called.substr(called.rfind('/') + 1);
+  return name.empty() ? "Tabrix" : name;
+}
+
 }  // namespace tabrix

@@ -26,4 +26,6 @@ OpenFailure classifyOpenError(int errorNumber) {
 
 std::string systemErrorText(int errorNumber) { return std::strerror(errorNumber); }
 
+bool isBrokenPipe(int errorNumber) { return errorNumber == EPIPE; }
+
 }  // namespace tabrix

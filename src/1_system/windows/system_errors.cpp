@@ -39,4 +39,11 @@ std::string systemErrorText(int errorNumber) {
   return reason;
 }
 
+bool isBrokenPipe(int errorNumber) {
+  // A write to a pipe whose reader has gone: "the pipe is being closed",
+  // and under wine "no process is on the other end".
+  return errorNumber == ERROR_NO_DATA || errorNumber == ERROR_BROKEN_PIPE ||
+         errorNumber == ERROR_PIPE_NOT_CONNECTED;
+}
+
 }  // namespace tabrix

@@ -12,4 +12,10 @@ namespace tabrix {
 // UTF-8 that messages are written in.
 std::vector<std::string> programArguments(int argc, char** argv);
 
+// The name the program was called by, without its folder (on Windows also
+// without ".exe"), for the usage and the hint to --help: "tabrix" when it
+// was started through a link of that name. "Tabrix" when the system tells
+// none.
+std::string programName(int argc, char** argv);
+
 }  // namespace tabrix

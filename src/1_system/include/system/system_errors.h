@@ -19,4 +19,8 @@ enum class OpenFailure {
 OpenFailure classifyOpenError(int errorNumber);
 std::string systemErrorText(int errorNumber);
 
+// Whether a write failed because the reader of the pipe went away: EPIPE on
+// POSIX systems, a pipe being closed, broken or not connected on Windows.
+bool isBrokenPipe(int errorNumber);
+
 }  // namespace tabrix

@@ -1,9 +1,11 @@
-// Console messages: every line is one blank and the message text (which
-// starts with a blank of its own), kept within 80 columns.
+// The console: every message on standard error after "Tabrix: ", one
+// message a line, broken to fit 80 columns only on a terminal; what the
+// user asked to see (help, the version, the columns, the template) on
+// standard output.
 #pragma once
 
-#include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,27 +13,43 @@
 namespace tabrix {
 
 inline constexpr std::size_t kConsoleWidth = 80;
+inline constexpr std::string_view kMessagePrefix = "Tabrix: ";
 
-// The console lines that show one message: a line wider than 80 characters
-// breaks at the last blank at or before column 80, and the rest continues on
-// a line of its own that starts with two blanks. A word wider than the line,
-// such as a long file name, is never split.
+// The text as a terminal may show it: every byte that a terminal would take
+// for a command instead of a character (control characters such as ESC,
+// the C1 controls, bytes that are not UTF-8) is written as a backslash and
+// three octal digits, as GNU tar shows names ("\033"). A name cannot set
+// the terminal's title or clear its screen through a message.
+std::string escapedText(std::string_view text);
+
+// The lines of one text on a terminal: a line wider than 80 characters
+// (each UTF-8 character one column) breaks at the last blank at or before
+// column 80, and the rest continues
+// on a line of its own that starts with two blanks. A word wider than the
+// line, such as a long file name, is never split.
 std::vector<std::string> consoleLayout(std::string_view text);
 
-// The console lines of one message, each with its line end, as written.
-std::string consoleText(std::string_view text);
+// The bytes that show lines of text, each escaped and with its line end,
+// broken to fit 80 columns when forTerminal.
+std::string consoleText(std::span<const std::string> lines, bool forTerminal);
 
-// Writes one message to standard output.
-void consoleLine(std::string_view text, std::FILE* out = stdout);
+// Writes one message on standard error, after "Tabrix: ".
+void consoleMessage(std::string_view text);
 
-// Writes a note or a warning to standard error, after "Tabrix: ", on one
-// line: it changes nothing in the run, and a pipeline that reads standard
-// output never sees it.
-void consoleNote(std::string_view text, std::FILE* out = stderr);
+// Writes lines without the prefix (the usage, the hint to --help) on
+// standard error.
+void consoleLines(std::span<const std::string> lines);
 
-// The one way an unsuccessful run ends: its message, if any, then a pause of
-// three seconds. Returns the exit status, 1; the caller's open files close as
-// it returns. The message goes to standard output unless the table does.
-int endRunEarly(const std::optional<std::string>& message, std::FILE* out = stdout);
+// Writes what the user asked for on standard output, bytes as they are.
+// A reader that went away (a broken pipe) ends the program at once and
+// quietly, as the tools of a pipeline do; another failure gets its message.
+// Returns the exit status: 0, or 1 after such a message.
+int writeStandardOutput(std::string_view bytes);
+
+// The one way an unsuccessful run ends: its message, if any, then, where
+// the console window would close with the program (see
+// consoleClosesWithProgram), a pause of three seconds to read it. Returns
+// the exit status, 1; the caller's open files close as it returns.
+int endRunEarly(const std::optional<std::string>& message = std::nullopt);
 
 }  // namespace tabrix

@@ -1,4 +1,4 @@
-// One start of Tabrix: settings, command line, files, the molecule loop.
+// One start of Tabrix: the command line, the columns, the plan and its run.
 #pragma once
 
 #include <span>
@@ -7,8 +7,9 @@
 
 namespace tabrix {
 
-// Runs one conversion and returns the exit status: 0 after a normal end,
-// 1 after every early end. arguments excludes the program name.
-int runTabrix(std::span<const std::string_view> arguments);
+// Runs one start and returns the exit status: 0 after a normal end, 1
+// after every early end. program is the name Tabrix was called by, which
+// the usage and the hint to --help show; arguments exclude it.
+int runTabrix(std::string_view program, std::span<const std::string_view> arguments);
 
 }  // namespace tabrix
