@@ -40,19 +40,4 @@ std::unique_ptr<ByteReader> decompressedReader(std::unique_ptr<ByteReader> file,
   return readAhead(std::move(decompressor));
 }
 
-std::unique_ptr<ByteReader> decompressorOf(ContentKind kind, std::unique_ptr<ByteReader> source) {
-  switch (kind) {
-    case ContentKind::Gzip: return gzipDecompressor(std::move(source));
-    case ContentKind::Bzip2: return bzip2Decompressor(std::move(source));
-    case ContentKind::Xz: return xzDecompressor(std::move(source));
-    case ContentKind::Zstd: return zstdDecompressor(std::move(source));
-    default: return nullptr;
-  }
-}
-
-bool isCompressed(ContentKind kind) {
-  return kind == ContentKind::Gzip || kind == ContentKind::Bzip2 || kind == ContentKind::Xz ||
-         kind == ContentKind::Zstd;
-}
-
 }  // namespace tabrix

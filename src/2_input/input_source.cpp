@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "failing_reader.h"
 #include "input/decompression.h"
 #include "system/file_reading.h"
 
@@ -11,19 +12,6 @@ namespace {
 // Bytes of a tar's first header: a compressed input is decompressed until
 // that many are out (or it ends), however large its compressed blocks.
 constexpr std::size_t kArchiveHeader = 512;
-
-// A reader that fails at once: a compressed kind this build cannot read.
-class UnsupportedReader : public ByteReader {
- public:
-  explicit UnsupportedReader(std::string_view kind)
-      : failure_{ReadFailure::Kind::Unsupported, 0, std::string(kind)} {}
-  std::int64_t read(char*, std::size_t) override { return -1; }
-  const ReadFailure& failure() const override { return failure_; }
-  std::uint64_t fileBytesRead() const override { return 0; }
-
- private:
-  ReadFailure failure_;
-};
 
 // A regular file read front to back from an offset on, by offset, so that
 // what was looked at before is not read twice.
@@ -59,13 +47,15 @@ InputSource fromStream(std::unique_ptr<ByteReader> raw, std::string first, bool 
   std::string start = first;
   std::unique_ptr<ByteReader> plain = prefixedReader(std::move(first), std::move(raw));
   if (isCompressed(kind)) {
-    std::unique_ptr<ByteReader> decompressor = decompressorOf(kind, std::move(plain));
+    std::unique_ptr<Decompressor> decompressor = decompressorOf(kind, std::move(plain));
     if (decompressor == nullptr) {
-      source.bytes = std::make_unique<UnsupportedReader>(contentKindName(kind));
+      source.bytes = std::make_unique<FailingReader>(
+          ReadFailure{ReadFailure::Kind::Unsupported, 0, std::string(contentKindName(kind))});
       source.progress = source.bytes.get();
       return source;
     }
     start = takeFirstBytes(*decompressor, kArchiveHeader);
+    source.memory = decompressor->memory();
     plain = prefixedReader(start, std::move(decompressor));
   }
   source.firstBytes = start;

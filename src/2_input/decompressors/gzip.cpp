@@ -4,11 +4,13 @@
 #include <limits>
 #include <new>
 
-#include "input/decompression.h"
 #include "decompressors/stream_decompressor.h"
 
 namespace tabrix {
 namespace {
+
+// zlib's inflate holds its 32 KiB window and about 7 KiB of state.
+constexpr std::size_t kInflateMemory = (std::size_t{1} << 15) + (std::size_t{7} << 10);
 
 class GzipDecompressor : public StreamDecompressor {
  public:
@@ -52,6 +54,7 @@ class GzipDecompressor : public StreamDecompressor {
     return Step::Error;
   }
   bool restart() override { return inflateReset(&stream_) == Z_OK; }
+  std::size_t libraryMemory() const override { return kInflateMemory; }
 
  private:
   z_stream stream_{};
@@ -60,7 +63,7 @@ class GzipDecompressor : public StreamDecompressor {
 
 }  // namespace
 
-std::unique_ptr<ByteReader> gzipDecompressor(std::unique_ptr<ByteReader> source) {
+std::unique_ptr<Decompressor> gzipDecompressor(std::unique_ptr<ByteReader> source) {
   auto decompressor = std::make_unique<GzipDecompressor>(std::move(source));
   if (!decompressor->ready()) throw std::bad_alloc();
   return decompressor;

@@ -38,6 +38,10 @@ struct InputSource {
   std::string firstBytes;
   // Bytes of the file taken so far, for showing progress of a stream.
   const ByteReader* progress = nullptr;
+  // Bytes of memory the source holds while it is read, besides the text it
+  // gives: its decompressor's (dictionary or window, state and buffers).
+  // 0 for plain bytes.
+  std::size_t memory = 0;
 };
 
 // Bytes looked at to tell what an input holds.

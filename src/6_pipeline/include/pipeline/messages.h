@@ -23,6 +23,9 @@ inline constexpr std::string_view kAuxCompressionUnsupported =
     " AUX file '{FILE}' is {TEXT}-compressed, which this build of Tabrix cannot read";
 inline constexpr std::string_view kAuxCorrupt =
     " AUX file '{FILE}' could not be decompressed: {REASON}";
+inline constexpr std::string_view kAuxMemoryLimit =
+    " AUX file '{FILE}' could not be decompressed: it needs a dictionary or window larger "
+    "than {TEXT}, the most memory Tabrix gives a decompressor";
 inline constexpr std::string_view kArchiveUnsupported =
     " AUX file '{FILE}' is a {TEXT} archive, which this build of Tabrix cannot read";
 inline constexpr std::string_view kArchiveCorrupt =
@@ -109,10 +112,10 @@ inline constexpr std::array<std::string_view, 24> kOptionLines = {
     "   goes to standard output; notes and warnings go to standard error.",
 };
 
-inline constexpr std::array<std::string_view, 32> kAll = {
+inline constexpr std::array<std::string_view, 33> kAll = {
     kAuxMissing,         kAuxUnavailable,     kAuxCannotOpen,      kAuxCannotRead,
     kAuxNoLines,         kAuxChanged,         kAuxCompressionUnsupported,
-    kAuxCorrupt,         kArchiveUnsupported, kArchiveCorrupt,     kTableIsAux,
+    kAuxCorrupt,         kAuxMemoryLimit,     kArchiveUnsupported, kArchiveCorrupt,     kTableIsAux,
     kTableIsList,        kTwoInputsOneTable,  kNoTableName,
     kTableInUse,         kTableCannotOpen,    kTableWriteFailed,   kIniCannotCreate,
     kIniCannotRead,      kIniNoStart,         kIniNoStop,          kIniNotText,
