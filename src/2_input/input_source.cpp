@@ -1,5 +1,6 @@
 #include "input/input_source.h"
 
+#include <optional>
 #include <utility>
 
 #include "failing_reader.h"
@@ -17,7 +18,9 @@ constexpr std::size_t kArchiveHeader = 512;
 // what was looked at before is not read twice.
 class FileReaderAt : public ByteReader {
  public:
-  FileReaderAt(FileHandle file, std::uint64_t offset) : file_(std::move(file)), offset_(offset) {}
+  // counted: bytes of the file before offset that count as read.
+  FileReaderAt(FileHandle file, std::uint64_t offset, std::uint64_t counted)
+      : file_(std::move(file)), offset_(offset), read_(counted) {}
   std::int64_t read(char* buffer, std::size_t size) override {
     int error = 0;
     const std::int64_t got = readAt(file_, offset_, buffer, size, error);
@@ -35,9 +38,67 @@ class FileReaderAt : public ByteReader {
  private:
   FileHandle file_;
   std::uint64_t offset_;
-  std::uint64_t read_ = 0;
+  std::uint64_t read_;
   ReadFailure failure_;
 };
+
+// Up to size bytes of the file from offset on; fewer at its end or when it
+// cannot be read.
+std::string bytesAt(const FileHandle& file, std::uint64_t offset, std::size_t size) {
+  std::string bytes(size, '\0');
+  int error = 0;
+  const std::int64_t got = readAt(file, offset, bytes.data(), bytes.size(), error);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
+}
+
+std::uint32_t littleEndian(std::string_view bytes, std::size_t at, std::size_t count) {
+  std::uint32_t value = 0;
+  for (std::size_t i = count; i-- > 0;) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+// Where the zip archive at the end of a file begins, from start on: the
+// zip's end record (the last 22 bytes but its comment) gives the size and
+// offset of its central directory, whose first entry gives the offset of
+// the first member's local header. The offsets count from the archive's
+// first byte, or from the file's when the program in front was allowed
+// for (zip -A); either way each of the three records must stand where the
+// one after it says. Nothing when the file does not end as a zip does (or
+// is a zip64, which a program in front of it never is in practice).
+std::optional<std::uint64_t> zipAfterPrefix(const FileHandle& file, std::uint64_t start,
+                                            std::uint64_t size) {
+  using namespace std::string_view_literals;
+  constexpr std::size_t kEndRecord = 22;
+  constexpr std::size_t kLongestComment = 0xFFFF;
+  constexpr std::size_t kDirectoryEntry = 46;
+  if (size < kEndRecord) return std::nullopt;
+  const std::uint64_t tailStart = size > kEndRecord + kLongestComment ? size - kEndRecord - kLongestComment : 0;
+  const std::string tail = bytesAt(file, start + tailStart, static_cast<std::size_t>(size - tailStart));
+  if (tail.size() != size - tailStart) return std::nullopt;
+  for (std::size_t at = tail.size() - kEndRecord + 1; at-- > 0;) {
+    if (tail.compare(at, 4, "PK\x05\x06"sv) != 0) continue;
+    const std::string_view record = std::string_view(tail).substr(at);
+    // The comment reaches to the file's end; the archive is on one disk.
+    if (littleEndian(record, 20, 2) != record.size() - kEndRecord) continue;
+    if (littleEndian(record, 4, 2) != 0 || littleEndian(record, 6, 2) != 0) continue;
+    if (littleEndian(record, 10, 2) == 0) return std::nullopt;  // no member
+    const std::uint64_t end = tailStart + at;
+    const std::uint64_t directorySize = littleEndian(record, 12, 4);
+    const std::uint64_t directoryOffset = littleEndian(record, 16, 4);
+    if (directorySize > end || directoryOffset > end - directorySize) return std::nullopt;
+    const std::uint64_t directory = end - directorySize;
+    const std::uint64_t base = directory - directoryOffset;
+    const std::string entry = bytesAt(file, start + directory, kDirectoryEntry);
+    if (entry.size() != kDirectoryEntry || !entry.starts_with("PK\x01\x02"sv)) return std::nullopt;
+    const std::uint64_t first = base + littleEndian(entry, 42, 4);
+    if (first >= directory || bytesAt(file, start + first, 4) != "PK\x03\x04"sv) return std::nullopt;
+    return first;
+  }
+  return std::nullopt;
+}
 
 // A stream or an archive from its raw bytes, of which the first are
 // already taken.
@@ -87,6 +148,16 @@ InputSource openSource(FileHandle file) {
   int error = 0;
   const std::int64_t got = readAt(file, start, first.data(), first.size(), error);
   first.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  // Where the bytes that tell the kind begin: after the program in front of
+  // a self-extracting zip. Text is never looked at for that: an aux file is
+  // never taken for a zip.
+  std::uint64_t from = 0;
+  if (got >= 0 && recognizeContent(first) == ContentKind::Binary) {
+    if (const std::optional<std::uint64_t> zip = zipAfterPrefix(file, start, size)) {
+      from = *zip;
+      first = bytesAt(file, start + from, kSniffedBytes);
+    }
+  }
   const ContentKind kind = recognizeContent(first);
   if (got >= 0 && !isCompressed(kind) && archiveKindOf(first) == ArchiveKind::None) {
     InputSource source;
@@ -99,9 +170,9 @@ InputSource openSource(FileHandle file) {
   }
   // A compressed file or an archive is read front to back, after the bytes
   // already looked at; a failed read shows when the stream is read.
-  const std::uint64_t taken = first.size();
-  return fromStream(std::make_unique<FileReaderAt>(std::move(file), start + taken), std::move(first),
-                    true);
+  const std::uint64_t taken = from + first.size();
+  return fromStream(std::make_unique<FileReaderAt>(std::move(file), start + taken, taken),
+                    std::move(first), true);
 }
 
 InputSource memberSource(std::unique_ptr<ByteReader> member) {

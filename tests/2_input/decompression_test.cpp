@@ -1,6 +1,6 @@
-// The decompressors: a file that needs a larger dictionary or window than a
-// decompressor is given is refused before that memory is taken, and the
-// memory each holds is known.
+// The decompressors: the forms the standard tools write are read, a file
+// that needs a larger dictionary or window than a decompressor is given is
+// refused before that memory is taken, and the memory each holds is known.
 #include "input/decompression.h"
 
 #include <bit>
@@ -25,6 +25,12 @@ const std::string& text() {
   static const std::string aux =
       testing::readFile(std::string(TABRIX_TEST_DATA) + "/fixtures/closed_shell_propanal.aux");
   return aux;
+}
+
+ReadOut decompressed(ContentKind kind, std::string bytes) {
+  const std::unique_ptr<Decompressor> decompressor =
+      decompressorOf(kind, std::make_unique<MemoryReader>(std::move(bytes)));
+  return readAll(*decompressor);
 }
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
@@ -94,6 +100,38 @@ TEST(DecompressorMemory, GzipHoldsItsWindowAndBzip2ItsBlocks) {
     EXPECT_GE(decompressor->memory(), c.atLeast) << contentKindName(c.kind);
     EXPECT_LT(decompressor->memory(), c.below) << contentKindName(c.kind);
   }
+}
+
+TEST(GzipDecompressor, TakesZeroBytesAfterItsEndAsGzipDoes) {
+  const std::string member = testing::compress(Compressor::Gzip, text());
+  const std::string zeros(5000, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;  // what it gives
+    ReadFailure::Kind failure;
+  };
+  const Case cases[] = {
+      {"two members", member + member, text() + text(), ReadFailure::Kind::None},
+      {"zero padding", member + zeros, text(), ReadFailure::Kind::None},
+      {"one zero byte", member + member + std::string(1, '\0'), text() + text(),
+       ReadFailure::Kind::None},
+      // gzip calls what follows the zeros trailing garbage.
+      {"zeros, then a member", member + zeros + member, text(), ReadFailure::Kind::Corrupt},
+      {"zeros, then other bytes", member + zeros + "x", text(), ReadFailure::Kind::Corrupt},
+      {"other bytes", member + "x", text(), ReadFailure::Kind::Corrupt},
+  };
+  for (const Case& c : cases) {
+    const ReadOut out = decompressed(ContentKind::Gzip, c.bytes);
+    EXPECT_EQ(out.bytes, c.text) << c.name;
+    EXPECT_EQ(out.failure.kind, c.failure) << c.name << ": " << out.failure.reason;
+  }
+}
+
+TEST(ZstdDecompressor, ReadsWhatPzstdWrites) {
+  const ReadOut out = decompressed(ContentKind::Zstd, testing::pzstd(text(), 4096));
+  EXPECT_EQ(out.failure.kind, ReadFailure::Kind::None) << out.failure.reason;
+  EXPECT_EQ(out.bytes, text());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The forms in which standard tools hand over aux files, told by their
-// bytes: files that need more memory to decompress than Tabrix gives.
+// bytes: parallel compressors, gzip's zero padding, self-extracting zips,
+// and files that need more memory to decompress than Tabrix gives.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "e2e/tabrix_program.h"
+#include "support/archive.h"
 #include "support/compress.h"
 
 namespace tabrix::testing {
@@ -17,10 +19,61 @@ std::string fixture(const std::string& name) {
 
 const std::string kShortIni = " START\r\n NUM\r\n FILE\r\n NAME\r\n STOP\r\n";
 
-#define SKIP_ON_WINDOWS_TARGET()                                        \
-  do {                                                                  \
-    if (windowsTarget()) GTEST_SKIP() << "the Windows build reads gzip alone"; \
+#define SKIP_ON_WINDOWS_TARGET()                                                          \
+  do {                                                                                    \
+    if (windowsTarget()) GTEST_SKIP() << "the Windows build reads gzip alone, no archives"; \
   } while (false)
+
+// The start of a program, as a self-extracting zip has in front of the zip.
+std::string program() {
+  std::string bytes = std::string("MZ\x90\0\x03\0\0\0", 8);
+  while (bytes.size() < 40000) bytes += std::string("\x7F" "ELF\0\x01\x02 code ", 14);
+  return bytes;
+}
+
+TEST(InputForm, EachGivesThePlainTarsTable) {
+  SKIP_ON_WINDOWS_TARGET();
+  const std::string propanal = fixture("closed_shell_propanal");
+  const std::string allene = fixture("symmetric_allene");
+  const std::string tar = makeArchive(ArchiveFormat::Tar, {{"propanal.aux", propanal},
+                                                           {"allene.aux", allene}});
+  const std::string zeros(3000, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"tar", tar},
+      {"tar compressed by pzstd", pzstd(tar, 16384)},
+      {"aux files compressed by pzstd", pzstd(propanal + allene, 16384)},
+      {"gzip with zero padding", compress(Compressor::Gzip, propanal + allene) + zeros},
+      {"tar of gzip files with zero padding",
+       makeArchive(ArchiveFormat::Tar,
+                   {{"propanal.aux.gz", compress(Compressor::Gzip, propanal) + zeros},
+                    {"allene.aux.gz", compress(Compressor::Gzip, allene) + zeros}})},
+      {"self-extracting zip",
+       program() + makeArchive(ArchiveFormat::Zip, {{"propanal.aux", propanal},
+                                                    {"allene.aux", allene}})},
+  };
+  // The rows without FILE, which names the members as each form has them.
+  const std::string ini =
+      " START\r\n NUM\r\n NAME\r\n HEAT OF FORMATION (Kcal/mol)\r\n HOMO\r\n STOP\r\n";
+  std::string plain;
+  for (const Case& c : cases) {
+    TemporaryDirectory d;
+    writeFile(d.file("Tabrix.ini"), ini);
+    writeFile(d.file("runs"), c.bytes);
+    const RunResult result = runTabrix(d, {"runs"});
+    EXPECT_EQ(result.exitStatus, 0) << c.name << ": " << result.standardOutput;
+    EXPECT_EQ(result.standardOutput + result.standardError, "") << c.name;
+    const std::string table = readFile(d.file("runs.mgx"));
+    if (plain.empty()) {
+      plain = table;
+      ASSERT_NE(plain.find("\r\n2\tAllene\t"), std::string::npos) << plain;
+    }
+    EXPECT_EQ(table, plain) << c.name << ": " << firstDifference(plain, table);
+  }
+}
 
 TEST(CompressedAuxFile, NeedingMoreThanA128MiBWindowIsRefusedAndKeepsTheOldTable) {
   SKIP_ON_WINDOWS_TARGET();

@@ -76,6 +76,18 @@ std::string compress(Compressor compressor, const std::string& text) {
   return {};
 }
 
+std::string pzstd(const std::string& text, std::size_t frameBytes) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); at += frameBytes) {
+    const std::string frame = zstd(text.substr(at, frameBytes));
+    appendLittleEndian(out, 0x184D2A50);
+    appendLittleEndian(out, 4);
+    appendLittleEndian(out, static_cast<std::uint32_t>(frame.size()));
+    out += frame;
+  }
+  return out;
+}
+
 std::string xzWithDictionary(const std::string& text, std::uint64_t dictionaryBytes) {
   std::string out = xz(text);
   // The stream header (12 bytes), then the block header: its size in 4-byte

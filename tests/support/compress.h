@@ -12,6 +12,10 @@ enum class Compressor { Gzip, Bzip2, Xz, Zstd };
 
 std::string compress(Compressor compressor, const std::string& text);
 
+// What pzstd writes: the text in zstd frames of frameBytes each, every one
+// after a skippable frame that holds its compressed size.
+std::string pzstd(const std::string& text, std::size_t frameBytes);
+
 // An xz file of the text whose block declares a dictionary of
 // dictionaryBytes (2^n or 3 * 2^n bytes), as xz -9 (64 MiB) or
 // --lzma2=dict=1GiB writes it; the text is compressed with a small one,

@@ -141,6 +141,9 @@ inline constexpr std::string_view kAuxHoldsNoMolecule =
     "FILE\"){HINT}";
 inline constexpr std::string_view kArchiveHoldsNoAux =
     "warning: AUX file '{FILE}' is an archive without an aux file (no member named *.aux)";
+inline constexpr std::string_view kAuxCarriageReturnLines =
+    "warning: AUX file '{FILE}' uses carriage returns alone as line ends (no line feed), so it "
+    "reads as one line and its values are missing; change its line ends to line feeds";
 
 // What the first bytes of an aux file without a molecule block suggest.
 inline constexpr std::string_view kHintCompressed = "; it looks like a {TEXT}-compressed file";
@@ -149,9 +152,10 @@ inline constexpr std::string_view kHintUtf16 =
     "; it looks like UTF-16 text, not the plain text of an aux file";
 inline constexpr std::string_view kHintBinary = "; it looks like a binary file, not an aux file";
 
-inline constexpr std::array<std::string_view, 6> kAllWarnings = {
+inline constexpr std::array<std::string_view, 7> kAllWarnings = {
     kTemplateWritten,   kIniLineSelectsNothing, kIniMoreLinesSelectNothing,
     kIniSelectsNothing, kAuxHoldsNoMolecule,    kArchiveHoldsNoAux,
+    kAuxCarriageReturnLines,
 };
 
 // The message with each placeholder replaced by its text.
