@@ -39,8 +39,11 @@ struct Result {
 // Reads the bytes as an archive of aux files, as Tabrix does.
 Result convertArchive(const std::string& bytes, const tabrix::PropertySelection& selection) {
   Result result;
-  const std::unique_ptr<tabrix::ArchiveMembers> archive =
-      tabrix::openArchive(std::make_unique<MemoryReader>(bytes));
+  // libarchive reads an archive's plain bytes: Tabrix decompresses it first.
+  std::unique_ptr<tabrix::ByteReader> reader = std::make_unique<MemoryReader>(bytes);
+  const tabrix::ContentKind kind = tabrix::recognizeContent(bytes);
+  if (tabrix::isCompressed(kind)) reader = tabrix::decompressorOf(kind, std::move(reader));
+  const std::unique_ptr<tabrix::ArchiveMembers> archive = tabrix::openArchive(std::move(reader));
   while (archive->next()) {
     const std::unique_ptr<tabrix::AuxInput> input =
         tabrix::auxInputOf(archive->memberBytes(), tabrix::InputSharing::Shared);

@@ -15,15 +15,16 @@ namespace {
 constexpr std::size_t kArchiveHeader = 512;
 
 // A regular file read front to back from an offset on, by offset, so that
-// what was looked at before is not read twice.
+// what was looked at before is not read twice. Several readers may share
+// the file: a tar's hard link reads it again.
 class FileReaderAt : public ByteReader {
  public:
   // counted: bytes of the file before offset that count as read.
-  FileReaderAt(FileHandle file, std::uint64_t offset, std::uint64_t counted)
+  FileReaderAt(std::shared_ptr<const FileHandle> file, std::uint64_t offset, std::uint64_t counted)
       : file_(std::move(file)), offset_(offset), read_(counted) {}
   std::int64_t read(char* buffer, std::size_t size) override {
     int error = 0;
-    const std::int64_t got = readAt(file_, offset_, buffer, size, error);
+    const std::int64_t got = readAt(*file_, offset_, buffer, size, error);
     if (got < 0) {
       failure_ = {ReadFailure::Kind::Read, error, {}};
       return -1;
@@ -36,7 +37,7 @@ class FileReaderAt : public ByteReader {
   std::uint64_t fileBytesRead() const override { return read_; }
 
  private:
-  FileHandle file_;
+  std::shared_ptr<const FileHandle> file_;
   std::uint64_t offset_;
   std::uint64_t read_;
   ReadFailure failure_;
@@ -101,8 +102,10 @@ std::optional<std::uint64_t> zipAfterPrefix(const FileHandle& file, std::uint64_
 }
 
 // A stream or an archive from its raw bytes, of which the first are
-// already taken.
-InputSource fromStream(std::unique_ptr<ByteReader> raw, std::string first, bool mayBeArchive) {
+// already taken. reread gives an archive's raw bytes again from its first,
+// or is empty when they cannot be had again.
+InputSource fromStream(std::unique_ptr<ByteReader> raw, std::string first, bool mayBeArchive,
+                       ArchiveRereader reread) {
   InputSource source;
   const ContentKind kind = recognizeContent(first);
   std::string start = first;
@@ -118,14 +121,20 @@ InputSource fromStream(std::unique_ptr<ByteReader> raw, std::string first, bool 
     start = takeFirstBytes(*decompressor, kArchiveHeader);
     source.memory = decompressor->memory();
     plain = prefixedReader(start, std::move(decompressor));
+    if (reread) {
+      reread = [raw = std::move(reread), kind]() -> std::unique_ptr<ByteReader> {
+        return decompressorOf(kind, raw());
+      };
+    }
   }
   source.firstBytes = start;
   source.progress = plain.get();
   source.archiveKind = mayBeArchive ? archiveKindOf(start) : ArchiveKind::None;
   if (source.archiveKind != ArchiveKind::None) {
     source.kind = InputSource::Kind::Archive;
-    source.archive = openArchive(std::move(plain));
+    source.archive = openArchive(std::move(plain), std::move(reread));
     source.progress = source.archive != nullptr ? nullptr : source.progress;
+    if (source.archive != nullptr) source.memory += kArchiveReaderMemory;
   } else {
     source.kind = InputSource::Kind::Stream;
     source.bytes = std::move(plain);
@@ -138,9 +147,10 @@ InputSource fromStream(std::unique_ptr<ByteReader> raw, std::string first, bool 
 InputSource openSource(FileHandle file) {
   const FileIdentity identity = identifyOpenFile(file);
   if (!identity.regular) {
+    // A pipe's bytes go by once: a hard link in a tar cannot be read again.
     std::unique_ptr<ByteReader> reader = fileReader(std::move(file));
     std::string first = takeFirstBytes(*reader, kArchiveHeader);
-    return fromStream(std::move(reader), std::move(first), true);
+    return fromStream(std::move(reader), std::move(first), true, {});
   }
   const std::uint64_t start = currentOffset(file);
   const std::uint64_t size = identity.size > start ? identity.size - start : 0;
@@ -170,14 +180,18 @@ InputSource openSource(FileHandle file) {
   }
   // A compressed file or an archive is read front to back, after the bytes
   // already looked at; a failed read shows when the stream is read.
+  auto shared = std::make_shared<const FileHandle>(std::move(file));
   const std::uint64_t taken = from + first.size();
-  return fromStream(std::make_unique<FileReaderAt>(std::move(file), start + taken, taken),
-                    std::move(first), true);
+  ArchiveRereader reread = [shared, at = start + from]() -> std::unique_ptr<ByteReader> {
+    return std::make_unique<FileReaderAt>(shared, at, 0);
+  };
+  return fromStream(std::make_unique<FileReaderAt>(shared, start + taken, taken), std::move(first),
+                    true, std::move(reread));
 }
 
 InputSource memberSource(std::unique_ptr<ByteReader> member) {
   std::string first = takeFirstBytes(*member, kArchiveHeader);
-  return fromStream(std::move(member), std::move(first), false);
+  return fromStream(std::move(member), std::move(first), false, {});
 }
 
 }  // namespace tabrix

@@ -45,6 +45,9 @@ std::string inputFailureMessage(std::string_view auxName, const ReadFailure& fai
       return messages::fill(messages::kAuxChanged, {.file = auxName});
     case ReadFailure::Kind::MemoryLimit:
       return messages::fill(messages::kAuxMemoryLimit, {.file = auxName, .text = failure.reason});
+    case ReadFailure::Kind::HardLink:
+      return messages::fill(messages::kAuxHardLinkUnread,
+                            {.file = auxName, .reason = failure.reason});
     case ReadFailure::Kind::None:
       break;
   }

@@ -1,10 +1,12 @@
-// What the first bytes of an input say it holds.
+// What the first bytes of an input say it holds, and which archive members
+// are aux files.
 #include "input/content_kind.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "input/archive_members.h"
 #include "support/compress.h"
 
 namespace tabrix {
@@ -46,6 +48,20 @@ TEST(ContentKind, LinesEndedByCarriageReturnsAloneAreTold) {
   for (const Case& c : cases) {
     EXPECT_EQ(endsLinesWithCarriageReturnsAlone(c.bytes), c.carriageReturnsAlone) << c.bytes;
   }
+}
+
+TEST(ArchiveMemberName, MarksAnAuxFileInAnyLetterCase) {
+  struct Case {
+    const char* name;
+    bool aux;
+  };
+  const Case cases[] = {
+      {"run.aux", true},       {"run.AUX", true},       {"dir/x.Aux.GZ", true},
+      {"x.aux.Zst", true},     {"x.aux.BZ2", true},     {"x.AUX.xz", true},
+      {".aux", false},         {"run.auxx", false},     {"run.txt.gz", false},
+      {"run.aux.zip", false},  {"run.gz", false},       {"aux", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isAuxMemberName(c.name), c.aux) << c.name;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The forms in which standard tools hand over aux files, told by their
 // bytes: parallel compressors, gzip's zero padding, self-extracting zips,
-// and files that need more memory to decompress than Tabrix gives.
+// hard links in a tar, and files that need more memory to decompress than
+// Tabrix gives.
 #include <string>
 #include <vector>
 
@@ -73,6 +74,68 @@ TEST(InputForm, EachGivesThePlainTarsTable) {
     }
     EXPECT_EQ(table, plain) << c.name << ": " << firstDifference(plain, table);
   }
+}
+
+// A tar that holds a file under three names, a link to a link, and a link
+// to a file it does not hold.
+std::string tarWithHardLinks() {
+  return makeTar({{"a.aux", fixture("closed_shell_propanal")},
+                  {"b.aux", "", "a.aux"},
+                  {"c.aux", fixture("symmetric_allene")},
+                  {"d.AUX", "", "b.aux"},
+                  {"e.aux", "", "gone.aux"}});
+}
+
+TEST(HardLinkInATar, IsConvertedAsTheFileItLinksTo) {
+  SKIP_ON_WINDOWS_TARGET();
+  const std::string missing =
+      "AUX file 'runs:e.aux' is a hard link, and the bytes of the file it links to could not "
+      "be read: the archive holds no file 'gone.aux' before the link";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"tar", tarWithHardLinks()},
+      {"tar.gz", compress(Compressor::Gzip, tarWithHardLinks())},
+      {"tar.xz", compress(Compressor::Xz, tarWithHardLinks())},
+  };
+  for (const Case& c : cases) {
+    TemporaryDirectory d;
+    writeFile(d.file("Tabrix.ini"), kShortIni);
+    writeFile(d.file("runs"), c.bytes);
+    const RunResult result = runTabrix(d, {"-o", "all.mgx", "runs"});
+    EXPECT_EQ(result.exitStatus, 1) << c.name;
+    const std::string messages = unwrapped(result.standardOutput + result.standardError);
+    EXPECT_NE(messages.find(missing), std::string::npos) << c.name << ": " << messages;
+    EXPECT_EQ(readFile(d.file("all.mgx")),
+              "NUM\tFILE\tNAME\r\n-\t-\t-\r\n"
+              "1\truns:a.aux\tPropanal\r\n"
+              "2\truns:b.aux\tPropanal\r\n"
+              "3\truns:c.aux\tAllene\r\n"
+              "4\truns:d.AUX\tPropanal\r\n")
+        << c.name;
+  }
+}
+
+TEST(HardLinkInATar, ReadFromAPipeIsNamedAsNotConverted) {
+  SKIP_ON_WINDOWS_TARGET();
+  TemporaryDirectory d;
+  writeFile(d.file("Tabrix.ini"), kShortIni);
+  RunOptions options;
+  options.standardInput = tarWithHardLinks();
+  const RunResult result = runTabrix(d, {"-o", "all.mgx", "-"}, options);
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string messages = unwrapped(result.standardOutput + result.standardError);
+  for (const std::string link : {"b.aux' is a hard link", "d.AUX' is a hard link"}) {
+    EXPECT_NE(messages.find("AUX file '-:" + link), std::string::npos) << messages;
+  }
+  EXPECT_NE(messages.find("the archive comes from a pipe, which cannot be read again for "
+                          "'a.aux'"),
+            std::string::npos)
+      << messages;
+  EXPECT_EQ(readFile(d.file("all.mgx")),
+            "NUM\tFILE\tNAME\r\n-\t-\t-\r\n1\t-:a.aux\tPropanal\r\n2\t-:c.aux\tAllene\r\n");
 }
 
 TEST(CompressedAuxFile, NeedingMoreThanA128MiBWindowIsRefusedAndKeepsTheOldTable) {

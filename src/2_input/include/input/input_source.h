@@ -40,8 +40,10 @@ struct InputSource {
   // Bytes of the file taken so far, for showing progress of a stream.
   const ByteReader* progress = nullptr;
   // Bytes of memory the source holds while it is read, besides the text it
-  // gives: its decompressor's (dictionary or window, state and buffers).
-  // 0 for plain bytes.
+  // gives: its decompressor's (dictionary or window, state and buffers)
+  // and, for an archive, the archive reader's. 0 for plain bytes. A hard
+  // link in a tar read from a file takes as much again while it is read
+  // (the archive is read a second time).
   std::size_t memory = 0;
 };
 

@@ -26,6 +26,9 @@ inline constexpr std::string_view kAuxCorrupt =
 inline constexpr std::string_view kAuxMemoryLimit =
     " AUX file '{FILE}' could not be decompressed: it needs a dictionary or window larger "
     "than {TEXT}, the most memory Tabrix gives a decompressor";
+inline constexpr std::string_view kAuxHardLinkUnread =
+    " AUX file '{FILE}' is a hard link, and the bytes of the file it links to could not be "
+    "read: {REASON}";
 inline constexpr std::string_view kArchiveUnsupported =
     " AUX file '{FILE}' is a {TEXT} archive, which this build of Tabrix cannot read";
 inline constexpr std::string_view kArchiveCorrupt =
@@ -112,10 +115,10 @@ inline constexpr std::array<std::string_view, 24> kOptionLines = {
     "   goes to standard output; notes and warnings go to standard error.",
 };
 
-inline constexpr std::array<std::string_view, 33> kAll = {
+inline constexpr std::array<std::string_view, 34> kAll = {
     kAuxMissing,         kAuxUnavailable,     kAuxCannotOpen,      kAuxCannotRead,
     kAuxNoLines,         kAuxChanged,         kAuxCompressionUnsupported,
-    kAuxCorrupt,         kAuxMemoryLimit,     kArchiveUnsupported, kArchiveCorrupt,     kTableIsAux,
+    kAuxCorrupt,         kAuxMemoryLimit,     kAuxHardLinkUnread,  kArchiveUnsupported, kArchiveCorrupt,     kTableIsAux,
     kTableIsList,        kTwoInputsOneTable,  kNoTableName,
     kTableInUse,         kTableCannotOpen,    kTableWriteFailed,   kIniCannotCreate,
     kIniCannotRead,      kIniNoStart,         kIniNoStop,          kIniNotText,
