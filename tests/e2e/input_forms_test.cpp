@@ -1,7 +1,8 @@
 // The forms in which standard tools hand over aux files, told by their
 // bytes: parallel compressors, gzip's zero padding, self-extracting zips,
-// hard links in a tar, and files that need more memory to decompress than
-// Tabrix gives.
+// hard links in a tar, a tar whose first compressed block is large, and
+// files that need more memory to decompress than Tabrix gives.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,42 @@ TEST(HardLinkInATar, ReadFromAPipeIsNamedAsNotConverted) {
       << messages;
   EXPECT_EQ(readFile(d.file("all.mgx")),
             "NUM\tFILE\tNAME\r\n-\t-\t-\r\n1\t-:a.aux\tPropanal\r\n2\t-:c.aux\tAllene\r\n");
+}
+
+// About 1 MB of aux text that compresses no better than real numbers do.
+std::string largeAux() {
+  std::string aux = fixture("closed_shell_propanal");
+  std::mt19937 random(7);
+  while (aux.size() < 1'000'000) {
+    aux += " #";
+    for (int i = 0; i < 8; ++i) {
+      aux += ' ';
+      aux += std::to_string(random() % 1000000);
+      aux += ".25";
+    }
+    aux += "\n";
+  }
+  return aux;
+}
+
+TEST(CompressedTar, WhoseFirstMemberIsLargeIsReadAsAnArchive) {
+  SKIP_ON_WINDOWS_TARGET();
+  const std::string tar = makeArchive(
+      ArchiveFormat::Tar, {{"large.aux", largeAux()}, {"allene.aux", fixture("symmetric_allene")}});
+  // A bzip2 block of 900 kB gives no byte before it has all been read.
+  for (const auto& [name, compressor] : {std::pair{"runs.tar.bz2", Compressor::Bzip2},
+                                         std::pair{"runs.tar.zst", Compressor::Zstd}}) {
+    TemporaryDirectory d;
+    writeFile(d.file("Tabrix.ini"), kShortIni);
+    writeFile(d.file(name), compress(compressor, tar));
+    const RunResult result = runTabrix(d, {name});
+    EXPECT_EQ(result.exitStatus, 0) << name << ": " << result.standardOutput;
+    EXPECT_EQ(readFile(d.file("runs.mgx")),
+              "NUM\tFILE\tNAME\r\n-\t-\t-\r\n"
+              "1\t" + std::string(name) + ":large.aux\tPropanal\r\n"
+              "2\t" + std::string(name) + ":allene.aux\tAllene\r\n")
+        << name;
+  }
 }
 
 TEST(CompressedAuxFile, NeedingMoreThanA128MiBWindowIsRefusedAndKeepsTheOldTable) {
