@@ -47,8 +47,8 @@ ContentKind recognizeContent(std::string_view bytes) {
 
 bool endsLinesWithCarriageReturnsAlone(std::string_view bytes) {
   bytes = bytes.substr(0, kContentSample);
-  return recognizeContent(bytes) == ContentKind::Text && bytes.find('\r') != std::string_view::npos &&
-         bytes.find('\n') == std::string_view::npos;
+  return recognizeContent(bytes) == ContentKind::Text &&
+         bytes.find('\r') != std::string_view::npos && bytes.find('\n') == std::string_view::npos;
 }
 
 std::string_view contentKindName(ContentKind kind) {

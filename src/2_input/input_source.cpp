@@ -76,8 +76,10 @@ std::optional<std::uint64_t> zipAfterPrefix(const FileHandle& file, std::uint64_
   constexpr std::size_t kLongestComment = 0xFFFF;
   constexpr std::size_t kDirectoryEntry = 46;
   if (size < kEndRecord) return std::nullopt;
-  const std::uint64_t tailStart = size > kEndRecord + kLongestComment ? size - kEndRecord - kLongestComment : 0;
-  const std::string tail = bytesAt(file, start + tailStart, static_cast<std::size_t>(size - tailStart));
+  const std::uint64_t tailStart =
+      size > kEndRecord + kLongestComment ? size - kEndRecord - kLongestComment : 0;
+  const std::string tail =
+      bytesAt(file, start + tailStart, static_cast<std::size_t>(size - tailStart));
   if (tail.size() != size - tailStart) return std::nullopt;
   for (std::size_t at = tail.size() - kEndRecord + 1; at-- > 0;) {
     if (tail.compare(at, 4, "PK\x05\x06"sv) != 0) continue;
@@ -95,7 +97,9 @@ std::optional<std::uint64_t> zipAfterPrefix(const FileHandle& file, std::uint64_
     const std::string entry = bytesAt(file, start + directory, kDirectoryEntry);
     if (entry.size() != kDirectoryEntry || !entry.starts_with("PK\x01\x02"sv)) return std::nullopt;
     const std::uint64_t first = base + littleEndian(entry, 42, 4);
-    if (first >= directory || bytesAt(file, start + first, 4) != "PK\x03\x04"sv) return std::nullopt;
+    if (first >= directory || bytesAt(file, start + first, 4) != "PK\x03\x04"sv) {
+      return std::nullopt;
+    }
     return first;
   }
   return std::nullopt;

@@ -43,8 +43,8 @@ std::vector<std::string> membersOf(InputSource& source) {
 }
 
 TEST(OpenSource, ReadsAZipAfterAProgramButNeverAfterText) {
-  const std::string zip = testing::makeArchive(testing::ArchiveFormat::Zip,
-                                               {{"a.aux", " START OF KYRAL FILE\n"}, {"b.aux", "b\n"}});
+  const std::string zip = testing::makeArchive(
+      testing::ArchiveFormat::Zip, {{"a.aux", " START OF KYRAL FILE\n"}, {"b.aux", "b\n"}});
   // The start of a program, as a self-extracting zip has in front.
   std::string program = "MZ\x90\0\x03\0\0\0"s;
   while (program.size() < 70000) program += "\x7F" "ELF\0\x01\x02 code "s;

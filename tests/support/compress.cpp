@@ -125,7 +125,8 @@ std::string zstdWithWindow(const std::string& text, int windowLog) {
   ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
   ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 20);
   std::string out(ZSTD_compressBound(text.size()), '\0');
-  const std::size_t length = ZSTD_compress2(context, out.data(), out.size(), text.data(), text.size());
+  const std::size_t length =
+      ZSTD_compress2(context, out.data(), out.size(), text.data(), text.size());
   ZSTD_freeCCtx(context);
   if (ZSTD_isError(length)) throw std::runtime_error("ZSTD_compress2");
   out.resize(length);

@@ -141,7 +141,8 @@ class LibArchiveMembers : public ArchiveMembers {
     }
     rereadingOwn_.limit = kRereadPerByte * bytesGiven_ + kRereadAllowance;
     for (;;) {
-      auto again = std::make_unique<LibArchiveMembers>(reread_(), ArchiveRereader{}, &rereadingOwn_);
+      auto again =
+          std::make_unique<LibArchiveMembers>(reread_(), ArchiveRereader{}, &rereadingOwn_);
       bool found = false;
       while (!found && again->entries_ < before && again->nextEntry()) {
         found = again->name_ == target && again->kind_ != Entry::Other;

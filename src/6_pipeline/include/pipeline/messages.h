@@ -118,7 +118,8 @@ inline constexpr std::array<std::string_view, 24> kOptionLines = {
 inline constexpr std::array<std::string_view, 34> kAll = {
     kAuxMissing,         kAuxUnavailable,     kAuxCannotOpen,      kAuxCannotRead,
     kAuxNoLines,         kAuxChanged,         kAuxCompressionUnsupported,
-    kAuxCorrupt,         kAuxMemoryLimit,     kAuxHardLinkUnread,  kArchiveUnsupported, kArchiveCorrupt,     kTableIsAux,
+    kAuxCorrupt,         kAuxMemoryLimit,     kAuxHardLinkUnread,  kArchiveUnsupported,
+    kArchiveCorrupt,     kTableIsAux,
     kTableIsList,        kTwoInputsOneTable,  kNoTableName,
     kTableInUse,         kTableCannotOpen,    kTableWriteFailed,   kIniCannotCreate,
     kIniCannotRead,      kIniNoStart,         kIniNoStop,          kIniNotText,
