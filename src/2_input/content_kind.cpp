@@ -33,10 +33,22 @@ ContentKind recognizeContent(std::string_view bytes) {
   if (startsWith(bytes, "BZh"sv)) return ContentKind::Bzip2;
   if (startsWith(bytes, "\xFD" "7zXZ\0"sv)) return ContentKind::Xz;
   if (startsWith(bytes, "\x28\xB5\x2F\xFD"sv)) return ContentKind::Zstd;
+  // A skippable frame (its magic number 0x184D2A50 to 0x184D2A5F, written
+  // little-endian) before the first zstd frame, as pzstd writes one before
+  // each frame to tell its size.
+  if (bytes.size() >= 4 && (bytes[0] & 0xF0) == 0x50 && bytes.substr(1, 3) == "\x2A\x4D\x18"sv) {
+    return ContentKind::Zstd;
+  }
   if (startsWith(bytes, "PK\x03\x04"sv)) return ContentKind::Zip;
   if (looksLikeUtf16(bytes)) return ContentKind::Utf16;
   if (bytes.find('\0') != std::string_view::npos) return ContentKind::Binary;
   return ContentKind::Text;
+}
+
+bool endsLinesWithCarriageReturnsAlone(std::string_view bytes) {
+  bytes = bytes.substr(0, kContentSample);
+  return recognizeContent(bytes) == ContentKind::Text &&
+         bytes.find('\r') != std::string_view::npos && bytes.find('\n') == std::string_view::npos;
 }
 
 std::string_view contentKindName(ContentKind kind) {

@@ -1,9 +1,8 @@
-// The decompressor of a compressed kind, chosen in one place.
 #include "input/decompression.h"
 
 namespace tabrix {
 
-std::unique_ptr<ByteReader> decompressorOf(ContentKind kind, std::unique_ptr<ByteReader> source) {
+std::unique_ptr<Decompressor> decompressorOf(ContentKind kind, std::unique_ptr<ByteReader> source) {
   switch (kind) {
     case ContentKind::Gzip: return gzipDecompressor(std::move(source));
     case ContentKind::Bzip2: return bzip2Decompressor(std::move(source));
@@ -12,6 +11,7 @@ std::unique_ptr<ByteReader> decompressorOf(ContentKind kind, std::unique_ptr<Byt
     default: return nullptr;
   }
 }
+
 bool isCompressed(ContentKind kind) {
   return kind == ContentKind::Gzip || kind == ContentKind::Bzip2 || kind == ContentKind::Xz ||
          kind == ContentKind::Zstd;

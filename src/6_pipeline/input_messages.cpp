@@ -43,6 +43,11 @@ std::string inputFailureMessage(std::string_view auxName, const ReadFailure& fai
                             {.file = auxName, .text = failure.reason});
     case ReadFailure::Kind::Changed:
       return messages::fill(messages::kAuxChanged, {.file = auxName});
+    case ReadFailure::Kind::MemoryLimit:
+      return messages::fill(messages::kAuxMemoryLimit, {.file = auxName, .text = failure.reason});
+    case ReadFailure::Kind::HardLink:
+      return messages::fill(messages::kAuxHardLinkUnread,
+                            {.file = auxName, .reason = failure.reason});
     case ReadFailure::Kind::None:
       break;
   }

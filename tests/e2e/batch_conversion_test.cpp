@@ -3,6 +3,7 @@
 // lists of names, archives, another initialization file, and the same
 // table however many files are converted at once.
 #include <cstdint>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -419,19 +420,42 @@ INSTANTIATE_TEST_SUITE_P(Formats, Archive,
 
 TEST(Archive, ThatIsCutOffKeepsTheMembersReadBefore) {
   if (windowsTarget()) GTEST_SKIP() << "the Windows build reads no archives";
-  TemporaryDirectory d;
-  writeFile(d.file("Tabrix.ini"), kShortIni);
-  std::string big;
-  for (int i = 0; i < 50; ++i) big += fixture("multi_three_jobs");
+  // A large member after the first, of numbers that compress no better
+  // than real ones, so that a cut half way through the compressed bytes
+  // falls after the blocks that hold the first member.
+  std::string big = fixture("multi_three_jobs");
+  std::mt19937 random(3);
+  while (big.size() < 2'000'000) {
+    big += " # ";
+    big += std::to_string(random());
+    big += " 0.5\n";
+  }
   const std::string tar = makeArchive(
       ArchiveFormat::Tar, {{"a.aux", fixture("closed_shell_propanal")}, {"big.aux", big}});
-  writeFile(d.file("cut.tar"), tar.substr(0, tar.size() / 2));
-  const RunResult result = runTabrix(d, {"-o", "all.mgx", "cut.tar"});
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.standardError.substr(0, 65),
-            "Tabrix: AUX file 'cut.tar' could not be read as an archive: Trunc");
-  EXPECT_EQ(readFile(d.file("all.mgx")),
-            "NUM\tFILE\tNAME\r\n-\t-\t-\r\n1\tcut.tar:a.aux\tPropanal\r\n");
+  struct Case {
+    std::string name;
+    std::string bytes;  // whole
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"cut.tar", tar, "Truncated tar archive"},
+      {"cut.tar.gz", compress(Compressor::Gzip, tar), "the compressed data is cut off"},
+      {"cut.tar.zst", compress(Compressor::Zstd, tar), "the compressed data is cut off"},
+  };
+  for (const Case& c : cases) {
+    TemporaryDirectory d;
+    writeFile(d.file("Tabrix.ini"), kShortIni);
+    writeFile(d.file(c.name), c.bytes.substr(0, c.bytes.size() / 2));
+    const RunResult result = runTabrix(d, {"-o", "all.mgx", c.name});
+    EXPECT_EQ(result.exitStatus, 1) << c.name;
+    EXPECT_NE(unwrapped(result.standardOutput + result.standardError)
+                  .find("AUX file '" + c.name + "' could not be read as an archive: " + c.reason),
+              std::string::npos)
+        << c.name << ": " << result.standardOutput << result.standardError;
+    EXPECT_EQ(readFile(d.file("all.mgx")),
+              "NUM\tFILE\tNAME\r\n-\t-\t-\r\n1\t" + c.name + ":a.aux\tPropanal\r\n")
+        << c.name;
+  }
 }
 
 TEST(Archive, WithoutAuxFilesIsNamedInAWarning) {

@@ -13,10 +13,7 @@ la_ssize_t append(archive*, void* client, const void* buffer, size_t length) {
   return static_cast<la_ssize_t>(length);
 }
 
-}  // namespace
-
-std::string makeArchive(ArchiveFormat format,
-                        const std::vector<std::pair<std::string, std::string>>& members) {
+std::string writeArchive(ArchiveFormat format, const std::vector<TarMember>& members) {
   std::string bytes;
   archive* writer = archive_write_new();
   if (format == ArchiveFormat::Zip) {
@@ -29,19 +26,33 @@ std::string makeArchive(ArchiveFormat format,
   if (archive_write_open(writer, &bytes, nullptr, append, nullptr) != ARCHIVE_OK) {
     throw std::runtime_error(archive_error_string(writer));
   }
-  for (const auto& [name, contents] : members) {
+  for (const TarMember& member : members) {
     archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.c_str());
-    archive_entry_set_size(entry, static_cast<la_int64_t>(contents.size()));
+    archive_entry_set_pathname(entry, member.name.c_str());
+    archive_entry_set_size(entry, static_cast<la_int64_t>(member.contents.size()));
     archive_entry_set_filetype(entry, AE_IFREG);
     archive_entry_set_perm(entry, 0644);
+    if (!member.linkTo.empty()) archive_entry_set_hardlink(entry, member.linkTo.c_str());
     archive_write_header(writer, entry);
-    archive_write_data(writer, contents.data(), contents.size());
+    archive_write_data(writer, member.contents.data(), member.contents.size());
     archive_entry_free(entry);
   }
   archive_write_close(writer);
   archive_write_free(writer);
   return bytes;
+}
+
+}  // namespace
+
+std::string makeArchive(ArchiveFormat format,
+                        const std::vector<std::pair<std::string, std::string>>& members) {
+  std::vector<TarMember> files;
+  for (const auto& [name, contents] : members) files.push_back({name, contents});
+  return writeArchive(format, files);
+}
+
+std::string makeTar(const std::vector<TarMember>& members) {
+  return writeArchive(ArchiveFormat::Tar, members);
 }
 
 }  // namespace tabrix::testing

@@ -14,4 +14,14 @@ enum class ArchiveFormat { Tar, TarGz, Zip };
 std::string makeArchive(ArchiveFormat format,
                         const std::vector<std::pair<std::string, std::string>>& members);
 
+// A member of a tar: a file, or a hard link (linkTo names the file it links
+// to, and it has no bytes of its own, as tar writes a file's second name).
+struct TarMember {
+  std::string name;
+  std::string contents;
+  std::string linkTo = {};
+};
+
+std::string makeTar(const std::vector<TarMember>& members);
+
 }  // namespace tabrix::testing

@@ -5,6 +5,8 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <bit>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace tabrix::testing {
@@ -58,6 +60,10 @@ std::string zstd(const std::string& text) {
   return out;
 }
 
+void appendLittleEndian(std::string& bytes, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
 }  // namespace
 
 std::string compress(Compressor compressor, const std::string& text) {
@@ -68,6 +74,70 @@ std::string compress(Compressor compressor, const std::string& text) {
     case Compressor::Zstd: return zstd(text);
   }
   return {};
+}
+
+std::string pzstd(const std::string& text, std::size_t frameBytes) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); at += frameBytes) {
+    const std::string frame = zstd(text.substr(at, frameBytes));
+    appendLittleEndian(out, 0x184D2A50);
+    appendLittleEndian(out, 4);
+    appendLittleEndian(out, static_cast<std::uint32_t>(frame.size()));
+    out += frame;
+  }
+  return out;
+}
+
+std::string xzWithDictionary(const std::string& text, std::uint64_t dictionaryBytes) {
+  std::string out = xz(text);
+  // The stream header (12 bytes), then the block header: its size in 4-byte
+  // units less one, its flags (the filter count less one; a compressed and
+  // an uncompressed size follow when bits 6 and 7 are set), the sizes as
+  // variable-length numbers, the filter's ID (LZMA2, 0x21), its properties'
+  // size (1) and the property byte, which encodes the dictionary; padding
+  // and the header's CRC32 end it.
+  const std::size_t header = 12;
+  const std::size_t headerSize = (static_cast<unsigned char>(out[header]) + 1u) * 4u;
+  const auto flags = static_cast<unsigned char>(out[header + 1]);
+  std::size_t at = header + 2;
+  for (const unsigned bit : {0x40u, 0x80u}) {
+    if ((flags & bit) == 0) continue;
+    while ((static_cast<unsigned char>(out[at]) & 0x80) != 0) ++at;
+    ++at;
+  }
+  if ((flags & 3) != 0 || out[at] != 0x21 || out[at + 1] != 1) {
+    throw std::runtime_error("unexpected xz block header");
+  }
+  // 2^(n/2 + 12) for an even n, 3 * 2^((n - 1)/2 + 11) for an odd one.
+  const int log = std::countr_zero(dictionaryBytes);
+  const bool triple = dictionaryBytes >> log == 3;
+  out[at + 2] = static_cast<char>(triple ? 2 * (log - 11) + 1 : 2 * (log - 12));
+  const std::uint32_t crc = lzma_crc32(reinterpret_cast<const std::uint8_t*>(out.data() + header),
+                                       headerSize - 4, 0);
+  std::string crcBytes;
+  appendLittleEndian(crcBytes, crc);
+  out.replace(header + headerSize - 4, 4, crcBytes);
+  return out;
+}
+
+std::string zstdWithWindow(const std::string& text, int windowLog) {
+  ZSTD_CCtx* context = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 20);
+  std::string out(ZSTD_compressBound(text.size()), '\0');
+  const std::size_t length =
+      ZSTD_compress2(context, out.data(), out.size(), text.data(), text.size());
+  ZSTD_freeCCtx(context);
+  if (ZSTD_isError(length)) throw std::runtime_error("ZSTD_compress2");
+  out.resize(length);
+  // The frame header descriptor (after the 4-byte magic number) shows no
+  // content size and no single segment, so the window descriptor follows:
+  // the window's log less 10, times 8.
+  if ((static_cast<unsigned char>(out[4]) & 0xE0) != 0) {
+    throw std::runtime_error("unexpected zstd frame header");
+  }
+  out[5] = static_cast<char>((windowLog - 10) << 3);
+  return out;
 }
 
 }  // namespace tabrix::testing

@@ -1,24 +1,44 @@
-// Archives read with libarchive: tar and zip, compressed in any form it
-// knows, from a stream (no seeking, so zip members are read by their local
-// headers).
+// Archives read with libarchive: tar and zip, from a stream of their plain
+// bytes (Tabrix decompresses a compressed archive itself, within its
+// decompressors' memory limits), with no seeking, so zip members are read
+// by their local headers.
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <cerrno>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "failing_reader.h"
 #include "input/archive_members.h"
 
 namespace tabrix {
 namespace {
 
+// Reading an archive again for its hard links may give libarchive at most
+// this many bytes in all, for each byte of the first reading so far, and
+// this many more: enough for any number of links to files near the start,
+// and for many to files anywhere, while a small archive of countless links
+// to a file far in cannot keep Tabrix reading for ever.
+constexpr std::uint64_t kRereadPerByte = 16;
+constexpr std::uint64_t kRereadAllowance = std::uint64_t{4} << 30;
+
+// The bytes given to the readings again of one archive, and their limit.
+struct Rereading {
+  std::uint64_t used = 0;
+  std::uint64_t limit = 0;
+};
+
 class LibArchiveMembers : public ArchiveMembers {
  public:
-  explicit LibArchiveMembers(std::unique_ptr<ByteReader> source)
-      : source_(std::move(source)), archive_(archive_read_new()), buffer_(std::size_t{1} << 16) {
+  // rereading: null for the archive's first reading; for a reading again,
+  // the budget of the first, which it counts its bytes in.
+  LibArchiveMembers(std::unique_ptr<ByteReader> source, ArchiveRereader reread,
+                    Rereading* rereading)
+      : source_(std::move(source)), reread_(std::move(reread)), rereading_(rereading),
+        archive_(archive_read_new()), buffer_(std::size_t{1} << 16) {
     if (archive_ == nullptr) throw std::bad_alloc();
-    archive_read_support_filter_all(archive_);
     archive_read_support_format_tar(archive_);
     archive_read_support_format_gnutar(archive_);
     archive_read_support_format_zip(archive_);
@@ -32,34 +52,33 @@ class LibArchiveMembers : public ArchiveMembers {
   LibArchiveMembers& operator=(const LibArchiveMembers&) = delete;
 
   bool next() override {
-    if (failure_.kind != ReadFailure::Kind::None) return false;
-    archive_entry* entry = nullptr;
-    for (;;) {
-      const int result = archive_read_next_header(archive_, &entry);
-      if (result == ARCHIVE_EOF) return false;
-      if (result < ARCHIVE_WARN) {
-        fail();
-        return false;
-      }
-      const char* name = archive_entry_pathname(entry);
-      if (name != nullptr && archive_entry_filetype(entry) == AE_IFREG && isAuxMemberName(name)) {
-        name_ = name;
-        return true;
-      }
+    while (nextEntry()) {
+      if (kind_ != Entry::Other && isAuxMemberName(name_)) return true;
     }
+    return false;
   }
   const std::string& memberName() const override { return name_; }
   std::unique_ptr<ByteReader> memberBytes() override {
-    return std::make_unique<MemberReader>(*this);
+    if (kind_ == Entry::Link) return linkedBytes(link_, entries_ - 1);
+    return std::make_unique<MemberReader>(*this, *this, nullptr);
   }
   const ReadFailure& failure() const override { return failure_; }
   std::uint64_t fileBytesRead() const override { return source_->fileBytesRead(); }
 
  private:
-  // The current member's bytes, as libarchive decodes them.
+  enum class Entry {
+    File,   // a regular file, its bytes here
+    Link,   // a hard link, its bytes those of the file it names
+    Other,  // a directory, a symbolic link, a device...
+  };
+
+  // The current member's bytes, as libarchive decodes them from archive;
+  // progress is that of shown, the archive's first reading.
   class MemberReader : public ByteReader {
    public:
-    explicit MemberReader(LibArchiveMembers& archive) : archive_(archive) {}
+    MemberReader(LibArchiveMembers& archive, const LibArchiveMembers& shown,
+                 std::unique_ptr<LibArchiveMembers> owned)
+        : archive_(archive), shown_(shown), owned_(std::move(owned)) {}
     std::int64_t read(char* buffer, std::size_t size) override {
       const la_ssize_t got = archive_read_data(archive_.archive_, buffer, size);
       if (got >= 0) return got;
@@ -68,12 +87,79 @@ class LibArchiveMembers : public ArchiveMembers {
       return -1;
     }
     const ReadFailure& failure() const override { return failure_; }
-    std::uint64_t fileBytesRead() const override { return archive_.fileBytesRead(); }
+    std::uint64_t fileBytesRead() const override { return shown_.fileBytesRead(); }
 
    private:
     LibArchiveMembers& archive_;
+    const LibArchiveMembers& shown_;
+    std::unique_ptr<LibArchiveMembers> owned_;  // a reading again, for a hard link
     ReadFailure failure_;
   };
+
+  // Moves to the next entry of any kind; false at the archive's end, or
+  // when it cannot be read (failure_ then says why).
+  bool nextEntry() {
+    if (failure_.kind != ReadFailure::Kind::None) return false;
+    archive_entry* entry = nullptr;
+    const int result = archive_read_next_header(archive_, &entry);
+    if (result == ARCHIVE_EOF) return false;
+    if (result < ARCHIVE_WARN) {
+      fail();
+      return false;
+    }
+    ++entries_;
+    const char* name = archive_entry_pathname(entry);
+    const char* link = archive_entry_hardlink(entry);
+    name_ = name != nullptr ? name : "";
+    link_ = link != nullptr ? link : "";
+    // A hard link without bytes of its own stands for an earlier file; one
+    // with them (as pax allows) is a file.
+    if (name == nullptr) {
+      kind_ = Entry::Other;
+    } else if (link != nullptr && archive_entry_size(entry) == 0) {
+      kind_ = Entry::Link;
+    } else {
+      kind_ = link != nullptr || archive_entry_filetype(entry) == AE_IFREG ? Entry::File
+                                                                           : Entry::Other;
+    }
+    return true;
+  }
+
+  static std::unique_ptr<ByteReader> linkFailure(std::string reason) {
+    return std::make_unique<FailingReader>(
+        ReadFailure{ReadFailure::Kind::HardLink, 0, std::move(reason)});
+  }
+
+  // The bytes of the file a hard link names: the first file of that name
+  // among the archive's first `before` entries (where tar writes the file
+  // its later links stand for), found by reading the archive again from its
+  // start. A link to a link is followed to its file.
+  std::unique_ptr<ByteReader> linkedBytes(std::string target, std::uint64_t before) {
+    if (!reread_) {
+      return linkFailure("the archive comes from a pipe, which cannot be read again for '" +
+                         target + "'");
+    }
+    rereadingOwn_.limit = kRereadPerByte * bytesGiven_ + kRereadAllowance;
+    for (;;) {
+      auto again =
+          std::make_unique<LibArchiveMembers>(reread_(), ArchiveRereader{}, &rereadingOwn_);
+      bool found = false;
+      while (!found && again->entries_ < before && again->nextEntry()) {
+        found = again->name_ == target && again->kind_ != Entry::Other;
+      }
+      if (again->failure_.kind != ReadFailure::Kind::None) {
+        return std::make_unique<FailingReader>(again->failure_);
+      }
+      if (!found) return linkFailure("the archive holds no file '" + target + "' before the link");
+      if (again->kind_ == Entry::File) {
+        LibArchiveMembers& reading = *again;
+        return std::make_unique<MemberReader>(reading, *this, std::move(again));
+      }
+      // Each link followed stands before the one that named it.
+      target = again->link_;
+      before = again->entries_ - 1;
+    }
+  }
 
   static la_ssize_t readSource(archive* handle, void* client, const void** buffer) {
     auto* self = static_cast<LibArchiveMembers*>(client);
@@ -82,6 +168,19 @@ class LibArchiveMembers : public ArchiveMembers {
       self->sourceFailure_ = self->source_->failure();
       archive_set_error(handle, EIO, "the file could not be read");
       return -1;
+    }
+    self->bytesGiven_ += static_cast<std::uint64_t>(got);
+    if (Rereading* budget = self->rereading_; budget != nullptr) {
+      budget->used += static_cast<std::uint64_t>(got);
+      if (budget->used > budget->limit) {
+        self->sourceFailure_ = {ReadFailure::Kind::HardLink, 0,
+                                "reading the archive again for hard links has passed its limit (" +
+                                    std::to_string(kRereadAllowance >> 30) + " GiB and " +
+                                    std::to_string(kRereadPerByte) +
+                                    " times the bytes read of the archive)"};
+        archive_set_error(handle, EIO, "the archive was read again too often");
+        return -1;
+      }
     }
     *buffer = self->buffer_.data();
     return static_cast<la_ssize_t>(got);
@@ -98,17 +197,25 @@ class LibArchiveMembers : public ArchiveMembers {
   }
 
   std::unique_ptr<ByteReader> source_;
+  ArchiveRereader reread_;
+  Rereading* rereading_;
+  Rereading rereadingOwn_;       // the budget of this reading's readings again
+  std::uint64_t bytesGiven_ = 0;  // to libarchive
   archive* archive_;
   std::vector<char> buffer_;
+  std::uint64_t entries_ = 0;  // read so far, the current one included
   std::string name_;
+  std::string link_;
+  Entry kind_ = Entry::Other;
   ReadFailure failure_;
   ReadFailure sourceFailure_;
 };
 
 }  // namespace
 
-std::unique_ptr<ArchiveMembers> openArchive(std::unique_ptr<ByteReader> source) {
-  return std::make_unique<LibArchiveMembers>(std::move(source));
+std::unique_ptr<ArchiveMembers> openArchive(std::unique_ptr<ByteReader> source,
+                                            ArchiveRereader reread) {
+  return std::make_unique<LibArchiveMembers>(std::move(source), std::move(reread), nullptr);
 }
 
 }  // namespace tabrix

@@ -3,6 +3,8 @@
 
 namespace tabrix {
 
-std::unique_ptr<ArchiveMembers> openArchive(std::unique_ptr<ByteReader>) { return nullptr; }
+std::unique_ptr<ArchiveMembers> openArchive(std::unique_ptr<ByteReader>, ArchiveRereader) {
+  return nullptr;
+}
 
 }  // namespace tabrix

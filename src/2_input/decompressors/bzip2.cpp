@@ -4,11 +4,16 @@
 #include <limits>
 #include <new>
 
-#include "input/decompression.h"
 #include "decompressors/stream_decompressor.h"
 
 namespace tabrix {
 namespace {
+
+// libbz2 holds about 64 KiB of state, and 4 bytes for every byte of a block
+// (100,000 to 900,000 bytes, the digit after "BZh" in hundreds of
+// thousands).
+constexpr std::size_t kStateMemory = std::size_t{64} << 10;
+constexpr std::size_t kMemoryPerBlockDigit = 4 * 100000;
 
 class Bzip2Decompressor : public StreamDecompressor {
  public:
@@ -26,6 +31,13 @@ class Bzip2Decompressor : public StreamDecompressor {
  protected:
   Step decompress(const char*& input, std::size_t& inputLeft, char*& output,
                   std::size_t& outputLeft, bool inputEnds, std::string& reason) override {
+    if (atStreamStart_ && inputLeft >= 4) {
+      const char digit = input[3];
+      if (digit >= '1' && digit <= '9' && static_cast<std::size_t>(digit - '0') > blockDigit_) {
+        blockDigit_ = static_cast<std::size_t>(digit - '0');
+      }
+      atStreamStart_ = false;
+    }
     constexpr std::size_t kMost = std::numeric_limits<unsigned>::max();
     stream_.next_in = const_cast<char*>(input);
     stream_.avail_in = static_cast<unsigned>(inputLeft < kMost ? inputLeft : kMost);
@@ -54,17 +66,23 @@ class Bzip2Decompressor : public StreamDecompressor {
     BZ2_bzDecompressEnd(&stream_);
     stream_ = {};
     ready_ = BZ2_bzDecompressInit(&stream_, 0, 0) == BZ_OK;
+    atStreamStart_ = true;
     return ready_;
+  }
+  std::size_t libraryMemory() const override {
+    return kStateMemory + blockDigit_ * kMemoryPerBlockDigit;
   }
 
  private:
   bz_stream stream_{};
   bool ready_ = false;
+  bool atStreamStart_ = true;
+  std::size_t blockDigit_ = 0;  // of the largest block size seen
 };
 
 }  // namespace
 
-std::unique_ptr<ByteReader> bzip2Decompressor(std::unique_ptr<ByteReader> source) {
+std::unique_ptr<Decompressor> bzip2Decompressor(std::unique_ptr<ByteReader> source) {
   auto decompressor = std::make_unique<Bzip2Decompressor>(std::move(source));
   if (!decompressor->ready()) throw std::bad_alloc();
   return decompressor;

@@ -4,11 +4,13 @@
 #include <limits>
 #include <new>
 
-#include "input/decompression.h"
 #include "decompressors/stream_decompressor.h"
 
 namespace tabrix {
 namespace {
+
+// zlib's inflate holds its 32 KiB window and about 7 KiB of state.
+constexpr std::size_t kInflateMemory = (std::size_t{1} << 15) + (std::size_t{7} << 10);
 
 class GzipDecompressor : public StreamDecompressor {
  public:
@@ -27,6 +29,23 @@ class GzipDecompressor : public StreamDecompressor {
  protected:
   Step decompress(const char*& input, std::size_t& inputLeft, char*& output,
                   std::size_t& outputLeft, bool inputEnds, std::string& reason) override {
+    // After a member, zero bytes are padding (as a tape or a disk image
+    // leaves them), which gzip accepts when nothing else follows.
+    if (afterMember_ && inputLeft > 0) {
+      padding_ = *input == '\0';
+      afterMember_ = false;
+    }
+    if (padding_) {
+      while (inputLeft > 0 && *input == '\0') {
+        ++input;
+        --inputLeft;
+      }
+      if (inputLeft > 0) {
+        reason = "the zero bytes after its end are followed by bytes that are not gzip data";
+        return Step::Error;
+      }
+      return inputEnds ? Step::StreamEnd : Step::Going;
+    }
     constexpr std::size_t kMost = std::numeric_limits<uInt>::max();
     stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));
     stream_.avail_in = static_cast<uInt>(inputLeft < kMost ? inputLeft : kMost);
@@ -51,16 +70,22 @@ class GzipDecompressor : public StreamDecompressor {
     reason = stream_.msg != nullptr ? stream_.msg : "the compressed data is corrupt";
     return Step::Error;
   }
-  bool restart() override { return inflateReset(&stream_) == Z_OK; }
+  bool restart() override {
+    afterMember_ = true;
+    return inflateReset(&stream_) == Z_OK;
+  }
+  std::size_t libraryMemory() const override { return kInflateMemory; }
 
  private:
   z_stream stream_{};
   bool ready_ = false;
+  bool afterMember_ = false;  // a member has ended and the next byte is not seen yet
+  bool padding_ = false;      // only zero bytes since the last member
 };
 
 }  // namespace
 
-std::unique_ptr<ByteReader> gzipDecompressor(std::unique_ptr<ByteReader> source) {
+std::unique_ptr<Decompressor> gzipDecompressor(std::unique_ptr<ByteReader> source) {
   auto decompressor = std::make_unique<GzipDecompressor>(std::move(source));
   if (!decompressor->ready()) throw std::bad_alloc();
   return decompressor;

@@ -40,6 +40,8 @@ std::int64_t StreamDecompressor::read(char* buffer, std::size_t size) {
     if (left_ < inputBefore) inStream_ = true;
     if (step == Step::Error) {
       fail({ReadFailure::Kind::Corrupt, 0, reason});
+    } else if (step == Step::MemoryLimit) {
+      fail({ReadFailure::Kind::MemoryLimit, 0, std::to_string(kLargestWindow >> 20) + " MiB"});
     } else if (step == Step::StreamEnd) {
       inStream_ = false;
       // Concatenated streams are read one after the other.

@@ -8,25 +8,30 @@
 #include <string>
 #include <vector>
 
-#include "system/byte_reader.h"
+#include "input/decompression.h"
 
 namespace tabrix {
 
-class StreamDecompressor : public ByteReader {
+class StreamDecompressor : public Decompressor {
  public:
   explicit StreamDecompressor(std::unique_ptr<ByteReader> source);
   std::int64_t read(char* buffer, std::size_t size) final;
   const ReadFailure& failure() const final { return failure_; }
   std::uint64_t fileBytesRead() const final { return source_->fileBytesRead(); }
+  std::size_t memory() const final { return input_.size() + libraryMemory(); }
 
  protected:
-  enum class Step { Going, StreamEnd, Error };
+  // Error: the data cannot be decompressed, reason tells why; MemoryLimit:
+  // it needs a larger dictionary or window than kLargestWindow.
+  enum class Step { Going, StreamEnd, Error, MemoryLimit };
   // Decompresses from input into output, moving both on. inputEnds: no
   // input follows what is given. On Error, reason tells why.
   virtual Step decompress(const char*& input, std::size_t& inputLeft, char*& output,
                           std::size_t& outputLeft, bool inputEnds, std::string& reason) = 0;
   // Prepares for the next stream after a StreamEnd; false when it cannot.
   virtual bool restart() = 0;
+  // The memory the library holds now.
+  virtual std::size_t libraryMemory() const = 0;
 
  private:
   std::unique_ptr<ByteReader> source_;

@@ -4,18 +4,21 @@
 #include <cstdint>
 #include <new>
 
-#include "input/decompression.h"
 #include "decompressors/stream_decompressor.h"
 
 namespace tabrix {
 namespace {
+
+// A dictionary of kLargestWindow and the decoder's own state (some 64 KiB)
+// fit in this.
+constexpr std::uint64_t kMemoryLimit = kLargestWindow + (std::size_t{1} << 20);
 
 class XzDecompressor : public StreamDecompressor {
  public:
   explicit XzDecompressor(std::unique_ptr<ByteReader> source)
       : StreamDecompressor(std::move(source)) {
     // Concatenated streams, as parallel xz writes them, decode as one.
-    ready_ = lzma_stream_decoder(&stream_, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK;
+    ready_ = lzma_stream_decoder(&stream_, kMemoryLimit, LZMA_CONCATENATED) == LZMA_OK;
   }
   ~XzDecompressor() override { lzma_end(&stream_); }
   XzDecompressor(const XzDecompressor&) = delete;
@@ -42,8 +45,12 @@ class XzDecompressor : public StreamDecompressor {
       case LZMA_BUF_ERROR:
         reason = "the compressed data is cut off";
         return Step::Error;
-      case LZMA_MEM_ERROR:
       case LZMA_MEMLIMIT_ERROR:
+        // Ended, so that it holds nothing (and liblzma no longer counts the
+        // memory it would have needed).
+        lzma_end(&stream_);
+        return Step::MemoryLimit;
+      case LZMA_MEM_ERROR:
         reason = "not enough memory to decompress it";
         return Step::Error;
       case LZMA_FORMAT_ERROR:
@@ -57,6 +64,9 @@ class XzDecompressor : public StreamDecompressor {
   }
   // The decoder reads concatenated streams itself: a stream end is the end.
   bool restart() override { return false; }
+  std::size_t libraryMemory() const override {
+    return static_cast<std::size_t>(lzma_memusage(&stream_));
+  }
 
  private:
   lzma_stream stream_ = LZMA_STREAM_INIT;
@@ -65,7 +75,7 @@ class XzDecompressor : public StreamDecompressor {
 
 }  // namespace
 
-std::unique_ptr<ByteReader> xzDecompressor(std::unique_ptr<ByteReader> source) {
+std::unique_ptr<Decompressor> xzDecompressor(std::unique_ptr<ByteReader> source) {
   auto decompressor = std::make_unique<XzDecompressor>(std::move(source));
   if (!decompressor->ready()) throw std::bad_alloc();
   return decompressor;

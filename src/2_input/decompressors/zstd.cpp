@@ -1,9 +1,11 @@
 // zstd, read with libzstd.
 #include <zstd.h>
+#include <zstd_errors.h>
+
+#include <bit>
 
 #include <new>
 
-#include "input/decompression.h"
 #include "decompressors/stream_decompressor.h"
 
 namespace tabrix {
@@ -12,7 +14,15 @@ namespace {
 class ZstdDecompressor : public StreamDecompressor {
  public:
   explicit ZstdDecompressor(std::unique_ptr<ByteReader> source)
-      : StreamDecompressor(std::move(source)), stream_(ZSTD_createDStream()) {}
+      : StreamDecompressor(std::move(source)), stream_(ZSTD_createDStream()) {
+    // A frame whose window is larger is refused before its window is taken.
+    if (stream_ != nullptr &&
+        ZSTD_isError(ZSTD_DCtx_setParameter(stream_, ZSTD_d_windowLogMax,
+                                            std::countr_zero(kLargestWindow)))) {
+      ZSTD_freeDStream(stream_);
+      stream_ = nullptr;
+    }
+  }
   ~ZstdDecompressor() override { ZSTD_freeDStream(stream_); }
   ZstdDecompressor(const ZstdDecompressor&) = delete;
   ZstdDecompressor& operator=(const ZstdDecompressor&) = delete;
@@ -29,6 +39,9 @@ class ZstdDecompressor : public StreamDecompressor {
     output += out.pos;
     outputLeft -= out.pos;
     if (ZSTD_isError(result)) {
+      if (ZSTD_getErrorCode(result) == ZSTD_error_frameParameter_windowTooLarge) {
+        return Step::MemoryLimit;
+      }
       reason = ZSTD_getErrorName(result);
       return Step::Error;
     }
@@ -41,6 +54,7 @@ class ZstdDecompressor : public StreamDecompressor {
     return Step::Going;
   }
   bool restart() override { return true; }
+  std::size_t libraryMemory() const override { return ZSTD_sizeof_DStream(stream_); }
 
  private:
   ZSTD_DStream* stream_;
@@ -48,7 +62,7 @@ class ZstdDecompressor : public StreamDecompressor {
 
 }  // namespace
 
-std::unique_ptr<ByteReader> zstdDecompressor(std::unique_ptr<ByteReader> source) {
+std::unique_ptr<Decompressor> zstdDecompressor(std::unique_ptr<ByteReader> source) {
   auto decompressor = std::make_unique<ZstdDecompressor>(std::move(source));
   if (!decompressor->ready()) throw std::bad_alloc();
   return decompressor;

@@ -19,6 +19,10 @@ struct ReadFailure {
     Corrupt,      // compressed data that cannot be decompressed; reason says why
     Unsupported,  // compressed in a format this build cannot read; reason names it
     Changed,      // a regular file ended before the size it had when opened
+    MemoryLimit,  // decompressing needs more memory than a decompressor is given;
+                  // reason gives that limit ("128 MiB")
+    HardLink,     // an archive's hard link whose file's bytes could not be read
+                  // again; reason says why
   };
   Kind kind = Kind::None;
   int errorNumber = 0;

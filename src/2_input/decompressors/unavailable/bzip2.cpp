@@ -3,6 +3,6 @@
 
 namespace tabrix {
 
-std::unique_ptr<ByteReader> bzip2Decompressor(std::unique_ptr<ByteReader>) { return nullptr; }
+std::unique_ptr<Decompressor> bzip2Decompressor(std::unique_ptr<ByteReader>) { return nullptr; }
 
 }  // namespace tabrix

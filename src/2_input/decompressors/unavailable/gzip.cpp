@@ -3,6 +3,6 @@
 
 namespace tabrix {
 
-std::unique_ptr<ByteReader> gzipDecompressor(std::unique_ptr<ByteReader>) { return nullptr; }
+std::unique_ptr<Decompressor> gzipDecompressor(std::unique_ptr<ByteReader>) { return nullptr; }
 
 }  // namespace tabrix

@@ -3,6 +3,6 @@
 
 namespace tabrix {
 
-std::unique_ptr<ByteReader> xzDecompressor(std::unique_ptr<ByteReader>) { return nullptr; }
+std::unique_ptr<Decompressor> xzDecompressor(std::unique_ptr<ByteReader>) { return nullptr; }
 
 }  // namespace tabrix

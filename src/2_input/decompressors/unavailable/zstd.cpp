@@ -3,6 +3,6 @@
 
 namespace tabrix {
 
-std::unique_ptr<ByteReader> zstdDecompressor(std::unique_ptr<ByteReader>) { return nullptr; }
+std::unique_ptr<Decompressor> zstdDecompressor(std::unique_ptr<ByteReader>) { return nullptr; }
 
 }  // namespace tabrix

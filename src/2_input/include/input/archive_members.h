@@ -2,7 +2,9 @@
 // other, each read as a stream: nothing is unpacked to disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +22,7 @@ ArchiveKind archiveKindOf(std::string_view firstBytes);
 std::string_view archiveKindName(ArchiveKind kind);
 
 // Whether a member's name marks an aux file: it ends in ".aux", or in ".aux"
-// and a compression suffix.
+// and a compression suffix, in any letter case.
 bool isAuxMemberName(std::string_view name);
 
 class ArchiveMembers {
@@ -28,18 +30,32 @@ class ArchiveMembers {
   virtual ~ArchiveMembers() = default;
   // Moves to the next member that is an aux file, in archive order; false
   // at the archive's end, or when it cannot be read (failure() then says
-  // why).
+  // why). A hard link is a member like the file it links to.
   virtual bool next() = 0;
   virtual const std::string& memberName() const = 0;
-  // The member's bytes; the reader must be done with before next().
+  // The member's bytes; the reader must be done with before next(). Those
+  // of a hard link are the bytes of the file it links to, which came
+  // earlier in the archive: the archive is read again up to that file.
+  // When that cannot be done, the reader fails with
+  // ReadFailure::Kind::HardLink.
   virtual std::unique_ptr<ByteReader> memberBytes() = 0;
   virtual const ReadFailure& failure() const = 0;
   // Bytes of the archive file taken so far, for showing progress.
   virtual std::uint64_t fileBytesRead() const = 0;
 };
 
+// Gives the archive's bytes again from its first, as source gave them, for
+// reading the file of a hard link; empty when they cannot be had again
+// (an archive read from a pipe).
+using ArchiveRereader = std::function<std::unique_ptr<ByteReader>()>;
+
+// About the memory an archive reader holds besides its source's: its
+// buffer, libarchive's state, and zlib's for a zip's deflated members.
+inline constexpr std::size_t kArchiveReaderMemory = std::size_t{1} << 20;
+
 // The archive read from source, its first bytes on; nullptr when this
 // build cannot read archives.
-std::unique_ptr<ArchiveMembers> openArchive(std::unique_ptr<ByteReader> source);
+std::unique_ptr<ArchiveMembers> openArchive(std::unique_ptr<ByteReader> source,
+                                            ArchiveRereader reread = {});
 
 }  // namespace tabrix

@@ -22,6 +22,12 @@ inline constexpr std::size_t kContentSample = 4096;
 // binary.
 ContentKind recognizeContent(std::string_view firstBytes);
 
+// Whether text that starts with these bytes ends its lines with carriage
+// returns alone, as old Mac editors wrote them: it holds a carriage return
+// and no line feed. An aux file is read by its line feeds, so such a file
+// reads as one line.
+bool endsLinesWithCarriageReturnsAlone(std::string_view firstBytes);
+
 // The kind's usual name ("gzip", "zip", "UTF-16", ...), empty for text.
 std::string_view contentKindName(ContentKind kind);
 

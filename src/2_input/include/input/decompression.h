@@ -2,6 +2,7 @@
 // first bytes, never by its name.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -10,20 +11,37 @@
 
 namespace tabrix {
 
+// The largest dictionary (xz) or window (zstd) a decompressor is given, and
+// so about the most memory it holds: every preset of the standard tools
+// (xz -9 and -9e take 64 MiB, zstd --ultra -22 and --long=27 take 128 MiB)
+// stays within it. A file that needs more fails with
+// ReadFailure::Kind::MemoryLimit, whose reason gives the limit as text.
+inline constexpr std::size_t kLargestWindow = std::size_t{128} << 20;
+
+// Decompressed bytes, and the memory it takes to make them.
+class Decompressor : public ByteReader {
+ public:
+  // Bytes of memory held now: the library's state with its dictionary or
+  // window, and the buffer of compressed bytes. Once the first bytes are
+  // out, this is what a file written by the standard tools holds to its
+  // end (one dictionary or window for the whole file).
+  virtual std::size_t memory() const = 0;
+};
+
 // The decompressor of a compressed kind (gzip, bzip2, xz, zstd) over
 // source, which holds the compressed bytes from their first on; nullptr
 // when this build cannot read that kind. Concatenated streams, as parallel
 // compressors write them, are read one after the other.
-std::unique_ptr<ByteReader> gzipDecompressor(std::unique_ptr<ByteReader> source);
-std::unique_ptr<ByteReader> bzip2Decompressor(std::unique_ptr<ByteReader> source);
-std::unique_ptr<ByteReader> xzDecompressor(std::unique_ptr<ByteReader> source);
-std::unique_ptr<ByteReader> zstdDecompressor(std::unique_ptr<ByteReader> source);
+std::unique_ptr<Decompressor> gzipDecompressor(std::unique_ptr<ByteReader> source);
+std::unique_ptr<Decompressor> bzip2Decompressor(std::unique_ptr<ByteReader> source);
+std::unique_ptr<Decompressor> xzDecompressor(std::unique_ptr<ByteReader> source);
+std::unique_ptr<Decompressor> zstdDecompressor(std::unique_ptr<ByteReader> source);
 
 // Whether a kind is one of the compressed ones.
 bool isCompressed(ContentKind kind);
 
 // The decompressor of a compressed kind over source; nullptr when the kind
 // is not compressed or this build cannot read it.
-std::unique_ptr<ByteReader> decompressorOf(ContentKind kind, std::unique_ptr<ByteReader> source);
+std::unique_ptr<Decompressor> decompressorOf(ContentKind kind, std::unique_ptr<ByteReader> source);
 
 }  // namespace tabrix

@@ -34,10 +34,17 @@ struct InputSource {
   std::unique_ptr<ArchiveMembers> archive;
   ArchiveKind archiveKind = ArchiveKind::None;
   // The plain bytes the input begins with, for telling what it holds when
-  // it gives no molecule.
+  // it gives no molecule (and whether its lines end in carriage returns
+  // alone: endsLinesWithCarriageReturnsAlone).
   std::string firstBytes;
   // Bytes of the file taken so far, for showing progress of a stream.
   const ByteReader* progress = nullptr;
+  // Bytes of memory the source holds while it is read, besides the text it
+  // gives: its decompressor's (dictionary or window, state and buffers)
+  // and, for an archive, the archive reader's. 0 for plain bytes. A hard
+  // link in a tar read from a file takes as much again while it is read
+  // (the archive is read a second time).
+  std::size_t memory = 0;
 };
 
 // Bytes looked at to tell what an input holds.
@@ -45,7 +52,9 @@ inline constexpr std::size_t kSniffedBytes = 4096;
 
 // The source behind an open file (or standard input). A regular file of
 // plain bytes is read from where its position stands (standard input may
-// be a file read in part already).
+// be a file read in part already). A regular file whose first bytes are
+// binary, and whose end is a zip's, is the zip archive after them (a
+// self-extracting zip: a program with the archive appended).
 InputSource openSource(FileHandle file);
 
 // The source of an archive's member: a stream, decompressed when its first

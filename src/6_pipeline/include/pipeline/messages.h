@@ -27,6 +27,12 @@ inline constexpr std::string_view kAuxCompressionUnsupported =
     "AUX file '{FILE}' is {TEXT}-compressed, which this build of Tabrix cannot read";
 inline constexpr std::string_view kAuxCorrupt =
     "AUX file '{FILE}' could not be decompressed: {REASON}";
+inline constexpr std::string_view kAuxMemoryLimit =
+    "AUX file '{FILE}' could not be decompressed: it needs a dictionary or window larger "
+    "than {TEXT}, the most memory Tabrix gives a decompressor";
+inline constexpr std::string_view kAuxHardLinkUnread =
+    "AUX file '{FILE}' is a hard link, and the bytes of the file it links to could not be "
+    "read: {REASON}";
 inline constexpr std::string_view kArchiveUnsupported =
     "AUX file '{FILE}' is a {TEXT} archive, which this build of Tabrix cannot read";
 inline constexpr std::string_view kArchiveCorrupt =
@@ -158,7 +164,8 @@ inline constexpr auto kOptionLines = std::to_array<std::string_view>({
 inline constexpr auto kAll = std::to_array<std::string_view>({
     kAuxMissing,         kAuxIsDirectory,     kAuxUnavailable,     kAuxCannotOpen,
     kAuxCannotRead,      kAuxNoLines,         kAuxChanged,         kAuxCompressionUnsupported,
-    kAuxCorrupt,         kArchiveUnsupported, kArchiveCorrupt,     kTableIsAux,
+    kAuxCorrupt,         kAuxMemoryLimit,     kAuxHardLinkUnread,  kArchiveUnsupported,
+    kArchiveCorrupt,     kTableIsAux,
     kTableIsList,        kTwoInputsOneTable,  kNoTableName,        kTableIsDirectory,
     kTableIsStandardError, kTableInUse,       kTableCannotOpen,    kTableWriteFailed,
     kIniCannotRead,      kIniNoStart,         kIniNoStop,          kIniNotText,
@@ -198,6 +205,9 @@ inline constexpr std::string_view kMoreCutOffMolecules =
     "warning: AUX file '{FILE}' ends {LINE} more molecules without their closing line";
 inline constexpr std::string_view kArchiveHoldsNoAux =
     "warning: AUX file '{FILE}' is an archive without an aux file (no member named *.aux)";
+inline constexpr std::string_view kAuxCarriageReturnLines =
+    "warning: AUX file '{FILE}' uses carriage returns alone as line ends (no line feed), so it "
+    "reads as one line and its values are missing; change its line ends to line feeds";
 
 // What the first bytes of an aux file without a molecule block suggest.
 inline constexpr std::string_view kHintCompressed = "; it looks like a {TEXT}-compressed file";
@@ -214,7 +224,7 @@ inline constexpr auto kAllWarnings = std::to_array<std::string_view>({
     kTemplateWritten,       kIniLineSelectsNothing,     kIniLineSelectsAnother,
     kIniMoreLinesSelectNothing, kIniMoreLinesSelectAnother, kIniSelectsNothing,
     kIniNotCreated,         kAuxHoldsNoMolecule,        kArchiveHoldsNoAux,
-    kCutOffMolecule,        kMoreCutOffMolecules,
+    kCutOffMolecule,        kMoreCutOffMolecules,       kAuxCarriageReturnLines,
 });
 
 // The message with each placeholder replaced by its text.

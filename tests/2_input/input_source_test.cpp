@@ -1,0 +1,96 @@
+// What openSource makes of a file: a self-extracting zip is read as the zip
+// after its program, an aux file is never taken for a zip, and a
+// compressed file tells the memory of its decompressor.
+#include "input/input_source.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/decompression.h"
+#include "support/archive.h"
+#include "support/compress.h"
+#include "support/memory_reader.h"
+#include "support/run_program.h"
+#include "system/input_files.h"
+
+namespace tabrix {
+namespace {
+
+using namespace std::string_literals;
+
+InputSource sourceOf(const testing::TemporaryDirectory& directory, const std::string& bytes) {
+  const std::string path = directory.file("input");
+  testing::writeFile(path, bytes);
+  int error = 0;
+  FileHandle file = openForReading(path, error);
+  EXPECT_TRUE(file.isOpen()) << error;
+  return openSource(std::move(file));
+}
+
+// The name and bytes of every aux member, in archive order.
+std::vector<std::string> membersOf(InputSource& source) {
+  std::vector<std::string> members;
+  while (source.archive->next()) {
+    const std::string name = source.archive->memberName();
+    InputSource member = memberSource(source.archive->memberBytes());
+    members.push_back(name + "=" + testing::readAll(*member.bytes).bytes);
+  }
+  EXPECT_EQ(source.archive->failure().kind, ReadFailure::Kind::None)
+      << source.archive->failure().reason;
+  return members;
+}
+
+TEST(OpenSource, ReadsAZipAfterAProgramButNeverAfterText) {
+  const std::string zip = testing::makeArchive(
+      testing::ArchiveFormat::Zip, {{"a.aux", " START OF KYRAL FILE\n"}, {"b.aux", "b\n"}});
+  // The start of a program, as a self-extracting zip has in front.
+  std::string program = "MZ\x90\0\x03\0\0\0"s;
+  while (program.size() < 70000) program += "\x7F" "ELF\0\x01\x02 code "s;
+  // Longer than the bytes looked at, as aux files are.
+  std::string aux = " START OF KYRAL FILE\n TITLE=\"Propanal\"\n";
+  while (aux.size() < 8000) aux += " EIGENVALUES[004]=\n  -23.509  -19.667  -16.852  -16.072\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    InputSource::Kind kind;
+  };
+  const Case cases[] = {
+      {"zip", zip, InputSource::Kind::Archive},
+      {"self-extracting zip", program + zip, InputSource::Kind::Archive},
+      // An aux file followed by a zip is still an aux file.
+      {"text, then a zip", aux + zip, InputSource::Kind::File},
+      // Binary bytes that end as a zip's end record alone are no zip.
+      {"program and an end record alone", program + zip.substr(zip.rfind("PK\x05\x06"s)),
+       InputSource::Kind::File},
+      {"program and a zip without its last byte", program + zip.substr(0, zip.size() - 1),
+       InputSource::Kind::File},
+  };
+  for (const Case& c : cases) {
+    testing::TemporaryDirectory directory;
+    InputSource source = sourceOf(directory, c.bytes);
+    ASSERT_EQ(source.kind, c.kind) << c.name;
+    if (c.kind == InputSource::Kind::File) {
+      EXPECT_EQ(source.size, c.bytes.size()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(membersOf(source),
+              (std::vector<std::string>{"a.aux= START OF KYRAL FILE\n", "b.aux=b\n"}))
+        << c.name;
+  }
+}
+
+TEST(OpenSource, TellsTheMemoryOfTheDecompressor) {
+  testing::TemporaryDirectory directory;
+  const std::string text = " START OF KYRAL FILE\n TITLE=\"Propanal\"\n";
+  EXPECT_EQ(sourceOf(directory, text).memory, 0u);
+  // xz -9: a dictionary of 64 MiB.
+  const InputSource xz = sourceOf(directory, testing::xzWithDictionary(text, 64u << 20));
+  EXPECT_EQ(xz.kind, InputSource::Kind::Stream);
+  EXPECT_GE(xz.memory, std::size_t{64} << 20);
+  EXPECT_LT(xz.memory, std::size_t{66} << 20);
+}
+
+}  // namespace
+}  // namespace tabrix
