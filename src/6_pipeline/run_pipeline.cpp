@@ -16,6 +16,7 @@
 
 #include "block_rows.h"
 #include "file_segments.h"
+#include "input/content_kind.h"
 #include "input/input_source.h"
 #include "input_messages.h"
 #include "memory_budget.h"
@@ -58,6 +59,10 @@ struct Input {
   std::uint64_t nextStep = 0;       // steps given to the sink
   std::uint64_t chunksWaiting = 0;  // cut and not yet converted
   std::uint64_t bytesCounted = 0;   // of the file, shown as progress
+  // Of the run's budget: what its decompressor and archive reader hold,
+  // and what its archive member's decompressor holds.
+  std::size_t charged = 0;
+  std::size_t memberCharged = 0;
 };
 
 // A chunk of a stream waiting to be converted.
@@ -87,6 +92,9 @@ struct WorkerMemory {
   std::string spare;
 };
 
+// What each thread adds to the run's memory budget: rows ahead of the
+// writer, chunks and decompressors grow with the threads at work.
+constexpr std::size_t kMemoryPerThread = std::size_t{8} << 20;
 // A thread's memory beyond this is given back after a large block.
 constexpr std::size_t kMostKeptMemory = std::size_t{8} << 20;
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
@@ -110,7 +118,7 @@ class Pipeline {
   Pipeline(const RunPlan& plan, const PropertySelection& selection, RunReport& report,
            const PipelineOptions& options)
       : plan_(plan), selection_(selection), report_(report), options_(options),
-        budget_(options.memoryBudget),
+        budget_(options.memoryBudget + kMemoryPerThread * std::max(1u, plan.threads)),
         sink_(plan, tableHead(selection, plan.format), report, budget_, spill_),
         mostWorkers_(std::max(1u, plan.threads)),
         mostOpen_(std::max<std::size_t>(4, 2 * std::size_t{mostWorkers_})),
@@ -167,7 +175,14 @@ class Pipeline {
   std::condition_variable changed_;
   std::condition_variable progressWake_;
   std::size_t nextToStart_ = 0;
-  std::deque<std::size_t> deferredStarts_;  // waiting for a free file descriptor
+  // Inputs whose start waits for a free file descriptor, or for the memory
+  // their decompressor needs (0 when it is a descriptor they wait for).
+  struct DeferredStart {
+    std::size_t index = 0;
+    std::size_t memory = 0;
+    bool operator<(const DeferredStart& other) const { return index < other.index; }
+  };
+  std::deque<DeferredStart> deferredStarts_;
   std::deque<std::shared_ptr<Input>> active_;  // started and still reading, in order
   std::map<Key, std::unique_ptr<Conversion>> conversions_;
   std::deque<Task> retries_;  // tasks given back when memory ran out
@@ -353,14 +368,16 @@ bool Pipeline::nextTask(Task* task) {
   if (conversion != conversions_.end()) return convertNext();
   if (open_ >= mostOpen_) return false;
   std::size_t index = 0;
+  std::size_t memory = 0;
   if (!deferredStarts_.empty()) {
-    index = deferredStarts_.front();
+    index = deferredStarts_.front().index;
+    memory = deferredStarts_.front().memory;
   } else if (nextToStart_ < plan_.inputs.size()) {
     index = nextToStart_;
   } else {
     return false;
   }
-  if (!roomy && index != oldest) return false;
+  if (index != oldest && (!roomy || budget_.used() + memory > budget_.limit())) return false;
   if (task == nullptr) return true;
   if (!deferredStarts_.empty()) {
     deferredStarts_.pop_front();
@@ -515,7 +532,7 @@ Task Pipeline::startInput(std::size_t index) {
         if (open_ > 1) {
           --open_;
           mostOpen_ = std::max<std::size_t>(1, open_);
-          deferredStarts_.push_front(index);
+          deferredStarts_.push_front({index, 0});
           std::sort(deferredStarts_.begin(), deferredStarts_.end());
           return {};
         }
@@ -538,6 +555,20 @@ Task Pipeline::startInput(std::size_t index) {
   auto input = std::make_shared<Input>();
   input->index = index;
   input->source = openSource(std::move(file));
+  // A decompressor that would take the run past its memory budget waits
+  // until the inputs before it are done, but for the oldest one, which
+  // never waits.
+  if (const std::size_t memory = input->source.memory; memory > 0) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (index != sink_.oldestUnsettled() && budget_.used() + memory > budget_.limit()) {
+      --open_;
+      deferredStarts_.push_back({index, memory});
+      std::sort(deferredStarts_.begin(), deferredStarts_.end());
+      return {};
+    }
+    budget_.take(memory);
+    input->charged = memory;
+  }
   if (input->source.kind == InputSource::Kind::File) {
     if (input->source.size == 0) {
       // A file holds no line exactly when it holds no byte.
@@ -555,6 +586,10 @@ Task Pipeline::startInput(std::size_t index) {
     end->kind = RowsPiece::Kind::InputEnd;
     end->endsUnit = true;
     end->whenNoRow = noMoleculeMessage(planned.name, input->source.firstBytes);
+    if (endsLinesWithCarriageReturnsAlone(input->source.firstBytes)) {
+      end->notes.push_back(
+          messages::fill(messages::kAuxCarriageReturnLines, {.file = planned.name}));
+    }
     sink_.take(std::move(end));
     // Its first segment follows on this thread.
     Task first;
@@ -598,6 +633,9 @@ void Pipeline::inputClosed(Input& input) {
   if (at == active_.end()) return;
   active_.erase(at);
   --open_;
+  budget_.giveBack(input.charged + input.memberCharged);
+  input.charged = 0;
+  input.memberCharged = 0;
   wake();
 }
 
@@ -631,12 +669,19 @@ void Pipeline::readOn(const std::shared_ptr<Input>& input) {
     }
   }
   StreamReader::Step step = input->reader->next(spare);
+  const std::size_t memberMemory = step.kind == StreamReader::Step::Kind::UnitStart ? step.memory : 0;
   const std::uint64_t read = input->reader->fileBytesRead();
   bytesDone_.fetch_add(read - input->bytesCounted, std::memory_order_relaxed);
   input->bytesCounted = read;
   const std::lock_guard<std::mutex> lock(mutex_);
   input->reading = false;
   if (!spare.empty()) input->spareBytes.push_back(std::move(spare));
+  // An archive member's decompressor holds its memory until the member ends.
+  if (step.kind == StreamReader::Step::Kind::UnitStart || step.kind == StreamReader::Step::Kind::End) {
+    budget_.giveBack(input->memberCharged);
+    input->memberCharged = memberMemory;
+    budget_.take(memberMemory);
+  }
   if (step.kind == StreamReader::Step::Kind::Done) {
     input->readerDone = true;
     inputClosed(*input);

@@ -1,5 +1,6 @@
 #include "stream_reader.h"
 
+#include "input/content_kind.h"
 #include "input_messages.h"
 #include "pipeline/messages.h"
 
@@ -27,6 +28,7 @@ StreamReader::Step StreamReader::next(std::string& spare) {
       if (source_.archive == nullptr || !source_.archive->next()) return endOfArchive();
       member_ = memberSource(source_.archive->memberBytes());
       bytes_ = member_.bytes.get();
+      step.memory = member_.memory;
       label_ = name_ + ":" + source_.archive->memberName();
       anyMember_ = true;
     }
@@ -75,6 +77,9 @@ StreamReader::Step StreamReader::endOfStream() {
     piece->failure = messages::fill(messages::kAuxNoLines, {.file = label_});
   }
   piece->whenNoRow = noMoleculeMessage(label_, stream.firstBytes);
+  if (endsLinesWithCarriageReturnsAlone(stream.firstBytes)) {
+    piece->notes.push_back(messages::fill(messages::kAuxCarriageReturnLines, {.file = label_}));
+  }
   Step step;
   step.kind = Step::Kind::End;
   step.piece = std::move(piece);

@@ -33,6 +33,8 @@ class StreamReader {
     std::size_t size = 0;
     std::string label;
     bool member = false;
+    // UnitStart of an archive's member: the memory its decompressor holds.
+    std::size_t memory = 0;
     std::unique_ptr<RowsPiece> piece;
   };
   // Reads the next step; its bytes take spare's memory, which is left as

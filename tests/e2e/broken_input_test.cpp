@@ -24,14 +24,17 @@ Converted convertWithAllColumns(const std::string& aux) {
   writeFile(d.file("in.aux"), aux);
   Converted converted{runTabrix(d, {"in.aux"}), readFile(d.file("in.mgx"))};
   EXPECT_EQ(readFile(d.file("in.aux")), aux);
-  // A block without KYRAL's closing line is a job cut off, which is told;
-  // nothing else is.
+  // A block without KYRAL's closing line is a job cut off, which is told,
+  // and so are lines ended by carriage returns alone; nothing else is.
   std::string told = converted.result.standardError;
   for (std::size_t at = 0; at < told.size();) {
     const std::size_t end = told.find('\n', at);
     const std::string line = told.substr(at, end - at);
-    EXPECT_NE(line.find("AUX file 'in.aux' ends molecule"), std::string::npos) << line;
-    EXPECT_NE(line.find("without its closing line"), std::string::npos) << line;
+    const bool cutOff = line.find("AUX file 'in.aux' ends molecule") != std::string::npos &&
+                        line.find("without its closing line") != std::string::npos;
+    const bool carriageReturns =
+        line.find("AUX file 'in.aux' uses carriage returns alone as line ends") != std::string::npos;
+    EXPECT_TRUE(cutOff || carriageReturns) << line;
     at = end == std::string::npos ? told.size() : end + 1;
   }
   return converted;
@@ -78,6 +81,10 @@ TEST(BrokenInput, LinesEndingInCarriageReturnOnly) {
   const Converted c = convertWithAllColumns(
       " START OF KYRAL FILE\r TITLE=\"cr\"\r HEAT_OF_FORMATION=-1.0\r");
   EXPECT_EQ(c.result.exitStatus, 0);
+  // The user is told why the values are missing.
+  EXPECT_NE(c.result.standardError.find("AUX file 'in.aux' uses carriage returns alone as line ends"),
+            std::string::npos)
+      << c.result.standardError;
   const std::vector<std::string> cells = dataCells(c.table);
   ASSERT_EQ(cells.size(), 32u);  // the carriage returns of the title became blanks
   EXPECT_EQ(cells[1], "cr\"  HEAT_OF_FORMATION=-1.0");

@@ -206,3 +206,28 @@ TEST(CompressedAuxFile, NeedingMoreThanA128MiBWindowIsRefusedAndKeepsTheOldTable
 
 }  // namespace
 }  // namespace tabrix::testing
+
+namespace tabrix::testing {
+namespace {
+
+// Lines ended by carriage returns alone make one line of a whole file: the
+// user is told, for a plain file, a compressed one and an archive's member.
+TEST(CarriageReturnLineEnds, AreTold) {
+  TemporaryDirectory d;
+  const std::string aux = " START OF KYRAL FILE\r TITLE=\"cr\"\r HEAT_OF_FORMATION=-1.0\r";
+  writeFile(d.file("cr.aux"), aux);
+  writeFile(d.file("cr.aux.gz"), compress(Compressor::Gzip, aux));
+  writeFile(d.file("cr.tar"), makeArchive(ArchiveFormat::Tar, {{"m.aux", aux}}));
+  for (const std::string& name : {"cr.aux", "cr.aux.gz", "cr.tar"}) {
+    const RunResult result = runTabrix(d, {"-o", "all.mgx", name});
+    EXPECT_EQ(result.exitStatus, 0) << name;
+    const std::string label = name == "cr.tar" ? "cr.tar:m.aux" : name;
+    EXPECT_NE(unwrapped(result.standardError)
+                  .find("AUX file '" + label + "' uses carriage returns alone as line ends"),
+              std::string::npos)
+        << name << ": " << result.standardError;
+  }
+}
+
+}  // namespace
+}  // namespace tabrix::testing

@@ -21,7 +21,8 @@ struct PipelineOptions {
   std::size_t pieceBytes = std::size_t{256} << 10;
   // A block of a regular file larger than this is not held in memory.
   std::size_t largeBlockBytes = std::size_t{8} << 20;
-  // What rows, chunks and decompressors ahead of the writer may hold.
+  // What rows, chunks and decompressors ahead of the writer may hold,
+  // besides 8 MB for each thread.
   std::size_t memoryBudget = std::size_t{64} << 20;
   // Starts a thread that runs work; tests give one that fails.
   std::function<std::thread(std::function<void()>)> startThread = {};
