@@ -63,7 +63,7 @@ std::string OrderedSink::open(std::size_t index) {
   table.headWritten = head_.evenWithoutRows;
   table.bytes = head_.evenWithoutRows ? head_.lines.size() : 0;
   table.unitBytes = table.bytes;
-  table.holdsUnits = !table.file.seekable();
+  table.holdsUnits = !table.file.seekable() && table.inputs.size() > 1;
   return {};
 }
 
@@ -136,6 +136,7 @@ void OrderedSink::write(Table& table, Held held) {
         table.unitFailed = true;
       }
       if (!table.unitFailed && piece.rowCount > 0) {
+        if (piece.member && !table.file.seekable()) table.holdsUnits = true;
         if (!restore(held)) {
           failWrite(table, EIO);
         } else {
@@ -237,7 +238,7 @@ void OrderedSink::flushHeldUnit(Table& table) {
     }
     writeBytes(table, part.piece->rows);
   }
-  table.holdsUnits = !table.file.seekable();
+  table.holdsUnits = !table.file.seekable() && table.inputs.size() > 1;
 }
 
 void OrderedSink::endUnit(Table& table, const RowsPiece& piece) {

@@ -80,7 +80,9 @@ class OrderedSink {
     std::int64_t unitRows = 0;
     bool unitFailed = false;
     // A table that cannot be cut back (standard output, a FIFO) holds an
-    // aux file's rows until it ends: it shows no row of one that fails.
+    // aux file's rows until it ends, so that it shows no row of one that
+    // fails; but for a single aux file, whose rows go out as they come, so
+    // that a filter of a stream without end gives its rows.
     bool holdsUnits = false;
     std::vector<Held> unitRowsHeld;
     // The aux file's molecules cut off, told when it ends: the first few.

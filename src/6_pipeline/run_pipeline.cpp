@@ -27,6 +27,8 @@
 #include "stream_chunks.h"
 #include "stream_reader.h"
 #include "system/file_reading.h"
+#include "system/byte_reader.h"
+#include "system/file_reading.h"
 #include "system/input_files.h"
 #include "system/system_errors.h"
 #include "table/table_head.h"
@@ -51,6 +53,12 @@ struct Input {
   bool readerDone = false;
   std::deque<StreamReader::Step> read;   // read and not yet cut
   std::size_t readBytes = 0;             // their bytes
+  bool mayWait = false;  // a pipe, FIFO or terminal, whose reads may wait long
+  int descriptor = -1;   // of the file its source reads
+  // A stream that pauses has its whole blocks cut at once, so that their
+  // rows do not wait for the chunk to fill; once for each pause.
+  bool cutWhole = false;
+  bool pauseSeen = false;  // since the file last gave bytes
   std::vector<std::string> spareBytes;   // memory of pieces cut, for the next reads
   bool cutting = false;
   std::optional<StreamChunks> chunks;    // of the aux file being cut
@@ -98,6 +106,9 @@ constexpr std::size_t kMemoryPerThread = std::size_t{8} << 20;
 // A thread's memory beyond this is given back after a large block.
 constexpr std::size_t kMostKeptMemory = std::size_t{8} << 20;
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
+// A stream that gives no byte for this long (in milliseconds) is taken to
+// pause.
+constexpr int kPause = 10;
 // Pieces of a stream read ahead of the thread that cuts them.
 constexpr std::size_t kPiecesAhead = 4;
 // A chunk smaller than this is converted by the thread that cut it.
@@ -146,6 +157,8 @@ class Pipeline {
   void readOn(const std::shared_ptr<Input>& input);
   void cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory);
   void cutChunks(const std::shared_ptr<Input>& input, WorkerMemory& memory);
+  // Converts a chunk cut, here when it is small, else by the next thread free.
+  void convertChunk(const std::shared_ptr<Input>& input, StreamChunk chunk, WorkerMemory& memory);
   void convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
                         WorkerMemory& memory);
   void convert(Conversion& conversion, WorkerMemory& memory);
@@ -203,6 +216,11 @@ class Pipeline {
 };
 
 RunOutcome Pipeline::run() {
+  // A run whose table goes to standard output ends when its reader goes
+  // away, also while it waits for the bytes of a pipe.
+  for (const PlannedTable& table : plan_.tables) {
+    if (table.standardOutput) watchStandardOutputWhileWaiting();
+  }
   // The tables of all inputs are opened before any input is read.
   if (plan_.mode != TableMode::OnePerInput) {
     if (std::string failure = sink_.open(0); !failure.empty()) {
@@ -347,15 +365,15 @@ bool Pipeline::nextTask(Task* task) {
       return convertNext();
     }
     const bool allowed = roomy || input->index == oldest;
-    if (input->reader && !input->reading && !input->readerDone && allowed &&
+    if (input->reader && !input->reading && !input->readerDone && allowed && !input->cutWhole &&
         input->read.size() < kPiecesAhead && input->chunksWaiting < readAhead_) {
       return take(Task::Kind::Read, input);
     }
     // Another thread is woken to cut only for a backlog worth it: steps of
     // small aux files are cut by the thread that reads them.
-    if (input->reader && !input->cutting && !input->read.empty() &&
+    if (input->reader && !input->cutting && (!input->read.empty() || input->cutWhole) &&
         (task != nullptr || input->readBytes >= options_.pieceBytes / 2 ||
-         input->read.size() >= kPiecesAhead || input->readerDone)) {
+         input->read.size() >= kPiecesAhead || input->readerDone || input->cutWhole)) {
       return take(Task::Kind::Cut, input);
     }
     if (conversion != conversions_.end() && conversion->first.first == input->index) {
@@ -554,6 +572,9 @@ Task Pipeline::startInput(std::size_t index) {
   }
   auto input = std::make_shared<Input>();
   input->index = index;
+  // What a pipe gives is cut at once, as the next read may wait for long.
+  input->mayWait = !identifyOpenFile(file).regular;
+  input->descriptor = file.descriptor();
   input->source = openSource(std::move(file));
   // A decompressor that would take the run past its memory budget waits
   // until the inputs before it are done, but for the oldest one, which
@@ -660,6 +681,14 @@ void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64
 }
 
 void Pipeline::readOn(const std::shared_ptr<Input>& input) {
+  // Before a read that would wait, what was read is cut whole.
+  if (input->mayWait && !input->pauseSeen && readWouldWait(input->descriptor, kPause)) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    input->reading = false;
+    input->pauseSeen = true;
+    input->cutWhole = true;
+    return;
+  }
   std::string spare;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -672,6 +701,7 @@ void Pipeline::readOn(const std::shared_ptr<Input>& input) {
   const std::size_t memberMemory = step.kind == StreamReader::Step::Kind::UnitStart ? step.memory : 0;
   const std::uint64_t read = input->reader->fileBytesRead();
   bytesDone_.fetch_add(read - input->bytesCounted, std::memory_order_relaxed);
+  if (read > input->bytesCounted) input->pauseSeen = false;
   input->bytesCounted = read;
   const std::lock_guard<std::mutex> lock(mutex_);
   input->reading = false;
@@ -697,10 +727,12 @@ void Pipeline::readOn(const std::shared_ptr<Input>& input) {
 
 void Pipeline::cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory) {
   std::deque<StreamReader::Step> steps;
+  bool cutWhole = false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     steps.swap(input->read);
     input->readBytes = 0;
+    cutWhole = std::exchange(input->cutWhole, false);
   }
   for (StreamReader::Step& step : steps) {
     switch (step.kind) {
@@ -734,6 +766,9 @@ void Pipeline::cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory
         break;
     }
   }
+  if (StreamChunk chunk; cutWhole && input->chunks && input->chunks->cutWholeBlocks(chunk, memory.spare)) {
+    convertChunk(input, std::move(chunk), memory);
+  }
   const std::lock_guard<std::mutex> lock(mutex_);
   input->cutting = false;
   inputClosed(*input);
@@ -742,27 +777,32 @@ void Pipeline::cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory
 void Pipeline::cutChunks(const std::shared_ptr<Input>& input, WorkerMemory& memory) {
   StreamChunk chunk;
   while (input->chunks->next(chunk, memory.spare) == StreamChunks::Next::Chunk) {
-    auto conversion = std::make_unique<Conversion>();
-    conversion->owner = input;
-    conversion->input = input->index;
-    conversion->label = input->label;
-    conversion->member = input->member;
-    conversion->charged = chunk.text.capacity();
-    conversion->chunk = std::move(chunk);
-    budget_.take(conversion->charged);
-    std::unique_lock<std::mutex> lock(mutex_);
-    conversion->step = input->nextStep++;
-    ++input->chunksWaiting;
-    // A small chunk (an archive of many small aux files gives them) is
-    // converted here at once: handing it to another thread would cost more
-    // than converting it.
-    if (conversion->chunk.text.size() < kSmallChunk) {
-      lock.unlock();
-      convert(*conversion, memory);
-      continue;
-    }
-    conversions_.emplace(Key{conversion->input, conversion->step}, std::move(conversion));
+    convertChunk(input, std::move(chunk), memory);
   }
+}
+
+void Pipeline::convertChunk(const std::shared_ptr<Input>& input, StreamChunk chunk,
+                            WorkerMemory& memory) {
+  auto conversion = std::make_unique<Conversion>();
+  conversion->owner = input;
+  conversion->input = input->index;
+  conversion->label = input->label;
+  conversion->member = input->member;
+  conversion->charged = chunk.text.capacity();
+  conversion->chunk = std::move(chunk);
+  budget_.take(conversion->charged);
+  std::unique_lock<std::mutex> lock(mutex_);
+  conversion->step = input->nextStep++;
+  ++input->chunksWaiting;
+  // A small chunk (an archive of many small aux files gives them) is
+  // converted here at once: handing it to another thread would cost more
+  // than converting it.
+  if (conversion->chunk.text.size() < kSmallChunk) {
+    lock.unlock();
+    convert(*conversion, memory);
+    return;
+  }
+  conversions_.emplace(Key{conversion->input, conversion->step}, std::move(conversion));
 }
 
 void Pipeline::convert(Conversion& conversion, WorkerMemory& memory) {

@@ -46,6 +46,7 @@ StreamChunks::Next StreamChunks::next(StreamChunk& chunk, std::string& spare) {
     if (found.found) {
       if (found.start < chunkBytes_) {
         ++molecules_;
+        lastStart_ = found.start;
         searchFrom_ = found.resume;
         continue;
       }
@@ -61,6 +62,7 @@ StreamChunks::Next StreamChunks::next(StreamChunk& chunk, std::string& spare) {
       buffer_ = std::move(spare);
       spare = {};
       molecules_ = 1;
+      lastStart_ = 0;
       searchFrom_ = found.resume - found.start;
       return Next::Chunk;
     }
@@ -73,6 +75,26 @@ StreamChunks::Next StreamChunks::next(StreamChunk& chunk, std::string& spare) {
     done_ = true;
     return Next::Chunk;
   }
+}
+
+bool StreamChunks::cutWholeBlocks(StreamChunk& chunk, std::string& spare) {
+  chunk.molecules = 0;
+  chunk.last = false;
+  if (done_ || !started_ || molecules_ < 2) return false;
+  // The open block's marker line was found whole, so it ends here.
+  const std::size_t lineBytes =
+      markerLineBytes(std::string_view(buffer_).substr(lastStart_), ended_);
+  if (lineBytes == 0) return false;
+  spare.assign(buffer_, lastStart_, std::string::npos);
+  buffer_.resize(lastStart_ + lineBytes);
+  chunk.text = std::move(buffer_);
+  chunk.molecules = molecules_ - 1;
+  buffer_ = std::move(spare);
+  spare = {};
+  molecules_ = 1;
+  searchFrom_ -= lastStart_;
+  lastStart_ = 0;
+  return true;
 }
 
 }  // namespace tabrix

@@ -37,6 +37,11 @@ class StreamChunks {
   };
   // Cuts the next chunk; its text may reuse spare's memory.
   Next next(StreamChunk& chunk, std::string& spare);
+  // Cuts the blocks held that are known whole (a later marker line ends
+  // them) however few, leaving the last one open: for a stream that
+  // pauses, whose rows should not wait for the chunk to fill. False when
+  // there is no such block.
+  bool cutWholeBlocks(StreamChunk& chunk, std::string& spare);
 
   // The memory the bytes held take.
   std::size_t bytesHeld() const { return buffer_.capacity(); }
@@ -49,6 +54,7 @@ class StreamChunks {
   bool startsLine_ = true; // buffer_'s first byte begins a line
   std::size_t searchFrom_ = 0;
   std::int64_t molecules_ = 0;
+  std::size_t lastStart_ = 0;  // of the last marker line found in buffer_
   bool ended_ = false;
   bool done_ = false;
 };

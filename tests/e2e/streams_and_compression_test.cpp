@@ -201,10 +201,14 @@ TEST(StandardOutput, MessagesGoToStandardErrorThere) {
   withAllColumns(d);
   RunOptions options;
   options.standardInput = compress(Compressor::Gzip, kThreeJobs).substr(0, 200);
+  options.standardOutputIsData = true;
   const RunResult result = runTabrix(d, {"-"}, options);
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError.rfind("Tabrix: AUX file '-' could not be decompressed: ", 0), 0u)
+  // The rows go out as they come, a filter's way, and stop at the cut; no
+  // message is among them.
+  EXPECT_EQ(result.standardOutput.find("Tabrix:"), std::string::npos) << result.standardOutput;
+  EXPECT_NE(result.standardError.find("Tabrix: AUX file '-' could not be decompressed: "),
+            std::string::npos)
       << result.standardError;
   // Empty standard input holds no line.
   const RunResult empty = runTabrix(d, {"-"});

@@ -71,4 +71,9 @@ std::unique_ptr<ByteReader> fileReader(FileHandle handle) {
 
 void watchStandardOutputWhileWaiting() { gWatchStandardOutput.store(true); }
 
+bool readWouldWait(int descriptor, int milliseconds) {
+  pollfd watched = {descriptor, POLLIN, 0};
+  return ::poll(&watched, 1, milliseconds) == 0;
+}
+
 }  // namespace tabrix

@@ -40,4 +40,18 @@ std::unique_ptr<ByteReader> fileReader(FileHandle handle) {
 // A broken pipe on Windows shows only when the table is written.
 void watchStandardOutputWhileWaiting() {}
 
+// Only a pipe tells what it holds; a console is taken never to wait.
+bool readWouldWait(int descriptor, int milliseconds) {
+  const HANDLE handle = handleOf(descriptor);
+  if (GetFileType(handle) != FILE_TYPE_PIPE) return false;
+  for (int waited = 0;; waited += 10) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) || available > 0) {
+      return false;  // bytes to read, or a writer done
+    }
+    if (waited >= milliseconds) return true;
+    Sleep(10);
+  }
+}
+
 }  // namespace tabrix

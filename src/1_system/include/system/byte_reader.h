@@ -50,6 +50,12 @@ std::unique_ptr<ByteReader> fileReader(FileHandle handle);
 // ends at once, whatever its input is doing.
 void watchStandardOutputWhileWaiting();
 
+// True when a read of the pipe, FIFO or terminal behind descriptor would
+// wait: it has no byte to read now and gets none within milliseconds (its
+// writer being done counts as a byte, for a read then returns at once).
+// False for a regular file.
+bool readWouldWait(int descriptor, int milliseconds);
+
 // Gives prefix (bytes already taken from rest), then rest's own bytes.
 std::unique_ptr<ByteReader> prefixedReader(std::string prefix, std::unique_ptr<ByteReader> rest);
 
