@@ -1,13 +1,17 @@
 // Runs a program in a directory of its own and collects what it printed.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tabrix::testing {
 
 struct RunResult {
   int exitStatus = -1;  // -1 when the program did not exit normally
+  int endingSignal = 0;  // the signal that ended the program, 0 when it exited
   std::string standardOutput;
   std::string standardError;
   double seconds = 0.0;
@@ -21,6 +25,20 @@ struct RunOptions {
   // Limits the program runs under, in bytes; 0 for none (ulimit -v, -f).
   unsigned long long addressSpaceLimit = 0;
   unsigned long long fileSizeLimit = 0;
+  // The most file descriptors the program may hold open (ulimit -n); 0 for
+  // no other limit than the test's.
+  unsigned long long fileDescriptorLimit = 0;
+  // Variables set in the program's environment, each NAME=value.
+  std::vector<std::string> environment = {};
+  // The program obeys the permission bits of files even when the test runs
+  // as root (it runs without the capability that overrides them); see
+  // permissionBitsCanBind().
+  bool obeyPermissionBits = false;
+  // Called on a thread of its own while the program runs, with its process
+  // id: to feed a FIFO it reads, or to send it a signal. Its waits must
+  // end, for the run is over (and the program reaped) only when it has
+  // returned.
+  std::function<void(int processId)> whileRunning = {};
   // What the program reads on standard input (nothing when empty): through
   // a pipe, or from a file.
   std::string standardInput = {};
@@ -32,6 +50,17 @@ struct RunOptions {
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options);
+
+// Whether a program run with obeyPermissionBits is bound by them: always
+// for a user other than root, and for root where the capability that
+// overrides them can be dropped.
+bool permissionBitsCanBind();
+
+// Writes bytes into the FIFO at path once a reader has opened it, after
+// waiting delay, then closes it: a writer that comes late. False when no
+// reader came within ten seconds.
+bool writeFifoWhenRead(const std::string& path, std::string_view bytes,
+                       std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
