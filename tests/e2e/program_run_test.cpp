@@ -2,6 +2,7 @@
 // status, the initialization file and the table file.
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,7 +82,11 @@ std::vector<RunCase> earlyEnds() {
       {"EmptyAuxFile", [](auto& d) { writeFile(d.file("e.aux"), ""); }, {"e.aux"},
        "  AUX file 'e.aux' exists, but does not contain any lines\n", 1,
        [](auto& d) { EXPECT_FALSE(exists(d.file("e.mgx"))); }},
-      {"AuxFileIsAFifoWithoutWriter", [](auto& d) { mkfifo(d.file("f.aux").c_str(), 0644); },
+      {"AuxFileIsAFifoWhoseWriterSendsNothing",
+       [](auto& d) {
+         mkfifo(d.file("f.aux").c_str(), 0644);
+         std::thread([fifo = d.file("f.aux")] { writeFifoWhenRead(fifo, ""); }).detach();
+       },
        {"f.aux"}, "  AUX file 'f.aux' exists, but does not contain any lines\n", 1, nullptr, true},
       {"TableNameIsADirectory",
        [](auto& d) {

@@ -50,14 +50,18 @@ TEST_P(FailedRun, KeepsTheOldTableAndLeavesNothingBehind) {
   for (const bool oldTable : {true, false}) {
     TemporaryDirectory d;
     writeFile(d.file("Tabrix.ini"), readFile(testData("template.ini")));
-    if (c.name == "AuxFileIsAFifoWithoutWriter") {
+    if (c.name == "AuxFileIsAFifoWhoseWriterSendsNothing") {
       mkfifo(d.file("a.aux").c_str(), 0644);
     } else {
       writeFile(d.file("a.aux"), c.aux);
     }
     if (oldTable) writeFile(d.file("a.mgx"), kOldTable);
     const std::vector<std::string> before = namesIn(d.path());
-    const RunResult result = runTabrix(d, {"a.aux"});
+    RunOptions options;
+    if (c.name == "AuxFileIsAFifoWhoseWriterSendsNothing") {
+      options.whileRunning = [&](int) { EXPECT_TRUE(writeFifoWhenRead(d.file("a.aux"), "")); };
+    }
+    const RunResult result = runTabrix(d, {"a.aux"}, options);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, c.console);
     EXPECT_EQ(namesIn(d.path()), before) << "old table: " << oldTable;
@@ -71,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FailedRun,
     ::testing::Values(
         FailingRun{"EmptyAuxFile", "", "  AUX file 'a.aux' exists, but does not contain any lines\n"},
-        FailingRun{"AuxFileIsAFifoWithoutWriter", "",
+        FailingRun{"AuxFileIsAFifoWhoseWriterSendsNothing", "",
                    "  AUX file 'a.aux' exists, but does not contain any lines\n", true}),
     [](const auto& info) { return info.param.name; });
 
