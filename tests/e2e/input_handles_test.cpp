@@ -1,5 +1,6 @@
 // How Tabrix takes its inputs from the system: a FIFO whose writer comes
-// late is waited for.
+// late is waited for, and standard input is read from where it stands.
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -68,6 +69,50 @@ INSTANTIATE_TEST_SUITE_P(
                    "f.mgx", kAlleneTable},
         LateWriter{"ListOfFiles", {"--files-from", "list"}, "list", "p.aux\n", "p.mgx",
                    kPropanalTable}),
+    [](const auto& info) { return info.param.name; });
+
+struct ReadBefore {
+  std::string name;
+  bool throughPipe;
+  // Shell commands that read the start of standard input before Tabrix
+  // runs; $1 is the number of lines of the first molecule.
+  std::string before;
+  bool compressedRest;  // the rest is the second molecule, gzip-compressed
+};
+
+void PrintTo(const ReadBefore& c, std::ostream* out) { *out << c.name; }
+
+class StandardInputReadInPart : public ::testing::TestWithParam<ReadBefore> {};
+
+// (head -n LINES >/dev/null; Tabrix -) < two.aux: Tabrix converts the
+// molecules after the lines head took, not the file from its start.
+TEST_P(StandardInputReadInPart, IsReadFromWhereItStands) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
+  const ReadBefore& c = GetParam();
+  TemporaryDirectory d;
+  withTemplate(d);
+  RunOptions options;
+  options.workingDirectory = d.path();
+  options.standardInput =
+      kPropanal + (c.compressedRest ? compress(Compressor::Gzip, kAllene) : kAllene);
+  options.standardInputThroughPipe = c.throughPipe;
+  const auto lines = std::count(kPropanal.begin(), kPropanal.end(), '\n');
+  const RunResult result = runProgram(
+      "/bin/sh", {"-c", c.before + "; exec \"$0\" -", tabrixProgram(), std::to_string(lines)},
+      options);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, kAlleneTable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, StandardInputReadInPart,
+    ::testing::Values(ReadBefore{"FileAfterHead", false, "head -n \"$1\" >/dev/null", false},
+                      ReadBefore{"FileAfterHeadWithACompressedRest", false,
+                                 "head -n \"$1\" >/dev/null", true},
+                      // A pipe gives what is left in it: read takes one line at a time.
+                      ReadBefore{"PipeAfterRead", true,
+                                 "i=0; while [ $i -lt \"$1\" ]; do read -r line; i=$((i+1)); done",
+                                 false}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
