@@ -1,5 +1,6 @@
 // How Tabrix takes its inputs from the system: a FIFO whose writer comes
-// late is waited for, and standard input is read from where it stands.
+// late is waited for, standard input is read from where it stands, and a
+// run short of file descriptors reads fewer inputs at a time.
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -114,6 +115,46 @@ INSTANTIATE_TEST_SUITE_P(
                                  "i=0; while [ $i -lt \"$1\" ]; do read -r line; i=$((i+1)); done",
                                  false}),
     [](const auto& info) { return info.param.name; });
+
+// Sixty inputs on fifteen threads with twenty file descriptors: the run
+// reads fewer inputs at a time rather than fail one that -j 1 converts.
+TEST(ShortOfFileDescriptors, TheRunReadsFewerInputsAtATime) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
+  TemporaryDirectory d;
+  withTemplate(d);
+  std::vector<std::string> arguments = {"-j", "15", "-o", "all.mgx"};
+  std::string expected = kPropanalTable;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "in" + std::to_string(i) + ".aux";
+    writeFile(d.file(name), i % 2 == 0 ? kPropanal : kAllene);
+    arguments.push_back(name);
+    if (i > 0) expected += rowsOf(i % 2 == 0 ? kPropanalTable : kAlleneTable);
+  }
+  RunOptions options;
+  options.fileDescriptorLimit = 20;
+  const RunResult result = runTabrix(d, arguments, options);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
+  EXPECT_EQ(readFile(d.file("all.mgx")), expected);
+}
+
+// With no descriptor left for a table or an input at all, the message
+// gives the system's reason.
+TEST(ShortOfFileDescriptors, AFileThatCannotBeOpenedSaysWhy) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"p.aux"}, std::vector<std::string>{"-o", "all.mgx", "p.aux"}}) {
+    TemporaryDirectory d;
+    withTemplate(d);
+    writeFile(d.file("p.aux"), kPropanal);
+    RunOptions options;
+    options.fileDescriptorLimit = 4;  // standard input, output and error, and one more
+    const RunResult result = runTabrix(d, arguments, options);
+    const std::string console = unwrapped(result.standardOutput + result.standardError);
+    EXPECT_EQ(result.exitStatus, 1) << console;
+    EXPECT_NE(console.find("cannot be opened: Too many open files"), std::string::npos) << console;
+    EXPECT_FALSE(exists(d.file("p.mgx")) || exists(d.file("all.mgx")));
+  }
+}
 
 }  // namespace
 }  // namespace tabrix::testing
