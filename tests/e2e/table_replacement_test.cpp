@@ -452,7 +452,11 @@ std::vector<OverOldFiles> failingRuns() {
        1, "could not be decompressed", {{"closed/table.mgx", kTableOfBoth}}, 0, true},
   };
   const std::pair<int, std::string> signals[] = {
-      {SIGINT, "Sigint"}, {SIGTERM, "Sigterm"}, {SIGHUP, "Sighup"},
+      {SIGINT, "Sigint"},       {SIGTERM, "Sigterm"},     {SIGHUP, "Sighup"},
+      {SIGQUIT, "Sigquit"},     {SIGABRT, "Sigabrt"},     {SIGXCPU, "Sigxcpu"},
+      {SIGALRM, "Sigalrm"},     {SIGUSR1, "Sigusr1"},     {SIGUSR2, "Sigusr2"},
+      {SIGVTALRM, "Sigvtalrm"}, {SIGPROF, "Sigprof"},     {SIGPOLL, "Sigpoll"},
+      {SIGPWR, "Sigpwr"},       {SIGRTMIN, "Sigrtmin"},   {SIGRTMAX, "Sigrtmax"},
   };
   for (const auto& [signal, name] : signals) runs.push_back(endedBy(signal, name));
   // The temporary table beside a hard-linked table, and in the temporary
@@ -524,6 +528,35 @@ std::vector<OverOldFiles> successfulRuns() {
 INSTANTIATE_TEST_SUITE_P(ASuccessfulRunReplacesTheTableUnderEveryName, RunOverOldFiles,
                          ::testing::ValuesIn(successfulRuns()),
                          [](const auto& info) { return info.param.name; });
+
+// A signal that was ignored when the run started (nohup, say) does not end
+// it: the run converts what its writer sends after the signal.
+TEST(TableReplacement, ASignalIgnoredAtTheStartStaysIgnored) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
+  TemporaryDirectory d;
+  writeFile(d.file("Tabrix.ini"), readFile(testData("template.ini")));
+  ASSERT_EQ(mkfifo(d.file("f.aux").c_str(), 0644), 0);
+  const std::map<std::string, std::string> atStart = contentsOf(d.path());
+  RunOptions options;
+  options.whileRunning = [&](int processId) {
+    const int writer = open(d.file("f.aux").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    EXPECT_TRUE(newFileAppears(d.path(), atStart));
+    kill(processId, SIGHUP);
+    usleep(100000);
+    EXPECT_EQ(write(writer, kPropanal.data(), kPropanal.size()),
+              static_cast<ssize_t>(kPropanal.size()));
+    close(writer);
+  };
+  struct sigaction ignore {};
+  struct sigaction before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &before);
+  const RunResult result = runTabrix(d, {"f.aux"}, options);
+  sigaction(SIGHUP, &before, nullptr);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
+  EXPECT_EQ(readFile(d.file("f.mgx")), kPropanalTable);
+}
 
 }  // namespace
 }  // namespace tabrix::testing

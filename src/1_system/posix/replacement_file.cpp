@@ -30,11 +30,29 @@ std::atomic<int> gStates[kSlots];
 std::atomic<int> gCopying{0};
 std::atomic<bool> gEnding{false};
 
-// The signals that end a run from outside: a key, kill, a closed terminal.
+// Every signal whose default action ends the process and that comes from
+// outside the run (a key, kill, a timer, a CPU time limit), as opposed to
+// a fault of the program itself. SIGPIPE and SIGXFSZ are not among them:
+// they are ignored, and the writes that raise them fail with a message.
 sigset_t endingSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
+                           SIGVTALRM, SIGPROF, SIGXCPU}) {
+    sigaddset(&signals, signal);
+  }
+#ifdef SIGPOLL
+  sigaddset(&signals, SIGPOLL);
+#endif
+#ifdef SIGPWR
+  sigaddset(&signals, SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  sigaddset(&signals, SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&signals, signal);
+#endif
   return signals;
 }
 
@@ -54,14 +72,18 @@ extern "C" void onEndingSignal(int signal) {
 }
 
 // From the first temporary file on, every ending signal removes the
-// temporary files before the process ends.
+// temporary files before the process ends. A signal that was ignored when
+// the program started (nohup, a background job) stays ignored.
 void handleEndingSignals() {
   const sigset_t& signals = theEndingSignals();
   struct sigaction action {};
   action.sa_handler = onEndingSignal;
   action.sa_mask = signals;
   for (int signal = 1; signal < NSIG; ++signal) {
-    if (sigismember(&signals, signal) == 1) sigaction(signal, &action, nullptr);
+    if (sigismember(&signals, signal) != 1) continue;
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
   }
 }
 
