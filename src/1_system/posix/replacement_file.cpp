@@ -34,30 +34,28 @@ std::atomic<bool> gEnding{false};
 // outside the run (a key, kill, a timer, a CPU time limit), as opposed to
 // a fault of the program itself. SIGPIPE and SIGXFSZ are not among them:
 // they are ignored, and the writes that raise them fail with a message.
-sigset_t endingSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
-                           SIGVTALRM, SIGPROF, SIGXCPU}) {
-    sigaddset(&signals, signal);
-  }
+const sigset_t& endingSignals() {
+  static const sigset_t signals = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
+                             SIGVTALRM, SIGPROF, SIGXCPU}) {
+      sigaddset(&set, signal);
+    }
 #ifdef SIGPOLL
-  sigaddset(&signals, SIGPOLL);
+    sigaddset(&set, SIGPOLL);
 #endif
 #ifdef SIGPWR
-  sigaddset(&signals, SIGPWR);
+    sigaddset(&set, SIGPWR);
 #endif
 #ifdef SIGSTKFLT
-  sigaddset(&signals, SIGSTKFLT);
+    sigaddset(&set, SIGSTKFLT);
 #endif
 #ifdef SIGRTMIN
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&signals, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
 #endif
-  return signals;
-}
-
-const sigset_t& theEndingSignals() {
-  static const sigset_t signals = endingSignals();
+    return set;
+  }();
   return signals;
 }
 
@@ -75,7 +73,7 @@ extern "C" void onEndingSignal(int signal) {
 // temporary files before the process ends. A signal that was ignored when
 // the program started (nohup, a background job) stays ignored.
 void handleEndingSignals() {
-  const sigset_t& signals = theEndingSignals();
+  const sigset_t& signals = endingSignals();
   struct sigaction action {};
   action.sa_handler = onEndingSignal;
   action.sa_mask = signals;
@@ -260,9 +258,10 @@ ReplacementFile ReplacementFile::open(const std::string& path, int& errorNumber)
     // A folder that takes no new file: a new table cannot be made there at
     // all, and an existing one gets the bytes of a temporary file made
     // elsewhere. Out of file descriptors, the run itself must wait.
-    int elsewhereError = 0;
+    // Where neither can be made, the folder's error tells why.
+    int elsewhere = 0;
     if (exists && !shortOfDescriptors(error)) {
-      file.file_ = createTemporary(temporaryFolder(), temporary, elsewhereError);
+      file.file_ = createTemporary(temporaryFolder(), temporary, elsewhere);
     }
     if (!file.file_.isOpen()) {
       errorNumber = error;
@@ -302,15 +301,15 @@ int ReplacementFile::commit() {
   if (temporary_.empty()) return file_.close();
   int error = 0;
   if (copyOver_) {
-    struct stat written {};
     FileHandle target(::open(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, newFileMode()));
-    if (::fstat(file_.descriptor(), &written) != 0 || !target.isOpen()) {
+    struct stat written {};
+    if (!target.isOpen() || ::fstat(file_.descriptor(), &written) != 0) {
       error = errno;
     } else {
       // No ending signal is taken on this thread while the old table is
       // written over, and a handler on another thread waits for the end.
       sigset_t before;
-      pthread_sigmask(SIG_BLOCK, &theEndingSignals(), &before);
+      pthread_sigmask(SIG_BLOCK, &endingSignals(), &before);
       gCopying.fetch_add(1);
       if (gEnding.load()) {
         error = EINTR;  // the run is ending: the old table stays as it is

@@ -159,9 +159,10 @@ ReplacementFile ReplacementFile::open(const std::string& path, int& errorNumber)
     // A folder that takes no new file: a new table cannot be made there at
     // all, and an existing one gets the bytes of a temporary file made
     // elsewhere. Out of file handles, the run itself must wait.
-    int elsewhereError = 0;
+    // Where neither can be made, the folder's error tells why.
+    int elsewhere = 0;
     if (exists && !shortOfDescriptors(error)) {
-      file.file_ = createTemporary(temporaryFolder(), temporary, elsewhereError);
+      file.file_ = createTemporary(temporaryFolder(), temporary, elsewhere);
     }
     if (!file.file_.isOpen()) {
       errorNumber = error;
