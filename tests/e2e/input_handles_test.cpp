@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "e2e/tabrix_program.h"
+#include "support/address_sanitizer.h"
 #include "support/compress.h"
 
 namespace tabrix::testing {
@@ -141,6 +142,9 @@ TEST(ShortOfFileDescriptors, TheRunReadsFewerInputsAtATime) {
 // gives the system's reason.
 TEST(ShortOfFileDescriptors, AFileThatCannotBeOpenedSaysWhy) {
   TABRIX_SKIP_ON_WINDOWS_TARGET();
+#ifdef TABRIX_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizers' own checks need descriptors that the limit leaves none of";
+#endif
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"p.aux"}, std::vector<std::string>{"-o", "all.mgx", "p.aux"}}) {
     TemporaryDirectory d;
