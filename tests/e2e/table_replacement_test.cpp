@@ -285,6 +285,7 @@ TEST_P(RunOverOldFiles, WritesOnlyItsTable) {
   scene.options.environment = {"TMPDIR=" + scene.file("tmp")};
   scene.options.obeyPermissionBits = c.needsPermissionBits;
   c.setUp(scene);
+  if (IsSkipped()) return;
   std::map<std::string, std::string> expected = contentsOf(scene.directory.path());
   for (const auto& [name, bytes] : c.written) expected[name] = bytes;
   bool temporarySeen = false;
@@ -502,6 +503,26 @@ std::vector<OverOldFiles> successfulRuns() {
          struct stat info {};
          ASSERT_EQ(stat(s.file("closed/run.mgx").c_str(), &info), 0);
          EXPECT_EQ(info.st_mode & 07777, 0640u);
+       }},
+      // No other file may take the name of another user's table in a
+      // folder with the sticky bit: the new bytes are copied over it.
+      {"TableOfAnotherUserInAFolderWithTheStickyBit",
+       [](Scene& s) {
+         if (geteuid() != 0) GTEST_SKIP() << "only root can give files to another user";
+         ASSERT_EQ(mkdir(s.file("shared").c_str(), 0755), 0);
+         writeFile(s.file("shared/run.mgx"), kOldTable);
+         chmod(s.file("shared/run.mgx").c_str(), 0666);
+         ASSERT_EQ(chown(s.file("shared/run.mgx").c_str(), 65534, 65534), 0);
+         ASSERT_EQ(chown(s.file("shared").c_str(), 65534, 65534), 0);
+         chmod(s.file("shared").c_str(), 01777);
+         writeFile(s.file("p.aux"), kPropanal);
+         s.arguments = {"-o", "shared/run.mgx", "p.aux"};
+       },
+       0, {}, {{"shared/run.mgx", kPropanalTable}}, 0, true,
+       [](const Scene& s) {
+         struct stat info {};
+         ASSERT_EQ(stat(s.file("shared/run.mgx").c_str(), &info), 0);
+         EXPECT_EQ(info.st_uid, 65534u);
        }},
       {"NewTableOf250Characters",
        [](Scene& s) {

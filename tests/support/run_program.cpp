@@ -23,12 +23,17 @@
 namespace tabrix::testing {
 namespace {
 
-// Drops CAP_DAC_OVERRIDE (capability 1), which lets root write whatever
-// the permission bits say, from the bounding set: the programs this
-// process runs from then on never get it.
+// Drops CAP_CHOWN, CAP_DAC_OVERRIDE and CAP_FOWNER (capabilities 0, 1 and
+// 3), which let root give files away, write whatever the permission bits
+// say and replace another user's file in a folder with the sticky bit,
+// from the bounding set: the programs this process runs from then on
+// never get them.
 bool dropPermissionOverride() {
 #if defined(__linux__)
-  return prctl(PR_CAPBSET_DROP, 1, 0, 0, 0) == 0;
+  for (const int capability : {0, 1, 3}) {
+    if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) return false;
+  }
+  return true;
 #else
   return false;
 #endif
@@ -164,7 +169,7 @@ bool permissionBitsCanBind() {
   // A capability in the inheritable set would come back at the exec.
   std::istringstream status(readFile("/proc/self/status"));
   for (std::string line; std::getline(status, line);) {
-    if (line.rfind("CapInh:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) & 2) != 0) {
+    if (line.rfind("CapInh:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) & 0xB) != 0) {
       return false;
     }
   }

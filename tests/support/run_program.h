@@ -30,9 +30,10 @@ struct RunOptions {
   unsigned long long fileDescriptorLimit = 0;
   // Variables set in the program's environment, each NAME=value.
   std::vector<std::string> environment = {};
-  // The program obeys the permission bits of files even when the test runs
-  // as root (it runs without the capability that overrides them); see
-  // permissionBitsCanBind().
+  // The program is bound by the permission bits of files, the sticky bit
+  // of folders and the owners of files as an ordinary user is, even when
+  // the test runs as root (it runs without the capabilities that override
+  // them); see permissionBitsCanBind().
   bool obeyPermissionBits = false;
   // Called on a thread of its own while the program runs, with its process
   // id: to feed a FIFO it reads, or to send it a signal. Its waits must
@@ -52,8 +53,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
                      const RunOptions& options);
 
 // Whether a program run with obeyPermissionBits is bound by them: always
-// for a user other than root, and for root where the capability that
-// overrides them can be dropped.
+// for a user other than root, and for root where the capabilities that
+// override them can be dropped.
 bool permissionBitsCanBind();
 
 // Writes bytes into the FIFO at path once a reader has opened it, after

@@ -208,6 +208,26 @@ int copyOver(int from, std::uint64_t size, int to) {
   return ::ftruncate(to, static_cast<off_t>(size)) == 0 ? 0 : errno;
 }
 
+// Copies the bytes of the temporary file over the table. No ending signal
+// is taken on this thread meanwhile, and a handler on another thread waits
+// for the end, so that the table is never left half old and half new.
+int copyOverTable(int temporary, const std::string& table) {
+  FileHandle target(::open(table.c_str(), O_WRONLY | O_CLOEXEC));
+  struct stat written {};
+  if (!target.isOpen() || ::fstat(temporary, &written) != 0) return errno;
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &endingSignals(), &before);
+  gCopying.fetch_add(1);
+  int error = EINTR;  // when the run is ending: the old table stays as it is
+  if (!gEnding.load()) {
+    error = copyOver(temporary, static_cast<std::uint64_t>(written.st_size), target.descriptor());
+  }
+  if (const int closeError = target.close(); error == 0) error = closeError;
+  gCopying.fetch_sub(1);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return error;
+}
+
 }  // namespace
 
 void removeTemporaryFilesNow() {
@@ -300,34 +320,22 @@ int ReplacementFile::truncate(std::uint64_t size) {
 int ReplacementFile::commit() {
   if (temporary_.empty()) return file_.close();
   int error = 0;
-  if (copyOver_) {
-    FileHandle target(::open(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, newFileMode()));
-    struct stat written {};
-    if (!target.isOpen() || ::fstat(file_.descriptor(), &written) != 0) {
-      error = errno;
-    } else {
-      // No ending signal is taken on this thread while the old table is
-      // written over, and a handler on another thread waits for the end.
-      sigset_t before;
-      pthread_sigmask(SIG_BLOCK, &endingSignals(), &before);
-      gCopying.fetch_add(1);
-      if (gEnding.load()) {
-        error = EINTR;  // the run is ending: the old table stays as it is
-      } else {
-        error = copyOver(file_.descriptor(), static_cast<std::uint64_t>(written.st_size),
-                         target.descriptor());
-      }
-      if (const int closeError = target.close(); error == 0) error = closeError;
-      gCopying.fetch_sub(1);
-      pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    }
-    file_.close();
-    ::unlink(temporary_.c_str());
-  } else {
+  if (!copyOver_) {
     error = file_.close();
-    if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(temporary_.c_str());
+    if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      error = errno;
+      // A table that no other file may replace (one of another user in a
+      // folder with the sticky bit, a file mounted on its own) takes the
+      // new bytes in place.
+      if (error == EPERM || error == EACCES || error == EBUSY) {
+        file_ = FileHandle(::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC));
+        copyOver_ = file_.isOpen();
+      }
+    }
   }
+  if (copyOver_) error = copyOverTable(file_.descriptor(), target_);
+  file_.close();
+  if (copyOver_ || error != 0) ::unlink(temporary_.c_str());
   unlistTemporaryFile(slot_);
   temporary_.clear();
   return error;

@@ -111,6 +111,26 @@ int copyOver(HANDLE from, std::uint64_t size, HANDLE to) {
   return SetEndOfFile(to) ? 0 : static_cast<int>(GetLastError());
 }
 
+// Copies the bytes of the temporary file over the table. An interrupt,
+// whose handler runs on a thread of its own, waits for the end, so that
+// the table is never left half old and half new.
+int copyOverTable(HANDLE temporary, const std::string& table) {
+  const HANDLE target = CreateFileW(wide(table).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (target == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  gCopying.fetch_add(1);
+  int error = ERROR_OPERATION_ABORTED;  // when the run is ending: the old table stays as it is
+  LARGE_INTEGER written{};
+  if (!gEnding.load()) {
+    error = GetFileSizeEx(temporary, &written)
+                ? copyOver(temporary, static_cast<std::uint64_t>(written.QuadPart), target)
+                : static_cast<int>(GetLastError());
+  }
+  if (!CloseHandle(target) && error == 0) error = static_cast<int>(GetLastError());
+  gCopying.fetch_sub(1);
+  return error;
+}
+
 }  // namespace
 
 void removeTemporaryFilesNow() {
@@ -197,36 +217,26 @@ int ReplacementFile::commit() {
   if (temporary_.empty()) return file_.close();
   const std::wstring temporaryName = wide(temporary_);
   int error = 0;
-  if (copyOver_) {
-    const HANDLE target = CreateFileW(wide(target_).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    LARGE_INTEGER written{};
-    if (target == INVALID_HANDLE_VALUE) {
-      error = static_cast<int>(GetLastError());
-    } else {
-      // An interrupt on the handler's thread waits for the copy to end.
-      gCopying.fetch_add(1);
-      if (gEnding.load()) {
-        error = ERROR_OPERATION_ABORTED;  // the run is ending: the old table stays as it is
-      } else if (!GetFileSizeEx(handleOf(file_.descriptor()), &written)) {
-        error = static_cast<int>(GetLastError());
-      } else {
-        error = copyOver(handleOf(file_.descriptor()), static_cast<std::uint64_t>(written.QuadPart),
-                         target);
-      }
-      if (!CloseHandle(target) && error == 0) error = static_cast<int>(GetLastError());
-      gCopying.fetch_sub(1);
-    }
-    file_.close();
-    DeleteFileW(temporaryName.c_str());
-  } else {
+  if (!copyOver_) {
     error = file_.close();
     if (error == 0 && !MoveFileExW(temporaryName.c_str(), wide(target_).c_str(),
                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       error = static_cast<int>(GetLastError());
+      // A table that no other file may replace (one that another program
+      // holds open without letting it be deleted) takes the new bytes in
+      // place.
+      if (error == ERROR_ACCESS_DENIED) {
+        int reopenError = 0;
+        file_ = adopt(CreateFileW(temporaryName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                      _O_RDONLY, reopenError);
+        copyOver_ = file_.isOpen();
+      }
     }
-    if (error != 0) DeleteFileW(temporaryName.c_str());
   }
+  if (copyOver_) error = copyOverTable(handleOf(file_.descriptor()), target_);
+  file_.close();
+  if (copyOver_ || error != 0) DeleteFileW(temporaryName.c_str());
   unlistTemporaryFile(slot_);
   temporary_.clear();
   return error;

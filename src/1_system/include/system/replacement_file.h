@@ -17,11 +17,12 @@ namespace tabrix {
 // wherever the table's own name does) and takes the table's name at
 // commit(). Where it cannot take the name, its bytes are copied over the
 // old table at commit() instead: a table with several hard links (so that
-// every name shows the new table) and a table in a folder that takes no
-// new file (the temporary file is then made in the system's folder for
-// temporary files). A link is followed to its target, which is then
-// replaced; an existing table's permissions and owner are kept. A name that
-// is a FIFO or a device is written directly.
+// every name shows the new table), a table in a folder that takes no new
+// file (the temporary file is then made in the system's folder for
+// temporary files) and a table that no other file may replace (another
+// user's in a folder with the sticky bit, say). A link is followed to its
+// target, which is then replaced; an existing table's permissions and
+// owner are kept. A name that is a FIFO or a device is written directly.
 class ReplacementFile {
  public:
   ReplacementFile() = default;
