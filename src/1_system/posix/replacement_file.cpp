@@ -179,7 +179,7 @@ bool writeAllAt(int descriptor, const char* bytes, std::size_t size, off_t offse
 
 // Writes the size bytes of from over the file behind to, which ends up
 // holding them alone. The room for them is taken first: when the file
-// system has none, the old file is left as it was.
+// system has none, the old file is left as it was. Nothing is allocated.
 int copyOver(int from, std::uint64_t size, int to) {
   struct stat old {};
   if (::fstat(to, &old) != 0) return errno;
@@ -192,15 +192,14 @@ int copyOver(int from, std::uint64_t size, int to) {
       return error;
     }
   }
-  std::vector<char> buffer(std::size_t{1} << 20);
+  char buffer[std::size_t{1} << 16];
   for (std::uint64_t done = 0; done < size;) {
-    const ssize_t got = ::pread(from, buffer.data(), buffer.size(), static_cast<off_t>(done));
+    const ssize_t got = ::pread(from, buffer, sizeof buffer, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) return EIO;  // the temporary file is shorter than it was
     int error = 0;
-    if (!writeAllAt(to, buffer.data(), static_cast<std::size_t>(got), static_cast<off_t>(done),
-                    error)) {
+    if (!writeAllAt(to, buffer, static_cast<std::size_t>(got), static_cast<off_t>(done), error)) {
       return error;
     }
     done += static_cast<std::uint64_t>(got);
@@ -210,7 +209,9 @@ int copyOver(int from, std::uint64_t size, int to) {
 
 // Copies the bytes of the temporary file over the table. No ending signal
 // is taken on this thread meanwhile, and a handler on another thread waits
-// for the end, so that the table is never left half old and half new.
+// for the end, so that the table is never left half old and half new. The
+// copy allocates nothing: the handler may have stopped its thread in the
+// middle of an allocation.
 int copyOverTable(int temporary, const std::string& table) {
   FileHandle target(::open(table.c_str(), O_WRONLY | O_CLOEXEC));
   struct stat written {};

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <vector>
 
 #include "system/windows_names.h"
 
@@ -73,7 +72,7 @@ bool shortOfDescriptors(int error) { return error == ERROR_TOO_MANY_OPEN_FILES; 
 
 // Writes the size bytes of from over the file to, which ends up holding
 // them alone. The room for them is taken first: when the disk has none,
-// the old file is left as it was.
+// the old file is left as it was. Nothing is allocated.
 int copyOver(HANDLE from, std::uint64_t size, HANDLE to) {
   LARGE_INTEGER old{};
   if (!GetFileSizeEx(to, &old)) return static_cast<int>(GetLastError());
@@ -92,16 +91,16 @@ int copyOver(HANDLE from, std::uint64_t size, HANDLE to) {
       !SetFilePointerEx(to, position, nullptr, FILE_BEGIN)) {
     return static_cast<int>(GetLastError());
   }
-  std::vector<char> buffer(std::size_t{1} << 20);
+  char buffer[std::size_t{1} << 16];
   for (std::uint64_t done = 0; done < size;) {
     DWORD got = 0;
-    if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+    if (!ReadFile(from, buffer, sizeof buffer, &got, nullptr)) {
       return static_cast<int>(GetLastError());
     }
     if (got == 0) return ERROR_HANDLE_EOF;  // the temporary file is shorter than it was
     for (DWORD written = 0; written < got;) {
       DWORD piece = 0;
-      if (!WriteFile(to, buffer.data() + written, got - written, &piece, nullptr)) {
+      if (!WriteFile(to, buffer + written, got - written, &piece, nullptr)) {
         return static_cast<int>(GetLastError());
       }
       written += piece;
