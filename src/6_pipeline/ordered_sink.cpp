@@ -32,13 +32,14 @@ OrderedSink::OrderedSink(const RunPlan& plan, TableHead head, RunReport& report,
   for (std::size_t i = 0; i < plan.inputs.size(); ++i) tables_[plan.inputs[i].table].inputs.push_back(i);
 }
 
-std::string OrderedSink::open(std::size_t index) {
+std::string OrderedSink::open(std::size_t index, int& openError) {
   const PlannedTable& planned = plan_.tables[index];
   ReplacementFile file;
+  openError = 0;
   if (planned.standardOutput) {
     file = ReplacementFile::standardOutput();
   } else {
-    int error = 0;
+    int& error = openError;
     file = ReplacementFile::open(planned.name, error);
     switch (classifyOpenError(error)) {
       case OpenFailure::None:

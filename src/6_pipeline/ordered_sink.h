@@ -37,7 +37,8 @@ class OrderedSink {
 
   // Opens a table for writing, under a temporary name; the message when it
   // cannot be opened (the old table is then left as it is).
-  std::string open(std::size_t table);
+  // openError: the system's error of a table that could not be opened.
+  std::string open(std::size_t table, int& openError);
 
   // Takes the next step of an input, in any order; writes what is next.
   void take(std::unique_ptr<RowsPiece> piece);

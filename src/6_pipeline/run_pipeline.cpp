@@ -154,6 +154,9 @@ class Pipeline {
   Task runTask(Task& task, WorkerMemory& memory);
   void failTask(Task& task);
   Task startInput(std::size_t index);
+  // Puts off an input's start for want of file descriptors; false when it
+  // is the only input open, which then fails.
+  bool deferStart(std::size_t index);
   void readOn(const std::shared_ptr<Input>& input);
   void cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory);
   void cutChunks(const std::shared_ptr<Input>& input, WorkerMemory& memory);
@@ -223,7 +226,8 @@ RunOutcome Pipeline::run() {
   }
   // The tables of all inputs are opened before any input is read.
   if (plan_.mode != TableMode::OnePerInput) {
-    if (std::string failure = sink_.open(0); !failure.empty()) {
+    int error = 0;
+    if (std::string failure = sink_.open(0, error); !failure.empty()) {
       report_.failure(failure);
       return {true};
     }
@@ -543,18 +547,7 @@ Task Pipeline::startInput(std::size_t index) {
     int error = 0;
     file = openForReading(planned.name, error);
     if (!file.isOpen()) {
-      if (shortOfFiles(error)) {
-        // Too many files open at once: fewer inputs are read at a time, and
-        // this one waits its turn, unless it is the only one open.
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (open_ > 1) {
-          --open_;
-          mostOpen_ = std::max<std::size_t>(1, open_);
-          deferredStarts_.push_front({index, 0});
-          std::sort(deferredStarts_.begin(), deferredStarts_.end());
-          return {};
-        }
-      }
+      if (shortOfFiles(error) && deferStart(index)) return {};
       endInputAlone(index, identifyFile(planned.name).directory ? aux(messages::kAuxIsDirectory)
                            : classifyOpenError(error) == OpenFailure::General && !shortOfFiles(error)
                                ? aux(messages::kAuxUnavailable)
@@ -565,7 +558,9 @@ Task Pipeline::startInput(std::size_t index) {
   // An input's own table is opened once the input is, so that a missing
   // input never touches its table.
   if (plan_.mode == TableMode::OnePerInput) {
-    if (std::string failure = sink_.open(planned.table); !failure.empty()) {
+    int error = 0;
+    if (std::string failure = sink_.open(planned.table, error); !failure.empty()) {
+      if (shortOfFiles(error) && deferStart(index)) return {};
       endInputAlone(index, std::move(failure));
       return {};
     }
@@ -635,6 +630,18 @@ Task Pipeline::startInput(std::size_t index) {
     inputOpened(input);
   }
   return first;
+}
+
+bool Pipeline::deferStart(std::size_t index) {
+  // Too many files open at once: fewer inputs are read at a time, and this
+  // one waits its turn, unless it is the only one open.
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (open_ <= 1) return false;
+  --open_;
+  mostOpen_ = std::max<std::size_t>(1, open_);
+  deferredStarts_.push_front({index, 0});
+  std::sort(deferredStarts_.begin(), deferredStarts_.end());
+  return true;
 }
 
 void Pipeline::inputOpened(const std::shared_ptr<Input>& input) {

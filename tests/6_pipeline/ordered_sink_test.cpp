@@ -136,7 +136,8 @@ TEST(OrderedSink, WritesTheSameTableWhateverOrderTheStepsComeIn) {
       MemoryBudget budget(order % 2 == 0 ? 1 : 1 << 20);  // nothing held in memory, or all
       SpillStore spill;
       OrderedSink sink(plan, {head, false}, report, budget, spill);
-      ASSERT_EQ(sink.open(0), "");
+      int openError = 0;
+      ASSERT_EQ(sink.open(0, openError), "");
       std::vector<std::unique_ptr<RowsPiece>> steps = c.steps();
       if (order > 0) std::shuffle(steps.begin(), steps.end(), random);
       for (std::unique_ptr<RowsPiece>& step : steps) sink.take(std::move(step));

@@ -64,7 +64,7 @@ TEST_P(Streams, CarryWhatBelongsToThem) {
   // Windows has no signals: a broken pipe ends the run quietly with 1.
   const bool signalled = c.signal != 0 && !windowsTarget();
   EXPECT_EQ(result.exitStatus, c.signal != 0 && windowsTarget() ? 1 : c.exitStatus);
-  EXPECT_EQ(result.signal, signalled ? c.signal : 0);
+  EXPECT_EQ(result.endingSignal, signalled ? c.signal : 0);
   EXPECT_EQ(result.standardOutput, c.standardOutput);
   EXPECT_EQ(result.standardError, c.standardError);
   EXPECT_EQ(result.terminal, c.terminal);

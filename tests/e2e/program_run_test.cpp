@@ -2,6 +2,7 @@
 // status, the initialization file and the table file.
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,7 +92,11 @@ std::vector<RunCase> earlyEnds() {
       {"EmptyAuxFile", [](auto& d) { writeFile(d.file("e.aux"), ""); }, {"e.aux"}, "", 1,
        [](auto& d) { EXPECT_FALSE(exists(d.file("e.mgx"))); }, false,
        says("AUX file 'e.aux' exists, but does not contain any lines")},
-      {"AuxFileIsAFifoWithoutWriter", [](auto& d) { mkfifo(d.file("f.aux").c_str(), 0644); },
+      {"AuxFileIsAFifoWhoseWriterSendsNothing",
+       [](auto& d) {
+         mkfifo(d.file("f.aux").c_str(), 0644);
+         std::thread([fifo = d.file("f.aux")] { writeFifoWhenRead(fifo, ""); }).detach();
+       },
        {"f.aux"}, "", 1, nullptr, true,
        says("AUX file 'f.aux' exists, but does not contain any lines")},
       {"TableNameIsADirectory",

@@ -1,5 +1,6 @@
 #include "support/run_program.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,8 +18,41 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace tabrix::testing {
+namespace {
+
+// Drops CAP_CHOWN, CAP_DAC_OVERRIDE and CAP_FOWNER (capabilities 0, 1 and
+// 3), which let root give files away, write whatever the permission bits
+// say and replace another user's file in a folder with the sticky bit,
+// from the bounding set: the programs this process runs from then on
+// never get them.
+bool dropPermissionOverride() {
+#if defined(__linux__)
+  for (const int capability : {0, 1, 3}) {
+    if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) return false;
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Closes every descriptor from first on, between fork and exec.
+void closeFrom(int first) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+  closefrom(first);
+#else
+  for (long descriptor = first, end = sysconf(_SC_OPEN_MAX); descriptor < end; ++descriptor) {
+    close(static_cast<int>(descriptor));
+  }
+#endif
+}
+
+}  // namespace
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options) {
@@ -69,6 +103,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
       dup2(input, 0);
       if (!inputFile.empty()) unlink(inputFile.c_str());
     }
+    // The program holds standard input, output and error alone, whatever
+    // the test and its runner have open, so that a descriptor limit counts
+    // from there.
+    closeFrom(3);
     if (chdir(options.workingDirectory.c_str()) != 0) _exit(126);
     if (options.removeWorkingDirectory && rmdir(options.workingDirectory.c_str()) != 0) _exit(126);
     const auto limit = [](int resource, unsigned long long bytes) {
@@ -78,6 +116,15 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     };
     limit(RLIMIT_AS, options.addressSpaceLimit);
     limit(RLIMIT_FSIZE, options.fileSizeLimit);
+    limit(RLIMIT_NOFILE, options.fileDescriptorLimit);
+    // A program ended by a signal leaves no core file in the test's folder.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    for (const std::string& variable : options.environment) {
+      const std::size_t equals = variable.find('=');
+      setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+    }
+    if (options.obeyPermissionBits && geteuid() == 0 && !dropPermissionOverride()) _exit(125);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -103,6 +150,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
       close(descriptor);
     });
   }
+  std::thread watcher;
+  if (options.whileRunning) watcher = std::thread([&] { options.whileRunning(child); });
   RunResult result;
   pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {terminal, POLLIN, 0}};
   std::string* sinks[3] = {&result.standardOutput, &result.standardError, &result.terminal};
@@ -127,13 +176,52 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     }
   }
   if (feeder.joinable()) feeder.join();
+  // Before the program is reaped, so that its process id cannot stand for
+  // another process yet when the watcher sends it a signal.
+  if (watcher.joinable()) watcher.join();
   int status = 0;
   waitpid(child, &status, 0);
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.endingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
+}
+
+bool permissionBitsCanBind() {
+  if (geteuid() != 0) return true;
+  // A capability in the inheritable set would come back at the exec.
+  std::istringstream status(readFile("/proc/self/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("CapInh:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) & 0xB) != 0) {
+      return false;
+    }
+  }
+  const pid_t child = fork();
+  if (child == 0) _exit(dropPermissionOverride() ? 0 : 1);
+  int result = 0;
+  waitpid(child, &result, 0);
+  return WIFEXITED(result) && WEXITSTATUS(result) == 0;
+}
+
+bool writeFifoWhenRead(const std::string& path, std::string_view bytes,
+                       std::chrono::milliseconds delay) {
+  std::this_thread::sleep_for(delay);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int descriptor = -1;
+  // Without a reader, a writer's open that does not wait fails with ENXIO.
+  while ((descriptor = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+    if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  while (!bytes.empty()) {
+    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written <= 0) break;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  close(descriptor);
+  return bytes.empty();
 }
 
 TemporaryDirectory::TemporaryDirectory() {

@@ -1,16 +1,19 @@
 // Runs a program in a directory of its own and collects what it printed.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tabrix::testing {
 
 struct RunResult {
   int exitStatus = -1;  // -1 when the program did not exit normally
-  int signal = 0;       // the signal that ended it, 0 when it exited
+  int endingSignal = 0;  // the signal that ended the program, 0 when it exited
   std::string standardOutput;
   std::string standardError;
   // What the program wrote to the terminal of RunOptions, its line ends
@@ -27,6 +30,21 @@ struct RunOptions {
   // Limits the program runs under, in bytes; 0 for none (ulimit -v, -f).
   unsigned long long addressSpaceLimit = 0;
   unsigned long long fileSizeLimit = 0;
+  // The most file descriptors the program may hold open (ulimit -n); 0 for
+  // no other limit than the test's.
+  unsigned long long fileDescriptorLimit = 0;
+  // Variables set in the program's environment, each NAME=value.
+  std::vector<std::string> environment = {};
+  // The program is bound by the permission bits of files, the sticky bit
+  // of folders and the owners of files as an ordinary user is, even when
+  // the test runs as root (it runs without the capabilities that override
+  // them); see permissionBitsCanBind().
+  bool obeyPermissionBits = false;
+  // Called on a thread of its own while the program runs, with its process
+  // id: to feed a FIFO it reads, or to send it a signal. Its waits must
+  // end, for the run is over (and the program reaped) only when it has
+  // returned.
+  std::function<void(int processId)> whileRunning = {};
   // What the program reads on standard input (nothing when empty): through
   // a pipe, or from a file.
   std::string standardInput = {};
@@ -46,6 +64,17 @@ struct RunOptions {
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options);
+
+// Whether a program run with obeyPermissionBits is bound by them: always
+// for a user other than root, and for root where the capabilities that
+// override them can be dropped.
+bool permissionBitsCanBind();
+
+// Writes bytes into the FIFO at path once a reader has opened it, after
+// waiting delay, then closes it: a writer that comes late. False when no
+// reader came within ten seconds.
+bool writeFifoWhenRead(const std::string& path, std::string_view bytes,
+                       std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.

@@ -18,9 +18,12 @@ bool fileExists(const std::string& path) {
 
 FileHandle openForReading(const std::string& path, int& errorNumber) {
   errorNumber = 0;
-  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is
-  // cleared again so that reading waits for data as usual.
-  FileHandle handle(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  // A FIFO's open waits for its writer, as cat's does, so that a writer
+  // that comes late is read, not taken for an empty file.
+  FileHandle handle;
+  do {
+    handle = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  } while (!handle.isOpen() && errno == EINTR);
   if (!handle.isOpen()) {
     errorNumber = errno;
     return handle;
@@ -34,8 +37,6 @@ FileHandle openForReading(const std::string& path, int& errorNumber) {
     errorNumber = EISDIR;
     return {};
   }
-  const int flags = ::fcntl(handle.descriptor(), F_GETFL);
-  if (flags >= 0) ::fcntl(handle.descriptor(), F_SETFL, flags & ~O_NONBLOCK);
   return handle;
 }
 

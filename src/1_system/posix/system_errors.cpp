@@ -18,6 +18,8 @@ OpenFailure classifyOpenError(int errorNumber) {
     case ENAMETOOLONG:
     case EINVAL:
     case ELOOP:
+    case EMFILE:
+    case ENFILE:
       return OpenFailure::Listed;
     default:
       return OpenFailure::General;

@@ -19,6 +19,7 @@ OpenFailure classifyOpenError(int errorNumber) {
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_TOO_MANY_OPEN_FILES:
       return OpenFailure::Listed;
     default:  // above all ERROR_SHARING_VIOLATION and ERROR_LOCK_VIOLATION
       return OpenFailure::General;

@@ -14,8 +14,8 @@ namespace tabrix {
 // False only when the name or a directory on its path does not exist.
 bool fileExists(const std::string& path);
 
-// Opens the aux file for reading. A directory fails with the system's
-// error for a directory; a FIFO is opened without waiting for a writer.
+// Opens the aux file (or the list of files) for reading. A directory fails
+// with the system's error for a directory; a FIFO waits for its writer.
 FileHandle openForReading(const std::string& path, int& errorNumber);
 
 // Standard input, to read an aux file from; its bytes are taken as they

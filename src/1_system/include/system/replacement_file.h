@@ -10,12 +10,19 @@
 
 namespace tabrix {
 
-// The table file while it is written: a new file under a temporary name in
-// the table's own folder, which takes the table's name only at commit(), so
-// that a run that fails leaves an existing table as it was and creates no
-// empty one. A link is followed to its target, which is then replaced; an
-// existing table's permissions are kept. A name that is a FIFO or a device
-// (or a file in a folder that takes no new file) is written directly.
+// The table file while it is written: a new, complete table is written to
+// a temporary file before the old table is touched, so that a run that
+// fails leaves an existing table as it was and creates no empty one. The
+// temporary file stands beside the table under a short name (one that fits
+// wherever the table's own name does) and takes the table's name at
+// commit(). Where it cannot take the name, its bytes are copied over the
+// old table at commit() instead: a table with several hard links (so that
+// every name shows the new table), a table in a folder that takes no new
+// file (the temporary file is then made in the system's folder for
+// temporary files) and a table that no other file may replace (another
+// user's in a folder with the sticky bit, say). A link is followed to its
+// target, which is then replaced; an existing table's permissions and
+// owner are kept. A name that is a FIFO or a device is written directly.
 class ReplacementFile {
  public:
   ReplacementFile() = default;
@@ -26,6 +33,7 @@ class ReplacementFile {
       file_ = std::move(other.file_);
       temporary_ = std::exchange(other.temporary_, {});
       target_ = std::exchange(other.target_, {});
+      copyOver_ = other.copyOver_;
       slot_ = other.slot_;
     }
     return *this;
@@ -50,8 +58,10 @@ class ReplacementFile {
   // Cuts the file back to its first size bytes, the next write going on
   // there; the system's error, 0 when it went well.
   int truncate(std::uint64_t size);
-  // Closes the file and gives it the table's name; the system's error, 0
-  // when it went well. The temporary file is removed on failure.
+  // Closes the file and gives it the table's name, or copies its bytes
+  // over the old table; the system's error, 0 when it went well. The
+  // temporary file is removed either way. A copy that cannot get the room
+  // for the new table leaves the old one as it was.
   int commit();
   // Closes and removes the temporary file.
   void discard();
@@ -60,11 +70,14 @@ class ReplacementFile {
   FileHandle file_;
   std::string temporary_;  // empty when written directly
   std::string target_;
+  bool copyOver_ = false;  // commit() copies the bytes over target_ rather than renaming
   std::size_t slot_ = 0;  // where a signal handler finds the temporary file
 };
 
 // Removes the temporary files of the tables being written, from a signal
-// handler: the run is ending and must leave nothing behind.
+// handler: the run is ending and must leave nothing behind. A copy over an
+// old table that is under way is let finish first, so that the table is
+// never left half old and half new.
 void removeTemporaryFilesNow();
 
 }  // namespace tabrix

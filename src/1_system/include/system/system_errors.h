@@ -10,7 +10,8 @@ namespace tabrix {
 enum class OpenFailure {
   None,
   // Not found, access denied, a write-protected medium, an invalid or too
-  // long name, a loop of links: the system's reason says what is wrong.
+  // long name, a loop of links, too many files open: the system's reason
+  // says what is wrong.
   Listed,
   // Everything else, above all a file held by another program.
   General,
