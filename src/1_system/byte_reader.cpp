@@ -25,6 +25,7 @@ class PrefixedReader : public ByteReader {
   }
   const ReadFailure& failure() const override { return rest_->failure(); }
   std::uint64_t fileBytesRead() const override { return rest_->fileBytesRead(); }
+  bool mayWait() const override { return rest_->mayWait(); }
 
  private:
   std::string prefix_;

@@ -1,6 +1,8 @@
 // Aux files compressed, piped through standard input, and tables written to
 // standard output or to a name of the user's: every way gives the table of
 // the plain file, byte for byte, and every failure a message.
+#include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,13 @@ namespace {
 const std::string kThreeJobs = readFile(testData("fixtures/multi_three_jobs.aux"));
 const std::string kThreeJobsTable = readFile(testData("expected/multi_three_jobs.all.mgx"));
 const std::string kOldTable = "an old table\r\n";
+
+// Where the nth line of a text ends, past its line feed.
+std::size_t nthLineEnd(const std::string& text, int n) {
+  std::size_t end = 0;
+  for (int i = 0; i < n; ++i) end = text.find('\n', end) + 1;
+  return end;
+}
 
 struct Format {
   std::string name;
@@ -216,6 +225,29 @@ TEST(StandardOutput, MessagesGoToStandardErrorThere) {
   EXPECT_EQ(empty.standardOutput, "");
   EXPECT_EQ(empty.standardError,
             messageLines({"AUX file '-' exists, but does not contain any lines"}));
+}
+
+// A pipe whose writer pauses after two whole molecules and the start of a
+// third: their rows reach standard output at once, a filter's way, and a
+// reader that has what it wanted and goes away (head) ends the run while
+// the pipe is still open. Also through a decompressor.
+TEST(StandardOutput, RowsOfAPausingPipeComeAtOnceAndItsReaderCanEndTheRun) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();  // a broken pipe shows there only when written
+  const std::size_t twoRows = nthLineEnd(kThreeJobsTable, 4);
+  for (const bool compressed : {false, true}) {
+    TemporaryDirectory d;
+    withAllColumns(d);
+    RunOptions options;
+    options.standardInput = compressed ? compress(Compressor::Gzip, kThreeJobs) : kThreeJobs;
+    options.standardInputHeldOpenUpTo = std::chrono::seconds(60);
+    options.standardOutputIsData = true;
+    options.standardOutputReadUpTo = twoRows;
+    const RunResult result = runTabrix(d, {"-"}, options);
+    EXPECT_TRUE(result.endedBeforeItsInput) << "compressed: " << compressed;
+    EXPECT_EQ(result.endingSignal, SIGPIPE) << "compressed: " << compressed;
+    EXPECT_TRUE(result.standardOutput == kThreeJobsTable.substr(0, twoRows));
+    EXPECT_EQ(result.standardError, "");
+  }
 }
 
 // A file far larger than the memory the run may have: 2 GB of empty lines

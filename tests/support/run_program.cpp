@@ -138,6 +138,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   // The input is fed from a thread of its own, so that a program that
   // writes much before it has read everything cannot block on its output.
   std::thread feeder;
+  bool endedBeforeItsInput = false;
   if (in[1] >= 0) {
     close(in[0]);
     feeder = std::thread([&, descriptor = in[1]] {
@@ -147,6 +148,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         if (written <= 0) break;
         rest.remove_prefix(static_cast<std::size_t>(written));
       }
+      // A pipe's writing end shows an error once no reader is left.
+      pollfd held = {descriptor, 0, 0};
+      const auto upTo = static_cast<int>(options.standardInputHeldOpenUpTo.count());
+      if (upTo > 0 && poll(&held, 1, upTo) == 1) endedBeforeItsInput = true;
       close(descriptor);
     });
   }
@@ -176,6 +181,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     }
   }
   if (feeder.joinable()) feeder.join();
+  result.endedBeforeItsInput = endedBeforeItsInput;
   // Before the program is reaped, so that its process id cannot stand for
   // another process yet when the watcher sends it a signal.
   if (watcher.joinable()) watcher.join();

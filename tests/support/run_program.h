@@ -20,6 +20,8 @@ struct RunResult {
   // as the program wrote them.
   std::string terminal;
   double seconds = 0.0;
+  // The program ended while the pipe of its standard input was held open.
+  bool endedBeforeItsInput = false;
 };
 
 struct RunOptions {
@@ -49,6 +51,10 @@ struct RunOptions {
   // a pipe, or from a file.
   std::string standardInput = {};
   bool standardInputThroughPipe = true;
+  // After standardInput is written, its pipe is held open until the
+  // program has let go of it (it ended) or for this long, as by a writer
+  // that pauses; 0 closes it at once. See RunResult::endedBeforeItsInput.
+  std::chrono::milliseconds standardInputHeldOpenUpTo{0};
   // Standard output holds data (a table), not console lines: the Windows
   // target's CR LF line ends are not to be folded.
   bool standardOutputIsData = false;

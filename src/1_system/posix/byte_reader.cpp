@@ -55,6 +55,7 @@ class DescriptorReader : public ByteReader {
   }
   const ReadFailure& failure() const override { return failure_; }
   std::uint64_t fileBytesRead() const override { return bytesRead_; }
+  bool mayWait() const override { return waits_; }
 
  private:
   FileHandle handle_;

@@ -8,7 +8,8 @@ namespace {
 
 class HandleReader : public ByteReader {
  public:
-  explicit HandleReader(FileHandle handle) : handle_(std::move(handle)) {}
+  explicit HandleReader(FileHandle handle)
+      : handle_(std::move(handle)), waits_(GetFileType(handleOf(handle_.descriptor())) != FILE_TYPE_DISK) {}
 
   std::int64_t read(char* buffer, std::size_t size) override {
     const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
@@ -24,9 +25,11 @@ class HandleReader : public ByteReader {
   }
   const ReadFailure& failure() const override { return failure_; }
   std::uint64_t fileBytesRead() const override { return bytesRead_; }
+  bool mayWait() const override { return waits_; }
 
  private:
   FileHandle handle_;
+  bool waits_;  // a pipe or console, which may wait for bytes
   ReadFailure failure_;
   std::uint64_t bytesRead_ = 0;
 };

@@ -20,6 +20,9 @@ std::int64_t StreamDecompressor::read(char* buffer, std::size_t size) {
   };
   while (outputLeft > 0 && !failed_) {
     if (left_ == 0 && !sourceEnded_) {
+      // What a pipe's bytes gave is given before more is read, as a pipe's
+      // reader gives what has come: the next read may wait long.
+      if (outputLeft < size && source_->mayWait()) break;
       const std::int64_t got = source_->read(input_.data(), input_.size());
       if (got < 0) {
         fail(source_->failure());

@@ -18,6 +18,7 @@ class StreamDecompressor : public Decompressor {
   std::int64_t read(char* buffer, std::size_t size) final;
   const ReadFailure& failure() const final { return failure_; }
   std::uint64_t fileBytesRead() const final { return source_->fileBytesRead(); }
+  bool mayWait() const final { return source_->mayWait(); }
   std::size_t memory() const final { return input_.size() + libraryMemory(); }
 
  protected:

@@ -39,6 +39,9 @@ class ByteReader {
   // Bytes taken from the file itself so far (compressed bytes for a
   // compressed stream), for showing progress.
   virtual std::uint64_t fileBytesRead() const = 0;
+  // A pipe, FIFO or terminal (or a reader over one), whose reads may wait
+  // long for bytes not written yet.
+  virtual bool mayWait() const { return false; }
 };
 
 // Reads the open file behind handle, which the reader then owns.
