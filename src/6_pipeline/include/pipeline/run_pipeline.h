@@ -19,8 +19,10 @@ struct PipelineOptions {
   std::size_t segmentBytes = std::size_t{1} << 20;
   std::size_t chunkBytes = std::size_t{1} << 20;
   std::size_t pieceBytes = std::size_t{256} << 10;
-  // A block of a regular file larger than this is not held in memory.
-  std::size_t largeBlockBytes = std::size_t{8} << 20;
+  // A block of a regular file larger than this is not held in memory: its
+  // key lines are kept as it passes and its arrays read again, which costs
+  // less than growing a buffer for it, whatever its size.
+  std::size_t largeBlockBytes = std::size_t{1} << 20;
   // What rows, chunks and decompressors ahead of the writer may hold,
   // besides 8 MB for each thread.
   std::size_t memoryBudget = std::size_t{64} << 20;
