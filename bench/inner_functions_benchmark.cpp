@@ -109,7 +109,7 @@ void takeLargeBlock(benchmark::State& state) {
   std::string text = " START OF KYRAL FILE\n TITLE=\"large\"\n EIGENVECTORS[99999999]=\n";
   while (text.size() < (8u << 20)) text += "   0.1234   0.5678  -0.9012   0.3456   0.7890  -0.1234\n";
   for (auto _ : state) {
-    LargeBlock block(0);
+    LargeBlock block(0, moleculeKeySet());
     for (std::size_t at = 0; at < text.size(); at += 1u << 20) {
       block.take(std::string_view(text).substr(at, 1u << 20));
     }

@@ -15,7 +15,9 @@ constexpr std::size_t kHead = kLineWidth + 2;
 
 }  // namespace
 
-LargeBlock::LargeBlock(std::uint64_t start) : offset_(start), lineStart_(start), lastLine_(start) {}
+
+LargeBlock::LargeBlock(std::uint64_t start, const KeySet& keys)
+    : keys_(keys), sought_(keys.searched()), offset_(start), lineStart_(start), lastLine_(start) {}
 
 std::size_t LargeBlock::take(std::string_view bytes) {
   if (complete_ || ended_) return 0;
@@ -76,19 +78,68 @@ void LargeBlock::endLine(std::uint64_t end, bool atFeed, std::string_view head) 
   const bool keyLine = length >= 2 && isUpperLetter(head[1]);
   lastLine_ = lineStart_;
   lastLineIsKey_ = keyLine;
+  lastLineKept_ = false;
   if (!keyLine) return;
   const auto width = static_cast<std::size_t>(std::min<std::uint64_t>(content, kLineWidth));
   const std::string_view line = head.substr(0, width);
-  entries_.push_back({text_.size(), width});
-  text_.append(line);
-  lineAfter_.push_back(atFeed ? end + 1 : end);
   // The next molecule's marker line closes the block, and is the last line
   // its lookups see.
-  if (entries_.size() > 1 && holdsMoleculeMarker(line)) {
+  if (!entries_.empty() && holdsMoleculeMarker(line)) {
     complete_ = true;
     end_ = lineStart_;
-    lineAfter_.back() = end_;
+    keep(line, end_, 0);
+    return;
   }
+  // A single-value key is decided by its first line, an array key by its
+  // last: a line that holds neither is never looked at. The block's own
+  // marker line is kept whatever it holds.
+  const std::uint64_t found = keys_.findIn(line, sought_, [](std::size_t, std::size_t) {});
+  if (found == 0 && !entries_.empty()) return;
+  const std::uint64_t arrays = found & keys_.arrayKeys();
+  sought_ &= ~(found & ~arrays);
+  for (std::uint64_t bits = arrays; bits != 0; bits &= bits - 1) {
+    const auto key = static_cast<std::size_t>(std::countr_zero(bits));
+    if (const std::size_t before = arrayLine_[key]; before != 0) {
+      std::uint64_t& decided = decides_[before - 1];
+      decided &= ~(std::uint64_t{1} << key);
+      if (decided == 0 && before > 1) ++undecisive_;
+    }
+    arrayLine_[key] = entries_.size() + 1;
+  }
+  keep(line, atFeed ? end + 1 : end, found);
+  if (undecisive_ > 64 && undecisive_ > entries_.size() / 2) dropUndecisive();
+}
+
+void LargeBlock::keep(std::string_view line, std::uint64_t lineAfter, std::uint64_t decides) {
+  entries_.push_back({text_.size(), line.size()});
+  text_.append(line);
+  lineAfter_.push_back(lineAfter);
+  decides_.push_back(decides);
+  lastLineKept_ = true;
+}
+
+void LargeBlock::dropUndecisive() {
+  // The block's own marker line stays, whatever it decides.
+  std::size_t kept = 0;
+  std::string text;
+  arrayLine_ = {};
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (decides_[i] == 0 && i > 0) continue;
+    const KeyLineEntry entry = entries_[i];
+    entries_[kept] = {text.size(), entry.width};
+    text.append(text_, entry.offset, entry.width);
+    lineAfter_[kept] = lineAfter_[i];
+    decides_[kept] = decides_[i];
+    ++kept;
+    for (std::uint64_t bits = decides_[i] & keys_.arrayKeys(); bits != 0; bits &= bits - 1) {
+      arrayLine_[static_cast<std::size_t>(std::countr_zero(bits))] = kept;
+    }
+  }
+  entries_.resize(kept);
+  lineAfter_.resize(kept);
+  decides_.resize(kept);
+  text_ = std::move(text);
+  undecisive_ = 0;
 }
 
 void LargeBlock::takeEnd() {
@@ -106,7 +157,7 @@ AuxLineStore LargeBlock::store(const BlockBytes& bytes) {
     // The block is the input's last: its last line, key line or not, is the
     // last one its lookups see.
     endEntry_ = true;
-    if (lastLineIsKey_) {
+    if (lastLineIsKey_ && lastLineKept_) {
       entries_.push_back(entries_.back());
       lineAfter_.push_back(end_);
     } else {

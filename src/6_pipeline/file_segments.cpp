@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/molecule_keys.h"
 #include "auxfile/large_block.h"
 #include "auxfile/line_text.h"
 #include "auxfile/marker_lines.h"
@@ -64,7 +65,7 @@ bool convertLargeBlock(const FileSegments& file, std::uint64_t viewStart, std::s
     const std::size_t lineBytes = markerLineBytes(std::string_view(buffer).substr(last), true);
     rows.addBlocks(std::string_view(buffer).substr(first, last + lineBytes - first), molecules - 1);
   }
-  LargeBlock block(viewStart + last);
+  LargeBlock block(viewStart + last, moleculeKeySet());
   const std::size_t piece = file.segmentBytes;
   std::string_view bytes = std::string_view(buffer).substr(last);
   std::uint64_t next = viewStart + buffer.size();

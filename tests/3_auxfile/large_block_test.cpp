@@ -12,7 +12,6 @@
 
 #include "auxfile/array_lookup.h"
 #include "auxfile/key_scan.h"
-#include "reference/keyword_lookups.h"
 #include "support/random_aux.h"
 
 namespace tabrix {
@@ -33,22 +32,31 @@ class TextBytes : public BlockBytes {
   std::string_view text_;
 };
 
+// The keys the tests look for: single-value keys and array keys, short ones
+// that occur inside other keys and texts, and one in the marker itself.
+const std::vector<KeySpec> kKeys = {
+    {"TITLE", false},       {"EIGENVALUES", true}, {"MOLECULAR_ORBITAL_OCCUPANCIES", true},
+    {"ALPHA_EIGENVALUES", true}, {"X", true},      {"A", false},
+    {"KYRAL", false},       {"=", false},
+};
+
 // Every molecule of the text taken as a large block in pieces of the given
-// size sees the key lines, the end and the array values that its span of the
-// whole text's index gives.
+// size matches each key in the line the whole text's index matches, ends
+// where it ends, and reads the same array values.
 void expectLargeBlocksSeeWhatTheWholeTextShows(const std::string& text, const std::string& context) {
   const AuxLineStore whole = indexAuxText(text);
   const TextBytes bytes(text);
-  const std::vector<std::string> arrayKeys = {"EIGENVALUES", "MOLECULAR_ORBITAL_OCCUPANCIES",
-                                              "ALPHA_EIGENVALUES", "X"};
+  const KeySet keys(kKeys);
   for (std::uint64_t k = 1; k <= moleculeCount(whole); ++k) {
     const MoleculeSpan span = moleculeSpan(whole, k);
     const std::uint64_t start = keyLineEntry(whole, span.first).offset;
+    std::vector<KeyMatch> expected(kKeys.size());
+    matchKeyLines(whole, k, keys, expected);
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64},
                                     std::size_t{1000}, text.size() + 1}) {
       const std::string where = context + ", molecule " + std::to_string(k) + ", piece " +
                                 std::to_string(piece);
-      LargeBlock block(start);
+      LargeBlock block(start, keys);
       std::uint64_t at = start;
       while (!block.complete() && at < text.size()) {
         const std::string_view bytesNow = std::string_view(text).substr(at, piece);
@@ -58,33 +66,33 @@ void expectLargeBlocksSeeWhatTheWholeTextShows(const std::string& text, const st
       }
       if (!block.complete()) block.takeEnd();
       const AuxLineStore store = block.store(bytes);
-      ASSERT_EQ(store.keyLineIndex.size(), span.last - span.first + 1) << where;
-      for (std::uint64_t p = span.first; p <= span.last; ++p) {
-        EXPECT_EQ(keyLine120(store, p - span.first + 1), keyLine120(whole, p)) << where << ", p " << p;
-      }
-      EXPECT_EQ(moleculeEnd(store, 1), moleculeEnd(whole, k)) << where;
-      for (const std::string& key : arrayKeys) {
-        std::vector<double> expected;
-        std::int64_t expectedCount = -1;
-        readRealArray(whole, k, key, expected, expectedCount);
-        std::vector<double> values;
-        std::int64_t count = -1;
-        readRealArray(store, 1, key, values, count);
-        EXPECT_EQ(count, expectedCount) << where << ", " << key;
-        if (count == expectedCount && count > 0) {
-          EXPECT_EQ(std::memcmp(values.data(), expected.data(),
-                                static_cast<std::size_t>(count) * sizeof(double)),
-                    0)
-              << where << ", " << key;
+      std::vector<KeyMatch> matches(kKeys.size());
+      matchKeyLines(store, 1, keys, matches);
+      for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        const std::string key(kKeys[i].key);
+        EXPECT_EQ(matches[i].line, expected[i].line) << where << ", " << key;
+        EXPECT_EQ(matches[i].position, expected[i].position) << where << ", " << key;
+        if (!kKeys[i].array || !expected[i]) continue;
+        // The array the matched line announces, read from the bytes again.
+        ArrayElements want(whole, expected[i], moleculeEnd(whole, k));
+        ArrayElements got(store, matches[i], moleculeEnd(store, 1));
+        double a = 0.0;
+        double b = 0.0;
+        for (;;) {
+          const bool more = want.next(a);
+          ASSERT_EQ(got.next(b), more) << where << ", " << key;
+          if (!more) break;
+          EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << where << ", " << key;
         }
       }
+      EXPECT_EQ(moleculeEnd(store, 1), moleculeEnd(whole, k)) << where;
     }
   }
 }
 
 TEST(LargeBlock, SeesWhatTheWholeTextShowsOfEachMolecule) {
   const std::string marker = " START OF KYRAL FILE";
-  const std::vector<std::pair<std::string, std::string>> texts = {
+  std::vector<std::pair<std::string, std::string>> texts = {
       {"two molecules with arrays",
        marker + "\n TITLE=\"a\"\n EIGENVALUES[3]=\n  1.0 2.0\n  3.0\n" + marker +
            "\n MOLECULAR_ORBITAL_OCCUPANCIES[2]=\n 2.0 0.0\n"},
@@ -98,7 +106,18 @@ TEST(LargeBlock, SeesWhatTheWholeTextShowsOfEachMolecule) {
        marker + "\n EIGENVALUES[4]=\n 1.0\n TITLE=5\n 6.0\n" + marker + "\n"},
       {"a marker in a title", marker + "\n TITLE=\"START OF KYRAL FILE\"\n X[1]=\n 1\n"},
       {"an empty last line", marker + "\n X[1]=\n 1\n\n"},
+      {"a last key line that decides nothing", marker + "\n TITLE=1\n TITLE=2"},
+      {"keys in the marker lines", marker + " TITLE=m X[1]=\n 7\n TITLE=t\n" + marker + " X[1]=\n"},
   };
+  // Arrays announced again and again, single keys repeated: most lines
+  // stop deciding anything as the block goes on.
+  std::string repeated = marker + "\n";
+  for (int i = 0; i < 300; ++i) {
+    repeated += " X[2]=\n " + std::to_string(i) + " 1\n TITLE=\"t" + std::to_string(i) +
+                "\"\n EIGENVALUES[1]=\n " + std::to_string(i % 7) + "\n";
+    if (i % 50 == 0) repeated += " A=" + std::to_string(i) + "\n ALPHA_EIGENVALUES[1]=\n 5\n";
+  }
+  texts.emplace_back("keys repeated", repeated + marker + "\n X[1]=\n 2\n");
   for (const auto& [name, text] : texts) expectLargeBlocksSeeWhatTheWholeTextShows(text, name);
   const std::vector<std::string> keys = {"EIGENVALUES", "MOLECULAR_ORBITAL_OCCUPANCIES", "X",
                                          "TITLE"};
@@ -107,6 +126,25 @@ TEST(LargeBlock, SeesWhatTheWholeTextShowsOfEachMolecule) {
         testing::randomAuxText(seed, keys, 1 + static_cast<int>(seed % 40)),
         "random " + std::to_string(seed));
   }
+}
+
+// However many key lines a block holds, it keeps only those that decide a
+// key: a block of millions of key lines costs a few lines of memory.
+TEST(LargeBlock, KeepsOnlyTheLinesThatDecideAKey) {
+  std::string text = " START OF KYRAL FILE\n TITLE=\"first\"\n";
+  for (int i = 0; i < 100000; ++i) text += " TITLE=\"again\"\n X[1]=\n 1\n AB\n";
+  const KeySet keys(kKeys);
+  LargeBlock block(0, keys);
+  for (std::size_t at = 0; at < text.size(); at += 4096) block.take(std::string_view(text).substr(at, 4096));
+  block.takeEnd();
+  const TextBytes bytes(text);
+  const AuxLineStore store = block.store(bytes);
+  EXPECT_LE(store.keyLineIndex.size(), 2 * kKeys.size() + 70);
+  std::vector<KeyMatch> matches(kKeys.size());
+  matchKeyLines(store, 1, keys, matches);
+  EXPECT_EQ(matches[0].line, " TITLE=\"first\"");
+  ASSERT_TRUE(matches[4]);  // X: its last line, whose values follow it
+  EXPECT_EQ(store.lineAfter[matches[4].indexPosition - 1], text.rfind(" X[1]=\n") + 7);
 }
 
 TEST(LargeBlock, SeesWhatTheWholeFixturesShow) {

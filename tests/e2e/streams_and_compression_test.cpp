@@ -252,7 +252,8 @@ TEST(StandardOutput, RowsOfAPausingPipeComeAtOnceAndItsReaderCanEndTheRun) {
 
 // A file far larger than the memory the run may have: 2 GB of empty lines
 // before the molecules (a sparse file, which costs almost no disk), under an
-// address-space limit of 200 MB. One of the lines is a single gigabyte.
+// address-space limit of 200 MB. One of the lines is a single gigabyte. And
+// a block of 96 MB under that limit, all key lines.
 TEST(LargeAuxFile, ConvertsUnderAMemoryLimitFarBelowItsSize) {
   TABRIX_SKIP_ON_WINDOWS_TARGET();
 #ifdef TABRIX_UNDER_ADDRESS_SANITIZER
@@ -273,6 +274,16 @@ TEST(LargeAuxFile, ConvertsUnderAMemoryLimitFarBelowItsSize) {
   const RunResult result = runTabrix(d, {"large.aux"}, limits);
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_TRUE(readFile(d.file("large.mgx")) == kThreeJobsTable);
+  // A molecule block of thirty million key lines that no lookup looks for.
+  const std::size_t second = kThreeJobs.find(" START OF KYRAL FILE", 1);
+  std::string keyLines = kThreeJobs.substr(0, second);
+  keyLines.reserve(keyLines.size() + (96u << 20) + kThreeJobs.size());
+  while (keyLines.size() < (96u << 20)) keyLines += " AB\n AB\n AB\n AB\n AB\n AB\n AB\n AB\n";
+  keyLines += kThreeJobs.substr(second);
+  writeFile(d.file("keys.aux"), keyLines);
+  const RunResult keys = runTabrix(d, {"keys.aux"}, limits);
+  EXPECT_EQ(keys.exitStatus, 0) << keys.standardError;
+  EXPECT_TRUE(readFile(d.file("keys.mgx")) == kThreeJobsTable);
 #endif
 }
 

@@ -98,8 +98,9 @@ struct LimitedRun {
 
 TEST(TableReplacement, ARunThatFailsPartWayKeepsTheOldTable) {
   TABRIX_SKIP_ON_WINDOWS_TARGET();
-  // Many molecules make a table larger than 16 KB; a molecule block of
-  // millions of key lines needs more memory than 400 MB.
+  // Many molecules make a table larger than 16 KB; a compressed stream's
+  // block is held whole, and one of millions of key lines needs more memory
+  // than 400 MB.
   std::string many;
   while (many.size() < (4u << 20)) many += kPropanal;
   std::string keyLines = " START OF KYRAL FILE\n";
@@ -109,7 +110,7 @@ TEST(TableReplacement, ARunThatFailsPartWayKeepsTheOldTable) {
        "The output file 'a.mgx' could not be written: File too large"},
   };
 #ifndef TABRIX_UNDER_ADDRESS_SANITIZER
-  cases.push_back({"memory runs out", keyLines, 400u << 20, 0,
+  cases.push_back({"memory runs out", compress(Compressor::Gzip, keyLines), 400u << 20, 0,
                    "There is not enough memory to convert the AUX file 'a.aux'"});
 #endif
   for (const LimitedRun& c : cases) {

@@ -1,11 +1,13 @@
 // A molecule block too large to hold in memory, taken from its bytes as
-// they pass by: each key line's first characters are kept, with where the
-// line after it starts, so that the block's lookups see exactly what they
-// would see in its text, and the value lines of its arrays are read again
-// from the input's bytes. What the block holds besides its key lines is
-// never kept, however large it is.
+// they pass by. Of its key lines, only those that decide one of the keys its
+// lookups look for are kept (first characters and where the line after it
+// starts), so that the lookups find what they would find in its text, and
+// the value lines of its arrays are read again from the input's bytes.
+// Whatever the block holds, however many lines, it costs a few lines of
+// memory.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,13 +15,15 @@
 #include <vector>
 
 #include "auxfile/aux_line_store.h"
+#include "auxfile/key_scan.h"
 
 namespace tabrix {
 
 class LargeBlock {
  public:
-  // start: where the block's marker line starts in the input.
-  explicit LargeBlock(std::uint64_t start);
+  // start: where the block's marker line starts in the input; keys: what
+  // its lookups look for, which must outlive the block.
+  LargeBlock(std::uint64_t start, const KeySet& keys);
 
   // Takes the input's bytes that follow those taken before (from start on);
   // returns how many it took: all, or fewer once the block is complete, its
@@ -37,8 +41,15 @@ class LargeBlock {
 
  private:
   // The line from lineStart_ on ends at end (its line feed, or the input's
-  // end); head holds its first characters. A key line is kept.
+  // end); head holds its first characters. A key line that decides a key is
+  // kept.
   void endLine(std::uint64_t end, bool atFeed, std::string_view head);
+  void keep(std::string_view line, std::uint64_t lineAfter, std::uint64_t decides);
+  // Lets go of the lines that decide no key any more, once they are many.
+  void dropUndecisive();
+
+  const KeySet& keys_;
+  std::uint64_t sought_;  // the single-value keys not found yet, and every array key
 
   std::uint64_t offset_;     // the next byte to take
   std::uint64_t lineStart_;  // where the line being taken starts
@@ -49,7 +60,14 @@ class LargeBlock {
   std::string text_;  // the key lines' first characters, one after the other
   std::vector<KeyLineEntry> entries_;
   std::vector<std::uint64_t> lineAfter_;
+  // Of each entry, the keys it decides (the block's marker line and the
+  // next one's are kept whatever they decide), and the entry (+ 1) that
+  // decides each array key.
+  std::vector<std::uint64_t> decides_;
+  std::array<std::size_t, KeySet::kMaxKeys> arrayLine_{};
+  std::size_t undecisive_ = 0;  // entries that decide no key now
   bool lastLineIsKey_ = false;
+  bool lastLineKept_ = false;
   bool complete_ = false;
   bool ended_ = false;
   bool endEntry_ = false;
