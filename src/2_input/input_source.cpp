@@ -156,8 +156,10 @@ InputSource openSource(FileHandle file) {
     std::string first = takeFirstBytes(*reader, kArchiveHeader);
     return fromStream(std::move(reader), std::move(first), true, {});
   }
+  // From here on the file is read by offset, to its end.
   const std::uint64_t start = currentOffset(file);
   const std::uint64_t size = identity.size > start ? identity.size - start : 0;
+  moveToEnd(file);
   std::string first(kSniffedBytes, '\0');
   int error = 0;
   const std::int64_t got = readAt(file, start, first.data(), first.size(), error);

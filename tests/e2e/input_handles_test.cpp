@@ -86,8 +86,9 @@ void PrintTo(const ReadBefore& c, std::ostream* out) { *out << c.name; }
 
 class StandardInputReadInPart : public ::testing::TestWithParam<ReadBefore> {};
 
-// (head -n LINES >/dev/null; Tabrix -) < two.aux: Tabrix converts the
-// molecules after the lines head took, not the file from its start.
+// (head -n LINES >/dev/null; Tabrix -; cat) < two.aux: Tabrix converts the
+// molecules after the lines head took, not the file from its start, and
+// leaves nothing it read for cat, as a reader of the whole rest does.
 TEST_P(StandardInputReadInPart, IsReadFromWhereItStands) {
   TABRIX_SKIP_ON_WINDOWS_TARGET();
   const ReadBefore& c = GetParam();
@@ -100,7 +101,7 @@ TEST_P(StandardInputReadInPart, IsReadFromWhereItStands) {
   options.standardInputThroughPipe = c.throughPipe;
   const auto lines = std::count(kPropanal.begin(), kPropanal.end(), '\n');
   const RunResult result = runProgram(
-      "/bin/sh", {"-c", c.before + "; exec \"$0\" -", tabrixProgram(), std::to_string(lines)},
+      "/bin/sh", {"-c", c.before + "; \"$0\" - && cat", tabrixProgram(), std::to_string(lines)},
       options);
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(result.standardOutput, kAlleneTable);

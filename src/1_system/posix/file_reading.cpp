@@ -56,4 +56,6 @@ std::uint64_t currentOffset(const FileHandle& handle) {
   return offset > 0 ? static_cast<std::uint64_t>(offset) : 0;
 }
 
+void moveToEnd(const FileHandle& handle) { ::lseek(handle.descriptor(), 0, SEEK_END); }
+
 }  // namespace tabrix

@@ -70,4 +70,9 @@ std::uint64_t currentOffset(const FileHandle& handle) {
   return position.QuadPart > 0 ? static_cast<std::uint64_t>(position.QuadPart) : 0;
 }
 
+void moveToEnd(const FileHandle& handle) {
+  const LARGE_INTEGER zero{};
+  SetFilePointerEx(handleOf(handle.descriptor()), zero, nullptr, FILE_END);
+}
+
 }  // namespace tabrix

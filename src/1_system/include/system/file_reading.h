@@ -38,4 +38,9 @@ std::int64_t readAt(const FileHandle& handle, std::uint64_t offset, char* buffer
 // from a file that was read in part before Tabrix started.
 std::uint64_t currentOffset(const FileHandle& handle);
 
+// Moves where the next read starts to the file's end, as reading it through
+// would: a file read by offset leaves standard input where a program that
+// reads it after Tabrix finds nothing Tabrix took.
+void moveToEnd(const FileHandle& handle);
+
 }  // namespace tabrix
