@@ -19,6 +19,58 @@ constexpr std::size_t kHead = kLineWidth + 2;
 LargeBlock::LargeBlock(std::uint64_t start, const KeySet& keys)
     : keys_(keys), sought_(keys.searched()), offset_(start), lineStart_(start), lastLine_(start) {}
 
+LargeBlock LargeBlock::part(std::uint64_t begin, bool startsLine, const KeySet& keys) {
+  LargeBlock part(begin, keys);
+  part.part_ = true;
+  part.openLine_ = !startsLine;
+  part.hadOpenLine_ = !startsLine;
+  return part;
+}
+
+void LargeBlock::takePart(const LargeBlock& part) {
+  if (complete_ || ended_) return;
+  if (part.openLine_) {
+    // The line being taken goes on through all of the part.
+    if (head_.size() < kHead) head_.append(part.head_, 0, kHead - head_.size());
+    offset_ = part.offset_;
+    return;
+  }
+  if (part.hadOpenLine_) {
+    head_.append(part.prefix_, 0, kHead - std::min(kHead, head_.size()));
+    endLine(part.firstFeed_, true, head_);
+    head_.clear();
+    lineStart_ = part.firstFeed_ + 1;
+    if (complete_) {
+      offset_ = lineStart_;
+      return;
+    }
+  }
+  // The part's lines, each with the keys it decided there: a line that
+  // decides a key of the block decides it in the part too.
+  bool lastKept = false;
+  for (std::size_t i = 0; i < part.entries_.size(); ++i) {
+    const KeyLineEntry entry = part.entries_[i];
+    const std::string_view line = std::string_view(part.text_).substr(entry.offset, entry.width);
+    if (part.complete_ && i + 1 == part.entries_.size()) {
+      complete_ = true;
+      end_ = part.end_;
+      keep(line, end_, 0);
+      break;
+    }
+    const std::size_t before = entries_.size();
+    decide(line, part.lineAfter_[i], part.decides_[i] & sought_);
+    lastKept = entries_.size() > before;
+  }
+  if (part.sawLine_) {
+    lastLine_ = part.lastLine_;
+    lastLineIsKey_ = part.lastLineIsKey_;
+    lastLineKept_ = part.lastLineKept_ && (lastKept || part.complete_);
+  }
+  lineStart_ = part.lineStart_;
+  head_ = part.head_;
+  offset_ = part.offset_;
+}
+
 std::size_t LargeBlock::take(std::string_view bytes) {
   if (complete_ || ended_) return 0;
   const std::uint64_t base = offset_;
@@ -70,31 +122,47 @@ std::size_t LargeBlock::take(std::string_view bytes) {
 }
 
 void LargeBlock::endLine(std::uint64_t end, bool atFeed, std::string_view head) {
+  if (openLine_) {
+    // A part's first line began before it: what it holds of it is kept for
+    // the thread that takes the part.
+    openLine_ = false;
+    firstFeed_ = end;
+    prefix_.assign(head);
+    return;
+  }
   const std::uint64_t length = end - lineStart_;
   // A carriage return just before the line feed is part of the line end;
   // a line longer than its counted characters needs no such care.
   std::uint64_t content = length;
   if (atFeed && length > 0 && length <= head.size() && head[length - 1] == '\r') --content;
   const bool keyLine = length >= 2 && isUpperLetter(head[1]);
+  sawLine_ = true;
   lastLine_ = lineStart_;
   lastLineIsKey_ = keyLine;
   lastLineKept_ = false;
   if (!keyLine) return;
   const auto width = static_cast<std::size_t>(std::min<std::uint64_t>(content, kLineWidth));
   const std::string_view line = head.substr(0, width);
-  // The next molecule's marker line closes the block, and is the last line
-  // its lookups see.
-  if (!entries_.empty() && holdsMoleculeMarker(line)) {
+  // The block's own marker line is kept whatever it holds; the next
+  // molecule's marker line closes the block, and is the last line its
+  // lookups see.
+  const bool first = !part_ && entries_.empty();
+  if (!first && holdsMoleculeMarker(line)) {
     complete_ = true;
     end_ = lineStart_;
     keep(line, end_, 0);
     return;
   }
   // A single-value key is decided by its first line, an array key by its
-  // last: a line that holds neither is never looked at. The block's own
-  // marker line is kept whatever it holds.
+  // last: a line that holds neither is never looked at.
   const std::uint64_t found = keys_.findIn(line, sought_, [](std::size_t, std::size_t) {});
-  if (found == 0 && !entries_.empty()) return;
+  if (found == 0 && !first) return;
+  decide(line, atFeed ? end + 1 : end, found);
+}
+
+void LargeBlock::decide(std::string_view line, std::uint64_t lineAfter, std::uint64_t found) {
+  const bool first = !part_ && entries_.empty();
+  if (found == 0 && !first) return;
   const std::uint64_t arrays = found & keys_.arrayKeys();
   sought_ &= ~(found & ~arrays);
   for (std::uint64_t bits = arrays; bits != 0; bits &= bits - 1) {
@@ -102,11 +170,11 @@ void LargeBlock::endLine(std::uint64_t end, bool atFeed, std::string_view head) 
     if (const std::size_t before = arrayLine_[key]; before != 0) {
       std::uint64_t& decided = decides_[before - 1];
       decided &= ~(std::uint64_t{1} << key);
-      if (decided == 0 && before > 1) ++undecisive_;
+      if (decided == 0 && (part_ || before > 1)) ++undecisive_;
     }
     arrayLine_[key] = entries_.size() + 1;
   }
-  keep(line, atFeed ? end + 1 : end, found);
+  keep(line, lineAfter, found);
   if (undecisive_ > 64 && undecisive_ > entries_.size() / 2) dropUndecisive();
 }
 
@@ -119,12 +187,12 @@ void LargeBlock::keep(std::string_view line, std::uint64_t lineAfter, std::uint6
 }
 
 void LargeBlock::dropUndecisive() {
-  // The block's own marker line stays, whatever it decides.
+  // A block's own marker line stays, whatever it decides.
   std::size_t kept = 0;
   std::string text;
   arrayLine_ = {};
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (decides_[i] == 0 && i > 0) continue;
+    if (decides_[i] == 0 && (part_ || i > 0)) continue;
     const KeyLineEntry entry = entries_[i];
     entries_[kept] = {text.size(), entry.width};
     text.append(text_, entry.offset, entry.width);

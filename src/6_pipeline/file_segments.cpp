@@ -56,32 +56,80 @@ bool readInto(const FileSegments& file, std::uint64_t from, std::uint64_t to, st
   return true;
 }
 
+// A segment's part of a large block begun before it, given to the block's
+// thread when it is wanted; what was begun is ended however the segment
+// ends.
+class PartOffer {
+ public:
+  PartOffer(BlockParts* parts, std::uint64_t segment)
+      : parts_(parts), segment_(segment), wanted_(parts != nullptr && parts->begin(segment)) {}
+  ~PartOffer() {
+    if (wanted_) parts_->offer(segment_, std::nullopt);
+  }
+  PartOffer(const PartOffer&) = delete;
+  PartOffer& operator=(const PartOffer&) = delete;
+  bool wanted() const { return wanted_; }
+  void give(LargeBlock part) {
+    wanted_ = false;
+    parts_->offer(segment_, std::move(part));
+  }
+
+ private:
+  BlockParts* parts_;
+  std::uint64_t segment_;
+  bool wanted_;
+};
+
+// A large block's parts are taken while it is open.
+class OpenBlock {
+ public:
+  OpenBlock(BlockParts* parts, std::uint64_t segment) : parts_(parts), segment_(segment) {
+    if (parts_ != nullptr) parts_->openBlock(segment_);
+  }
+  ~OpenBlock() {
+    if (parts_ != nullptr) parts_->closeBlock(segment_);
+  }
+  OpenBlock(const OpenBlock&) = delete;
+  OpenBlock& operator=(const OpenBlock&) = delete;
+
+ private:
+  BlockParts* parts_;
+  std::uint64_t segment_;
+};
+
+std::uint64_t segmentOf(const FileSegments& file, std::uint64_t offset) {
+  return offset / file.segmentBytes;
+}
+
 // The blocks before the last one are converted where they stand; the last
-// one, too large to hold, is taken in pieces of the buffer's size.
-bool convertLargeBlock(const FileSegments& file, std::uint64_t viewStart, std::size_t first,
-                       std::size_t last, std::int64_t molecules, BlockRows& rows,
-                       std::string& buffer, ReadFailure& failure) {
+// one, too large to hold, is taken segment by segment, from the parts the
+// segments' threads took or from the file.
+bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uint64_t viewStart,
+                       std::size_t first, std::size_t last, std::int64_t molecules,
+                       BlockRows& rows, std::string& buffer, ReadFailure& failure) {
   if (molecules > 1) {
     const std::size_t lineBytes = markerLineBytes(std::string_view(buffer).substr(last), true);
     rows.addBlocks(std::string_view(buffer).substr(first, last + lineBytes - first), molecules - 1);
   }
   LargeBlock block(viewStart + last, moleculeKeySet());
-  const std::size_t piece = file.segmentBytes;
-  std::string_view bytes = std::string_view(buffer).substr(last);
-  std::uint64_t next = viewStart + buffer.size();
-  for (;;) {
-    block.take(bytes);
-    if (block.complete()) break;
-    if (next >= file.size) {
-      block.takeEnd();
-      break;
+  const OpenBlock open(file.parts, segment);
+  const std::uint64_t end = std::min(file.size, (segment + 1) * file.segmentBytes);
+  block.take(std::string_view(buffer).substr(last, static_cast<std::size_t>(end - viewStart) - last));
+  for (std::uint64_t next = segment + 1; !block.complete() && next < file.count(); ++next) {
+    if (file.parts != nullptr) {
+      if (const std::optional<LargeBlock> part = file.parts->take(next)) {
+        block.takePart(*part);
+        continue;
+      }
     }
-    const std::uint64_t more = std::min<std::uint64_t>(file.size, next + piece);
+    const std::uint64_t from = next * file.segmentBytes;
     buffer.clear();
-    if (!readInto(file, next, more, buffer, failure)) return false;
-    bytes = buffer;
-    next = more;
+    if (!readInto(file, from, std::min(file.size, from + file.segmentBytes), buffer, failure)) {
+      return false;
+    }
+    block.take(buffer);
   }
+  if (!block.complete()) block.takeEnd();
   const FileBytes again(file);
   const AuxLineStore store = block.store(again);
   rows.addMolecule(store);
@@ -98,6 +146,7 @@ bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& 
                     std::string& buffer, ReadFailure& failure) {
   const std::uint64_t begin = segment * file.segmentBytes;
   const std::uint64_t end = std::min(file.size, begin + file.segmentBytes);
+  PartOffer offer(file.parts, segment);
   // The byte before the segment tells whether a line starts at its first;
   // the bytes after it whether a line that starts in it is a marker line.
   const std::uint64_t viewStart = begin == 0 ? 0 : begin - 1;
@@ -105,6 +154,12 @@ bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& 
   buffer.clear();
   if (!readInto(file, viewStart, viewEnd, buffer, failure)) return false;
   const std::size_t from = begin == 0 ? 0 : 1;
+  if (offer.wanted()) {
+    // Inside a large block another thread takes: this segment's part of it.
+    LargeBlock part = LargeBlock::part(begin, begin == 0 || buffer[0] == '\n', moleculeKeySet());
+    part.take(std::string_view(buffer).substr(from, static_cast<std::size_t>(end - begin)));
+    offer.give(std::move(part));
+  }
   bool ends = viewEnd == file.size;
   MarkerLineSearch found = findMarkerLine(buffer, from, from, begin == 0, ends);
   if (!found.found || viewStart + found.start >= end) return true;  // no block begins here
@@ -133,22 +188,28 @@ bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& 
       }
       rows.addBlocks(std::string_view(buffer).substr(first, found.start + lineBytes - first),
                      molecules);
+      // The segments up to that marker line hold no part of a large block.
+      if (file.parts != nullptr) {
+        file.parts->notWanted(segment + 1, segmentOf(file, viewStart + found.start));
+      }
       return true;
     }
     if (ends) {
       rows.addBlocks(std::string_view(buffer).substr(first), -1);
+      if (file.parts != nullptr) file.parts->notWanted(segment + 1, file.count());
       return true;
     }
     // The last block goes on past the bytes read: read on, twice as much
     // each time, so that a large block costs a copy of each byte at most
     // once on average; a block that would outgrow the memory of a thread is
-    // taken in pieces instead.
+    // taken segment by segment instead.
     searchFrom = found.resume;
     const std::uint64_t more =
         std::min<std::uint64_t>(file.size, viewEnd + std::max<std::uint64_t>(viewEnd - viewStart,
                                                                             file.segmentBytes));
     if (more - viewStart - last > file.largeBlockBytes) {
-      return convertLargeBlock(file, viewStart, first, last, molecules, rows, buffer, failure);
+      return convertLargeBlock(file, segment, viewStart, first, last, molecules, rows, buffer,
+                               failure);
     }
     if (!readInto(file, viewEnd, more, buffer, failure)) return false;
     viewEnd = more;

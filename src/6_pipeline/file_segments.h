@@ -3,13 +3,15 @@
 // read by offset, so that many threads read one file at once and none
 // waits for another. A block is read whole into memory unless it is too
 // large, when its key lines are kept as its bytes pass by and the value
-// lines of its arrays are read again from the file.
+// lines of its arrays are read again from the file; the threads of the
+// segments inside it take their parts of it meanwhile.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "block_parts.h"
 #include "block_rows.h"
 #include "system/byte_reader.h"
 #include "system/file_handle.h"
@@ -22,6 +24,9 @@ struct FileSegments {
   std::uint64_t size = 0;   // how many there are
   std::size_t segmentBytes = 0;
   std::size_t largeBlockBytes = 0;
+  // Where the threads of segments inside a large block leave their parts of
+  // it for the block's thread; none for a file read by one thread.
+  BlockParts* parts = nullptr;
 
   std::uint64_t count() const { return size == 0 ? 0 : (size - 1) / segmentBytes + 1; }
 };

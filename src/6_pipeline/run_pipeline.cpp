@@ -43,6 +43,7 @@ using Key = std::pair<std::size_t, std::uint64_t>;  // input, step
 struct Input {
   std::size_t index = 0;
   InputSource source;
+  std::unique_ptr<BlockParts> parts;  // of its large blocks, while they are taken
   std::unique_ptr<FileSegments> segments;
   std::uint64_t segmentCount = 0;
   std::uint64_t nextSegment = 0;
@@ -277,9 +278,16 @@ void Pipeline::work(bool calling) {
       wake();
       lock.unlock();
       bool retire = false;
-      bool gaveBack = false;
       try {
-        while (task.kind != Task::Kind::None) task = runTask(task, memory);
+        for (;;) {
+          task = runTask(task, memory);
+          if (task.kind == Task::Kind::None) break;
+          // The task that follows on this thread (an input's first segment
+          // or read, after its start) comes with others for more threads.
+          const std::lock_guard<std::mutex> again(mutex_);
+          startWorkerIfUseful();
+          wake();
+        }
       } catch (const std::bad_alloc&) {
         // Memory ran out: with other threads at work, this one gives its
         // task back and stops, so that fewer tasks hold memory at once;
@@ -288,8 +296,7 @@ void Pipeline::work(bool calling) {
         if (workers_ > 1) {
           retries_.push_back(std::move(task));
           mostWorkers_ = std::max(1u, workers_ - 1);
-          retire = !calling;
-          gaveBack = true;
+          retire = true;
         } else {
           lock.unlock();
           failTask(task);
@@ -306,11 +313,10 @@ void Pipeline::work(bool calling) {
         --workers_;
         workersAtWork_.store(workers_, std::memory_order_relaxed);
         changed_.notify_all();
+        // The calling thread, which runs the end of the run, waits for it.
+        if (calling) changed_.wait(lock, [&] { return !workLeft(); });
         return;
       }
-      // The calling thread, which cannot stop, waits for another task to
-      // end (and free its memory) before it tries again.
-      if (gaveBack) changed_.wait(lock);
       continue;
     }
     if (!workLeft()) {
@@ -595,6 +601,8 @@ Task Pipeline::startInput(std::size_t index) {
         FileSegments{input->source.file, input->source.start, input->source.size,
                      options_.segmentBytes, options_.largeBlockBytes});
     input->segmentCount = input->segments->count();
+    input->parts = std::make_unique<BlockParts>(input->segmentCount);
+    input->segments->parts = input->parts.get();
     // The input's end is known already: it follows its last segment.
     auto end = std::make_unique<RowsPiece>();
     end->input = index;

@@ -40,6 +40,32 @@ const std::vector<KeySpec> kKeys = {
     {"KYRAL", false},       {"=", false},
 };
 
+// How a block's bytes after its first piece are taken: by its own thread,
+// as parts that other threads took, or every other piece each way.
+enum class Taking { Bytes, Parts, Both };
+const char* const kTakings[] = {"bytes", "parts", "both"};
+
+// The block from start on taken in pieces of the given size.
+LargeBlock takeBlock(std::string_view text, std::uint64_t start, std::size_t piece, Taking taking,
+                     const KeySet& keys) {
+  LargeBlock block(start, keys);
+  std::uint64_t at = start;
+  for (int n = 0; !block.complete() && at < text.size(); ++n) {
+    const std::string_view bytes = text.substr(at, piece);
+    const bool asPart = n > 0 && (taking == Taking::Parts || (taking == Taking::Both && n % 2 == 1));
+    if (!asPart) {
+      at += block.take(bytes);
+      continue;
+    }
+    LargeBlock part = LargeBlock::part(at, text[at - 1] == '\n', keys);
+    const std::size_t taken = part.take(bytes);
+    block.takePart(part);
+    at += taken;
+  }
+  if (!block.complete()) block.takeEnd();
+  return block;
+}
+
 // Every molecule of the text taken as a large block in pieces of the given
 // size matches each key in the line the whole text's index matches, ends
 // where it ends, and reads the same array values.
@@ -56,22 +82,16 @@ void expectLargeBlocksSeeWhatTheWholeTextShows(const std::string& text, const st
                                     std::size_t{1000}, text.size() + 1}) {
       const std::string where = context + ", molecule " + std::to_string(k) + ", piece " +
                                 std::to_string(piece);
-      LargeBlock block(start, keys);
-      std::uint64_t at = start;
-      while (!block.complete() && at < text.size()) {
-        const std::string_view bytesNow = std::string_view(text).substr(at, piece);
-        const std::size_t taken = block.take(bytesNow);
-        ASSERT_TRUE(taken == bytesNow.size() || block.complete()) << where;
-        at += taken;
-      }
-      if (!block.complete()) block.takeEnd();
+      for (const Taking taking : {Taking::Bytes, Taking::Parts, Taking::Both}) {
+      const std::string how = where + ", " + kTakings[static_cast<int>(taking)];
+      LargeBlock block = takeBlock(text, start, piece, taking, keys);
       const AuxLineStore store = block.store(bytes);
       std::vector<KeyMatch> matches(kKeys.size());
       matchKeyLines(store, 1, keys, matches);
       for (std::size_t i = 0; i < kKeys.size(); ++i) {
         const std::string key(kKeys[i].key);
-        EXPECT_EQ(matches[i].line, expected[i].line) << where << ", " << key;
-        EXPECT_EQ(matches[i].position, expected[i].position) << where << ", " << key;
+        EXPECT_EQ(matches[i].line, expected[i].line) << how << ", " << key;
+        EXPECT_EQ(matches[i].position, expected[i].position) << how << ", " << key;
         if (!kKeys[i].array || !expected[i]) continue;
         // The array the matched line announces, read from the bytes again.
         ArrayElements want(whole, expected[i], moleculeEnd(whole, k));
@@ -80,12 +100,13 @@ void expectLargeBlocksSeeWhatTheWholeTextShows(const std::string& text, const st
         double b = 0.0;
         for (;;) {
           const bool more = want.next(a);
-          ASSERT_EQ(got.next(b), more) << where << ", " << key;
+          ASSERT_EQ(got.next(b), more) << how << ", " << key;
           if (!more) break;
-          EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << where << ", " << key;
+          EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << how << ", " << key;
         }
       }
-      EXPECT_EQ(moleculeEnd(store, 1), moleculeEnd(whole, k)) << where;
+      EXPECT_EQ(moleculeEnd(store, 1), moleculeEnd(whole, k)) << how;
+      }
     }
   }
 }

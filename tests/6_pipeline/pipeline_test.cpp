@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <thread>
 #include <system_error>
 #include <vector>
 
@@ -215,6 +216,23 @@ TEST(Pipeline, SurvivesMemoryRunningOut) {
     const TableRun run = runOneTable(d, inputs, threads, options);
     EXPECT_FALSE(run.failed) << threads << ": "
                              << (run.report.failures.empty() ? "" : run.report.failures[0]);
+    EXPECT_TRUE(run.table == expected)
+        << threads << ": " << testing::firstDifference(expected, run.table);
+  }
+  // The thread that called the run gives its task back too, and waits for
+  // the others to end the run.
+  for (const unsigned threads : {2u, 5u}) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> failed{false};
+    PipelineOptions options = tiny();
+    options.beforeTask = [&](unsigned atWork) {
+      if (atWork > 1 && std::this_thread::get_id() == caller && !failed.exchange(true)) {
+        throw std::bad_alloc();
+      }
+    };
+    const TableRun run = runOneTable(d, inputs, threads, options);
+    EXPECT_TRUE(failed) << threads;
+    EXPECT_FALSE(run.failed) << threads;
     EXPECT_TRUE(run.table == expected)
         << threads << ": " << testing::firstDifference(expected, run.table);
   }

@@ -25,6 +25,14 @@ class LargeBlock {
   // its lookups look for, which must outlive the block.
   LargeBlock(std::uint64_t start, const KeySet& keys);
 
+  // A part of a block, taken by another thread from its bytes from begin
+  // on while the block's own thread takes the bytes before them, so that a
+  // block of gigabytes is read by many threads at once. startsLine: begin
+  // starts a line. A part ends where its bytes do, or at a marker line.
+  static LargeBlock part(std::uint64_t begin, bool startsLine, const KeySet& keys);
+  // Takes a part whose bytes follow those taken, as taking its bytes would.
+  void takePart(const LargeBlock& part);
+
   // Takes the input's bytes that follow those taken before (from start on);
   // returns how many it took: all, or fewer once the block is complete, its
   // closing line (the next molecule's marker line) taken.
@@ -44,6 +52,9 @@ class LargeBlock {
   // end); head holds its first characters. A key line that decides a key is
   // kept.
   void endLine(std::uint64_t end, bool atFeed, std::string_view head);
+  // A key line that holds found, the keys still sought that it holds, is
+  // kept as the line that decides them.
+  void decide(std::string_view line, std::uint64_t lineAfter, std::uint64_t found);
   void keep(std::string_view line, std::uint64_t lineAfter, std::uint64_t decides);
   // Lets go of the lines that decide no key any more, once they are many.
   void dropUndecisive();
@@ -68,6 +79,14 @@ class LargeBlock {
   std::size_t undecisive_ = 0;  // entries that decide no key now
   bool lastLineIsKey_ = false;
   bool lastLineKept_ = false;
+  bool sawLine_ = false;  // a line ended in the bytes taken
+  // A part: its first line began before its bytes (openLine_ until that
+  // line's feed, at firstFeed_), and the first characters of it there.
+  bool part_ = false;
+  bool openLine_ = false;
+  bool hadOpenLine_ = false;
+  std::uint64_t firstFeed_ = 0;
+  std::string prefix_;
   bool complete_ = false;
   bool ended_ = false;
   bool endEntry_ = false;

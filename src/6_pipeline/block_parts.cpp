@@ -1,0 +1,64 @@
+#include "block_parts.h"
+
+namespace tabrix {
+
+bool BlockParts::begin(std::uint64_t segment) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (segment >= state_.size() || state_[segment] != State::Open || !blockOpenBefore(segment)) {
+    return false;
+  }
+  state_[segment] = State::Taking;
+  return true;
+}
+
+void BlockParts::offer(std::uint64_t segment, std::optional<LargeBlock> part) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (segment >= state_.size() || state_[segment] != State::Taking) return;
+    if (part && blockOpenBefore(segment) && held_.size() < kMostHeld) {
+      held_.emplace(segment, std::move(*part));
+      state_[segment] = State::Held;
+    } else {
+      state_[segment] = State::Open;
+    }
+  }
+  taken_.notify_all();
+}
+
+void BlockParts::openBlock(std::uint64_t segment) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  blocks_.insert(segment);
+}
+
+void BlockParts::closeBlock(std::uint64_t segment) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  blocks_.erase(segment);
+}
+
+std::optional<LargeBlock> BlockParts::take(std::uint64_t segment) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (segment >= state_.size()) return std::nullopt;
+  // The thread at it ends soon: it only reads its segment and looks at it.
+  taken_.wait(lock, [&] { return state_[segment] != State::Taking; });
+  const State was = state_[segment];
+  state_[segment] = State::Taken;
+  if (was != State::Held) return std::nullopt;
+  const auto held = held_.find(segment);
+  std::optional<LargeBlock> part(std::move(held->second));
+  held_.erase(held);
+  return part;
+}
+
+void BlockParts::notWanted(std::uint64_t first, std::uint64_t last) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (std::uint64_t segment = first; segment <= last && segment < state_.size(); ++segment) {
+      if (state_[segment] == State::Held) held_.erase(segment);
+      // A thread taking it now finds it taken when it offers its part.
+      state_[segment] = State::Taken;
+    }
+  }
+  taken_.notify_all();
+}
+
+}  // namespace tabrix

@@ -1,0 +1,61 @@
+// The parts of a regular file's large blocks that the threads of the
+// segments inside them take, for the thread of the segment where the block
+// begins: a block of gigabytes is then read by every thread at once, not by
+// one. Nothing here ever waits for work that has not begun: the block's
+// thread reads a segment itself when no other thread is at it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "auxfile/large_block.h"
+
+namespace tabrix {
+
+class BlockParts {
+ public:
+  explicit BlockParts(std::uint64_t segments) : state_(segments, State::Open) {}
+
+  // The thread of a segment begins it: true when it is to take the part of
+  // the segment that a large block begun before it holds (one is being
+  // taken and no one else took this segment's bytes).
+  bool begin(std::uint64_t segment);
+  // The part, or none when it could not be taken; ends what begin began.
+  void offer(std::uint64_t segment, std::optional<LargeBlock> part);
+
+  // A large block from segment on is being taken, and its thread takes the
+  // parts of the segments after it, in turn, until it ends.
+  void openBlock(std::uint64_t segment);
+  void closeBlock(std::uint64_t segment);
+  // The part of a segment inside the block, waiting while another thread
+  // takes it; none when the block's thread is to read the segment itself.
+  std::optional<LargeBlock> take(std::uint64_t segment);
+
+  // The segments from first to last hold bytes of a block that another
+  // thread took whole: no part of them is wanted.
+  void notWanted(std::uint64_t first, std::uint64_t last);
+
+ private:
+  enum class State : unsigned char { Open, Taking, Held, Taken };
+  // So many parts held at once at most; a part beyond is read by the
+  // block's thread itself.
+  static constexpr std::size_t kMostHeld = 256;
+
+  bool blockOpenBefore(std::uint64_t segment) const {
+    return !blocks_.empty() && *blocks_.begin() < segment;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable taken_;
+  std::vector<State> state_;
+  std::map<std::uint64_t, LargeBlock> held_;
+  std::set<std::uint64_t> blocks_;  // the segments whose large blocks are open
+};
+
+}  // namespace tabrix
