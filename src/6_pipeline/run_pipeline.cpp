@@ -107,6 +107,10 @@ constexpr std::size_t kMemoryPerThread = std::size_t{8} << 20;
 // A thread's memory beyond this is given back after a large block.
 constexpr std::size_t kMostKeptMemory = std::size_t{8} << 20;
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
+// A file is cut into at least so many segments a thread when it can be,
+// none smaller than the fewest bytes.
+constexpr unsigned kSegmentsPerThread = 4;
+constexpr std::size_t kFewestSegmentBytes = std::size_t{64} << 10;
 // A stream that gives no byte for this long (in milliseconds) is taken to
 // pause.
 constexpr int kPause = 10;
@@ -597,9 +601,15 @@ Task Pipeline::startInput(std::size_t index) {
       endInputAlone(index, aux(messages::kAuxNoLines));
       return {};
     }
+    // A file of a few segments is cut finer, so that every thread has a
+    // share of it; but a segment stays large enough to be worth a task.
+    const std::size_t finer = static_cast<std::size_t>(
+        input->source.size / (std::uint64_t{kSegmentsPerThread} * plan_.threads + 1));
+    const std::size_t segmentBytes = std::max(std::min(options_.segmentBytes, kFewestSegmentBytes),
+                                              std::min(options_.segmentBytes, finer));
     input->segments = std::make_unique<FileSegments>(
-        FileSegments{input->source.file, input->source.start, input->source.size,
-                     options_.segmentBytes, options_.largeBlockBytes});
+        FileSegments{input->source.file, input->source.start, input->source.size, segmentBytes,
+                     options_.largeBlockBytes});
     input->segmentCount = input->segments->count();
     input->parts = std::make_unique<BlockParts>(input->segmentCount);
     input->segments->parts = input->parts.get();
@@ -686,8 +696,8 @@ void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64
   piece->step = segment;
   if (!read) piece->failure = inputFailureMessage(planned.name, failure);
   takeRows(*piece, rows, planned.name);
-  const std::uint64_t begin = segment * options_.segmentBytes;
-  bytesDone_.fetch_add(std::min<std::uint64_t>(options_.segmentBytes, input->source.size - begin),
+  const std::uint64_t segmentBytes = input->segments->segmentBytes;
+  bytesDone_.fetch_add(std::min(segmentBytes, input->source.size - segment * segmentBytes),
                        std::memory_order_relaxed);
   sink_.take(std::move(piece));
   const std::lock_guard<std::mutex> lock(mutex_);
