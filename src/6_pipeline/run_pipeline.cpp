@@ -107,8 +107,8 @@ constexpr std::size_t kMemoryPerThread = std::size_t{8} << 20;
 // A thread's memory beyond this is given back after a large block.
 constexpr std::size_t kMostKeptMemory = std::size_t{8} << 20;
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
-// A file is cut into at least so many segments a thread when it can be,
-// none smaller than the fewest bytes.
+// A file alone is cut into at least so many segments a thread when it can
+// be, none smaller than the fewest bytes.
 constexpr unsigned kSegmentsPerThread = 4;
 constexpr std::size_t kFewestSegmentBytes = std::size_t{64} << 10;
 // A stream that gives no byte for this long (in milliseconds) is taken to
@@ -601,12 +601,16 @@ Task Pipeline::startInput(std::size_t index) {
       endInputAlone(index, aux(messages::kAuxNoLines));
       return {};
     }
-    // A file of a few segments is cut finer, so that every thread has a
-    // share of it; but a segment stays large enough to be worth a task.
-    const std::size_t finer = static_cast<std::size_t>(
-        input->source.size / (std::uint64_t{kSegmentsPerThread} * plan_.threads + 1));
-    const std::size_t segmentBytes = std::max(std::min(options_.segmentBytes, kFewestSegmentBytes),
-                                              std::min(options_.segmentBytes, finer));
+    // A file alone of a few segments is cut finer, so that every thread has
+    // a share of it; but a segment stays large enough to be worth a task.
+    // Many files share the threads as they are.
+    std::size_t segmentBytes = options_.segmentBytes;
+    if (plan_.inputs.size() == 1) {
+      const auto finer = static_cast<std::size_t>(
+          input->source.size / (std::uint64_t{kSegmentsPerThread} * plan_.threads + 1));
+      segmentBytes = std::max(std::min(segmentBytes, kFewestSegmentBytes),
+                              std::min(segmentBytes, finer));
+    }
     input->segments = std::make_unique<FileSegments>(
         FileSegments{input->source.file, input->source.start, input->source.size, segmentBytes,
                      options_.largeBlockBytes});
