@@ -61,4 +61,18 @@ void BlockParts::notWanted(std::uint64_t first, std::uint64_t last) {
   taken_.notify_all();
 }
 
+void BlockParts::passed(std::uint64_t first, std::uint64_t last) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (std::uint64_t segment = first; segment <= last && segment < state_.size(); ++segment) {
+    if (state_[segment] == State::Open || state_[segment] == State::Taken) {
+      state_[segment] = State::Passed;
+    }
+  }
+}
+
+bool BlockParts::passedOver(std::uint64_t segment) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return segment < state_.size() && state_[segment] == State::Passed;
+}
+
 }  // namespace tabrix

@@ -40,9 +40,14 @@ class BlockParts {
   // The segments from first to last hold bytes of a block that another
   // thread took whole: no part of them is wanted.
   void notWanted(std::uint64_t first, std::uint64_t last);
+  // A block's thread took every byte of the segments from first to last,
+  // and no block begins in them: their threads, if they have not begun,
+  // have nothing to do.
+  void passed(std::uint64_t first, std::uint64_t last);
+  bool passedOver(std::uint64_t segment);
 
  private:
-  enum class State : unsigned char { Open, Taking, Held, Taken };
+  enum class State : unsigned char { Open, Taking, Held, Taken, Passed };
   // So many parts held at once at most; a part beyond is read by the
   // block's thread itself.
   static constexpr std::size_t kMostHeld = 256;

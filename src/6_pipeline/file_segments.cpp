@@ -130,6 +130,12 @@ bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uin
     block.take(buffer);
   }
   if (!block.complete()) block.takeEnd();
+  // The segments after this one up to the one where the next block begins
+  // hold no block of their own.
+  if (file.parts != nullptr) {
+    const std::uint64_t next = block.complete() ? segmentOf(file, block.end()) : file.count();
+    if (next > segment + 1) file.parts->passed(segment + 1, next - 1);
+  }
   const FileBytes again(file);
   const AuxLineStore store = block.store(again);
   rows.addMolecule(store);
@@ -146,6 +152,7 @@ bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& 
                     std::string& buffer, ReadFailure& failure) {
   const std::uint64_t begin = segment * file.segmentBytes;
   const std::uint64_t end = std::min(file.size, begin + file.segmentBytes);
+  if (file.parts != nullptr && file.parts->passedOver(segment)) return true;
   PartOffer offer(file.parts, segment);
   // The byte before the segment tells whether a line starts at its first;
   // the bytes after it whether a line that starts in it is a marker line.

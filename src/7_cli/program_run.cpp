@@ -101,6 +101,7 @@ int convertInputs(const CommandLine& line, const PropertySelection& selection) {
     return endRunEarly();
   }
   if (addressSpaceLimited()) shareMemoryPoolsAmongThreads();
+  keepFreedMemoryForReuse();
   ConsoleReport report;
   const RunOutcome outcome = runPipeline(planned.plan, selection, report);
   return outcome.anyFailed ? endRunEarly() : 0;

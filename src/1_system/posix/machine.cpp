@@ -38,4 +38,12 @@ void shareMemoryPoolsAmongThreads() {
 #endif
 }
 
+void keepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+  // Blocks up to 32 MB come from the pools, which keep up to 64 MB free.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 }  // namespace tabrix

@@ -22,4 +22,6 @@ unsigned usableCores() {
 bool addressSpaceLimited() { return false; }
 void shareMemoryPoolsAmongThreads() {}
 
+void keepFreedMemoryForReuse() {}
+
 }  // namespace tabrix

@@ -40,6 +40,9 @@ class LargeBlock {
   bool complete() const { return complete_; }
   // Where the bytes taken so far end.
   std::uint64_t taken() const { return offset_; }
+  // Where the block's lines end, once it is complete or ended: the start of
+  // the next molecule's marker line, or the input's end.
+  std::uint64_t end() const { return end_; }
   // The input ended after the bytes taken: the block is its last.
   void takeEnd();
 
