@@ -124,6 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
 // decompressors take descriptors too.
 TEST(ShortOfFileDescriptors, TheRunReadsFewerInputsAtATime) {
   TABRIX_SKIP_ON_WINDOWS_TARGET();
+#ifdef TABRIX_UNDER_ADDRESS_SANITIZER
+  // The undefined-behaviour checks open a pipe to test memory they look at;
+  // when the run has just used the last descriptor they report an error.
+  GTEST_SKIP() << "the sanitizers' own checks need descriptors that the limit leaves none of";
+#endif
   for (const bool tableEach : {false, true}) {
     TemporaryDirectory d;
     withTemplate(d);
