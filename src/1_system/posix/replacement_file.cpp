@@ -70,8 +70,10 @@ extern "C" void onEndingSignal(int signal) {
 }
 
 // From the first temporary file on, every ending signal removes the
-// temporary files before the process ends. A signal that was ignored when
-// the program started (nohup, a background job) stays ignored.
+// temporary files before the process ends. Only a signal left at its
+// default action is taken: one that was ignored when the program started
+// (nohup, a background job) stays ignored, and one that a host of the
+// code handles itself (a test harness's timer) keeps its handler.
 void handleEndingSignals() {
   const sigset_t& signals = endingSignals();
   struct sigaction action {};
@@ -80,7 +82,8 @@ void handleEndingSignals() {
   for (int signal = 1; signal < NSIG; ++signal) {
     if (sigismember(&signals, signal) != 1) continue;
     struct sigaction before {};
-    if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    if (sigaction(signal, nullptr, &before) != 0) continue;
+    if ((before.sa_flags & SA_SIGINFO) != 0 || before.sa_handler != SIG_DFL) continue;
     sigaction(signal, &action, nullptr);
   }
 }
