@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!changed && !tabrix::isCompressed(tabrix::recognizeContent(input))) {
     std::int64_t rows = 0;
     std::string expected =
-        tabrix::fuzzing::referenceRows(input, selection, file + ":run/molecule.aux", rows);
+        tabrix::testing::referenceRows(input, selection, file + ":run/molecule.aux", rows);
     if (rows > 0) expected.insert(0, tabrix::tableHead(selection, tabrix::TableFormat::Mgx).lines);
     check(!run.failed);
     check(run.table == expected);

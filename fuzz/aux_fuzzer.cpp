@@ -124,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tabrix::fuzzing::writeScratch(file, aux);
   tabrix::fuzzing::PipeInput pipe{std::string(aux), dice};
   std::int64_t rows = 0;
-  std::string expected = tabrix::fuzzing::referenceRows(aux, selection, file, rows);
-  expected += tabrix::fuzzing::referenceRows(aux, selection, pipe.name(), rows);
+  std::string expected = tabrix::testing::referenceRows(aux, selection, file, rows);
+  expected += tabrix::testing::referenceRows(aux, selection, pipe.name(), rows);
   if (rows > 0) expected.insert(0, tabrix::tableHead(selection, tabrix::TableFormat::Mgx).lines);
   const tabrix::fuzzing::PipelineRun run =
       tabrix::fuzzing::runPipelineOn({file, pipe.name()}, selection, dice);

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Decompressed, bytes that look packed themselves are read as such.
   if (!changed && !tabrix::fuzzing::looksPacked(input)) {
     std::int64_t rows = 0;
-    std::string expected = tabrix::fuzzing::referenceRows(input, selection, file, rows);
+    std::string expected = tabrix::testing::referenceRows(input, selection, file, rows);
     if (rows > 0) expected.insert(0, tabrix::tableHead(selection, tabrix::TableFormat::Mgx).lines);
     check(!run.failed);
     check(run.table == expected);

@@ -23,6 +23,7 @@
 #include "input/content_kind.h"
 #include "input/decompression.h"
 #include "pipeline/run_pipeline.h"
+#include "support/reference_rows.h"
 #include "table/column_table.h"
 #include "table/row_composition.h"
 #include "table/table_head.h"
@@ -44,23 +45,6 @@ inline const PropertySelection& allColumns() {
     return all;
   }();
   return selection;
-}
-
-// The data lines the rules give for a whole text, molecule by molecule from
-// its own index, NUM counted on from first, FILE the label.
-inline std::string referenceRows(std::string_view text, const PropertySelection& selection,
-                                 std::string_view label, std::int64_t& rows) {
-  StringSink sink;
-  TableWriter writer(sink);
-  const AuxLineStore whole = indexAuxText(text);
-  for (std::uint64_t k = 1; k <= moleculeCount(whole); ++k) {
-    MoleculeProperties properties = analyzeMolecule(whole, k);
-    properties.num = ++rows;
-    properties.file = label;
-    composeRow(properties, selection, writer);
-  }
-  writer.flush();
-  return sink.text;
 }
 
 // Whether bytes begin like a compressed file or an archive, which the

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +9,7 @@
 
 #include "auxfile/array_lookup.h"
 #include "auxfile/key_scan.h"
+#include "support/fixture_texts.h"
 #include "support/random_aux.h"
 
 namespace tabrix {
@@ -169,11 +167,8 @@ TEST(LargeBlock, KeepsOnlyTheLinesThatDecideAKey) {
 }
 
 TEST(LargeBlock, SeesWhatTheWholeFixturesShow) {
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(TABRIX_TEST_DATA) + "/fixtures")) {
-    std::ifstream file(entry.path(), std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    expectLargeBlocksSeeWhatTheWholeTextShows(text.str(), entry.path().filename().string());
+  for (const testing::FixtureText& fixture : testing::fixtureTexts()) {
+    expectLargeBlocksSeeWhatTheWholeTextShows(fixture.text, fixture.name);
   }
 }
 

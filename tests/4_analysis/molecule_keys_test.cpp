@@ -1,8 +1,5 @@
 #include "analysis/molecule_keys.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +8,7 @@
 #include "reference/keyword_lookups.h"
 #include "auxfile/array_lookup.h"
 #include "auxfile/keyword_lookup.h"
+#include "support/fixture_texts.h"
 #include "support/random_aux.h"
 #include "support/store_from_text.h"
 
@@ -49,18 +47,13 @@ void expectSameAsKeyByKey(const AuxLineStore& store, const std::string& context)
 }
 
 TEST(FindMoleculeKeyLines, AgreesWithKeyByKeyLookupsOnTheFixtures) {
-  const std::filesystem::path fixtures = std::filesystem::path(TABRIX_TEST_DATA) / "fixtures";
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const AuxLineStore store = storeFromText(text.str());
-    ASSERT_GT(moleculeCount(store), 0u) << entry.path();
-    expectSameAsKeyByKey(store, entry.path().filename().string());
-    ++files;
+  const std::vector<testing::FixtureText> fixtures = testing::fixtureTexts();
+  ASSERT_FALSE(fixtures.empty());
+  for (const testing::FixtureText& fixture : fixtures) {
+    const AuxLineStore store = storeFromText(fixture.text);
+    ASSERT_GT(moleculeCount(store), 0u) << fixture.name;
+    expectSameAsKeyByKey(store, fixture.name);
   }
-  EXPECT_GT(files, 0);
 }
 
 TEST(FindMoleculeKeyLines, AgreesWithKeyByKeyLookupsOnRandomFiles) {

@@ -1,8 +1,5 @@
 #include "analysis/molecule_scan.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +7,7 @@
 
 #include "analysis/electronic_structure.h"
 #include "auxfile/keyword_lookup.h"
+#include "support/fixture_texts.h"
 #include "support/store_from_text.h"
 
 namespace tabrix {
@@ -143,16 +141,12 @@ TEST(ScanMolecule, TheClosingLineTellsAJobThatEndedFromOneCutOff) {
 }
 
 TEST(ScanMolecule, EveryBlockOfTheFixturesHasItsClosingLine) {
-  const std::filesystem::path fixtures = std::filesystem::path(TABRIX_TEST_DATA) / "fixtures";
-  for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const AuxLineStore store = storeFromText(text.str());
-    ASSERT_GT(moleculeCount(store), 0u) << entry.path();
+  for (const testing::FixtureText& fixture : testing::fixtureTexts()) {
+    const AuxLineStore store = storeFromText(fixture.text);
+    ASSERT_GT(moleculeCount(store), 0u) << fixture.name;
     for (std::uint64_t k = 1; k <= moleculeCount(store); ++k) {
       EXPECT_TRUE(scanMolecule(store, k).holds(MoleculeKey::ClosingLine))
-          << entry.path() << " molecule " << k;
+          << fixture.name << " molecule " << k;
     }
   }
 }

@@ -12,13 +12,7 @@
 namespace tabrix {
 namespace {
 
-using testing::positionOf;
-
-PropertySelection select(const std::vector<std::string_view>& names) {
-  PropertySelection selection;
-  for (const std::string_view name : names) selection.positions.push_back(positionOf(name));
-  return selection;
-}
+using testing::selectionOf;
 
 MoleculeProperties missingEverything() {
   MoleculeProperties p;
@@ -38,7 +32,7 @@ std::string compose(const MoleculeProperties& p, const std::vector<std::string_v
                     int rows = 1, TableFormat format = TableFormat::Mgx) {
   StringSink sink;
   TableWriter writer(sink, {.format = format});
-  for (int i = 0; i < rows; ++i) composeRow(p, select(names), writer);
+  for (int i = 0; i < rows; ++i) composeRow(p, selectionOf(names), writer);
   writer.flush();
   return sink.text;
 }

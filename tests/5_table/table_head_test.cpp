@@ -11,13 +11,7 @@
 namespace tabrix {
 namespace {
 
-using testing::positionOf;
-
-PropertySelection select(const std::vector<std::string_view>& names) {
-  PropertySelection selection;
-  for (const std::string_view name : names) selection.positions.push_back(positionOf(name));
-  return selection;
-}
+using testing::selectionOf;
 
 std::vector<std::string_view> everyProperty() {
   std::vector<std::string_view> all;
@@ -82,7 +76,7 @@ TEST(TableHead, ComesFromTheSelectedColumnsInEachFormat) {
       {"csv: no column", {}, TableFormat::Csv, "\n", true},
   };
   for (const HeadCase& c : cases) {
-    const TableHead head = tableHead(select(c.selection), c.format);
+    const TableHead head = tableHead(selectionOf(c.selection), c.format);
     EXPECT_EQ(head.lines, c.lines) << c.name;
     EXPECT_EQ(head.evenWithoutRows, c.evenWithoutRows) << c.name;
   }
@@ -95,7 +89,7 @@ TEST(TableHead, NamesForDataToolsAreUniqueWhateverTheRepeats) {
   for (int round = 0; round < 3; ++round) {
     for (const std::string_view name : everyProperty()) names.push_back(name);
   }
-  const PropertySelection selection = select(names);
+  const PropertySelection selection = selectionOf(names);
   std::size_t columns = 0;
   for (const std::size_t position : selection.positions) columns += propertyAt(position).columnCount;
   for (const TableFormat format : {TableFormat::Csv, TableFormat::Tsv}) {

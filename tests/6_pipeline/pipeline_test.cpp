@@ -13,7 +13,9 @@
 
 #include "analysis/electronic_structure.h"
 #include "pipeline/messages.h"
+#include "support/catalogue_position.h"
 #include "support/compress.h"
+#include "support/reference_rows.h"
 #include "support/run_program.h"
 #include "table/row_composition.h"
 #include "table/table_head.h"
@@ -23,6 +25,8 @@ namespace tabrix {
 namespace {
 
 using testing::readFile;
+using testing::referenceRows;
+using testing::selectionOf;
 using testing::TemporaryDirectory;
 using testing::writeFile;
 
@@ -31,31 +35,7 @@ std::string fixture(const std::string& name) {
 }
 
 // NUM, NAME, HOMO LUMO GAP and FILE, enough to tell rows and files apart.
-PropertySelection selection() {
-  PropertySelection chosen;
-  for (std::size_t position = 1; position <= kPropertyCount; ++position) {
-    const std::string_view name = propertyAt(position).name;
-    if (name == "NUM" || name == "NAME" || name == "HOMO LUMO GAP" || name == "FILE") {
-      chosen.positions.push_back(position);
-    }
-  }
-  return chosen;
-}
-
-// The data lines the rules give for a text read whole, NUM counted on.
-std::string referenceRows(const std::string& text, const std::string& label, std::int64_t& rows) {
-  StringSink sink;
-  TableWriter writer(sink);
-  const AuxLineStore whole = indexAuxText(text);
-  for (std::uint64_t k = 1; k <= moleculeCount(whole); ++k) {
-    MoleculeProperties properties = analyzeMolecule(whole, k);
-    properties.num = ++rows;
-    properties.file = label;
-    composeRow(properties, selection(), writer);
-  }
-  writer.flush();
-  return sink.text;
-}
+PropertySelection selection() { return selectionOf({"NUM", "NAME", "HOMO LUMO GAP", "FILE"}); }
 
 class KeptReport : public RunReport {
  public:
@@ -118,7 +98,9 @@ TableRun runOneTable(const TemporaryDirectory& d, const std::vector<Input>& inpu
 std::string expectedTable(const TemporaryDirectory& d, const std::vector<Input>& inputs) {
   std::int64_t rows = 0;
   std::string table = tableHead(selection(), TableFormat::Mgx).lines;
-  for (const Input& input : inputs) table += referenceRows(input.text, d.file(input.name), rows);
+  for (const Input& input : inputs) {
+    table += referenceRows(input.text, selection(), d.file(input.name), rows);
+  }
   return table;
 }
 

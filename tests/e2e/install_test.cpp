@@ -100,12 +100,17 @@ void expectInstalledProgramConverts(const std::string& program, const TemporaryD
   EXPECT_EQ(readFile(d.file("multi.mgx")), readFile(testData("expected/multi_three_jobs.all.mgx")));
 }
 
+// cmake --install of the build into prefix.
+RunResult installUnder(const std::string& prefix, const TemporaryDirectory& d) {
+  return runProgram("/bin/sh",
+                    {"-c", "cmake --install '" TABRIX_BINARY_DIR "' --prefix '" + prefix + "'"},
+                    {d.path()});
+}
+
 TEST(Install, PutsTheProgramAndTheManualPageUnderThePrefix) {
   TABRIX_SKIP_ON_WINDOWS_TARGET();
   TemporaryDirectory d;
-  const RunResult install = runProgram(
-      "/bin/sh", {"-c", "cmake --install '" TABRIX_BINARY_DIR "' --prefix '" + d.file("prefix") + "'"},
-      {d.path()});
+  const RunResult install = installUnder(d.file("prefix"), d);
   ASSERT_EQ(install.exitStatus, 0) << install.standardError;
   EXPECT_EQ(readFile(d.file("prefix/share/man/man1/Tabrix.1")), readFile(kManual));
   expectInstalledProgramConverts(d.file("prefix/bin/Tabrix"), d);
@@ -126,9 +131,7 @@ void expectLowerCaseLinks(const std::string& root) {
 TEST(Install, PutsTheLowerCaseNamesBesideTheProgramAndTheManualPage) {
   TABRIX_SKIP_ON_WINDOWS_TARGET();
   TemporaryDirectory d;
-  const RunResult install = runProgram(
-      "/bin/sh", {"-c", "cmake --install '" TABRIX_BINARY_DIR "' --prefix '" + d.file("prefix") + "'"},
-      {d.path()});
+  const RunResult install = installUnder(d.file("prefix"), d);
   ASSERT_EQ(install.exitStatus, 0) << install.standardError;
   expectLowerCaseLinks(d.file("prefix"));
   expectInstalledProgramConverts(d.file("prefix/bin/tabrix"), d);
