@@ -219,6 +219,7 @@ TEST(CarriageReturnLineEnds, AreTold) {
   writeFile(d.file("cr.aux.gz"), compress(Compressor::Gzip, aux));
   writeFile(d.file("cr.tar"), makeArchive(ArchiveFormat::Tar, {{"m.aux", aux}}));
   for (const std::string name : {"cr.aux", "cr.aux.gz", "cr.tar"}) {
+    if (name == "cr.tar" && windowsTarget()) continue;  // the Windows build reads no archives
     const RunResult result = runTabrix(d, {"-o", "all.mgx", name});
     EXPECT_EQ(result.exitStatus, 0) << name;
     const std::string label = name == "cr.tar" ? "cr.tar:m.aux" : name;
