@@ -97,6 +97,11 @@ std::size_t LargeBlock::take(std::string_view bytes) {
     return true;
   };
   std::size_t feed = 0;
+  // The last line ended here that is no key line, told only once the
+  // bytes are taken: most lines of a large block are lines of numbers,
+  // which pass with a look at their second character.
+  bool plainLast = false;
+  std::uint64_t plainStart = 0;
   while (nextFeed(feed)) {
     // A line that began in bytes taken before has its first characters in
     // head_; one that begins here is looked at where it stands.
@@ -104,15 +109,28 @@ std::size_t LargeBlock::take(std::string_view bytes) {
       head_.append(bytes.substr(0, std::min(feed, kHead - std::min(kHead, head_.size()))));
       endLine(base + feed, true, head_);
       head_.clear();
+      plainLast = false;
     } else {
       const auto start = static_cast<std::size_t>(lineStart_ - base);
-      endLine(base + feed, true, bytes.substr(start, std::min(feed - start, kHead)));
+      if (!openLine_ && (feed - start < 2 || !isUpperLetter(bytes[start + 1]))) {
+        plainLast = true;
+        plainStart = lineStart_;
+      } else {
+        endLine(base + feed, true, bytes.substr(start, std::min(feed - start, kHead)));
+        plainLast = false;
+      }
     }
     lineStart_ = base + feed + 1;
     if (complete_) {
       offset_ = base + feed + 1;
       return feed + 1;
     }
+  }
+  if (plainLast) {
+    sawLine_ = true;
+    lastLine_ = plainStart;
+    lastLineIsKey_ = false;
+    lastLineKept_ = false;
   }
   // The line goes on in the bytes to come: its first characters are kept.
   const std::size_t from = lineStart_ >= base ? static_cast<std::size_t>(lineStart_ - base) : 0;
