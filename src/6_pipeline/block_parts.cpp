@@ -35,9 +35,16 @@ void BlockParts::closeBlock(std::uint64_t segment) {
   blocks_.erase(segment);
 }
 
-std::optional<LargeBlock> BlockParts::take(std::uint64_t segment) {
+std::optional<LargeBlock> BlockParts::take(std::uint64_t segment,
+                                           const std::function<bool()>& meanwhile) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (segment >= state_.size()) return std::nullopt;
+  while (state_[segment] == State::Taking && meanwhile) {
+    lock.unlock();
+    const bool worked = meanwhile();
+    lock.lock();
+    if (!worked) break;
+  }
   // The thread at it ends soon: it only reads its segment and looks at it.
   taken_.wait(lock, [&] { return state_[segment] != State::Taking; });
   const State was = state_[segment];

@@ -2,12 +2,14 @@
 // segments inside them take, for the thread of the segment where the block
 // begins: a block of gigabytes is then read by every thread at once, not by
 // one. Nothing here ever waits for work that has not begun: the block's
-// thread reads a segment itself when no other thread is at it.
+// thread reads a segment itself when no other thread is at it, and does
+// other work while one is.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,9 +35,11 @@ class BlockParts {
   // parts of the segments after it, in turn, until it ends.
   void openBlock(std::uint64_t segment);
   void closeBlock(std::uint64_t segment);
-  // The part of a segment inside the block, waiting while another thread
-  // takes it; none when the block's thread is to read the segment itself.
-  std::optional<LargeBlock> take(std::uint64_t segment);
+  // The part of a segment inside the block; none when the block's thread is
+  // to read the segment itself. While another thread takes the part, the
+  // block's thread calls meanwhile, which does other work of the input and
+  // tells whether it found some, and waits only when it found none.
+  std::optional<LargeBlock> take(std::uint64_t segment, const std::function<bool()>& meanwhile);
 
   // The segments from first to last hold bytes of a block that another
   // thread took whole: no part of them is wanted.

@@ -106,7 +106,8 @@ std::uint64_t segmentOf(const FileSegments& file, std::uint64_t offset) {
 // segments' threads took or from the file.
 bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uint64_t viewStart,
                        std::size_t first, std::size_t last, std::int64_t molecules,
-                       BlockRows& rows, std::string& buffer, ReadFailure& failure) {
+                       BlockRows& rows, std::string& buffer, ReadFailure& failure,
+                       const std::function<bool()>& meanwhile) {
   if (molecules > 1) {
     const std::size_t lineBytes = markerLineBytes(std::string_view(buffer).substr(last), true);
     rows.addBlocks(std::string_view(buffer).substr(first, last + lineBytes - first), molecules - 1);
@@ -117,7 +118,7 @@ bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uin
   block.take(std::string_view(buffer).substr(last, static_cast<std::size_t>(end - viewStart) - last));
   for (std::uint64_t next = segment + 1; !block.complete() && next < file.count(); ++next) {
     if (file.parts != nullptr) {
-      if (const std::optional<LargeBlock> part = file.parts->take(next)) {
+      if (const std::optional<LargeBlock> part = file.parts->take(next, meanwhile)) {
         block.takePart(*part);
         continue;
       }
@@ -149,7 +150,8 @@ bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uin
 }  // namespace
 
 bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& rows,
-                    std::string& buffer, ReadFailure& failure) {
+                    std::string& buffer, ReadFailure& failure,
+                    const std::function<bool()>& meanwhile) {
   const std::uint64_t begin = segment * file.segmentBytes;
   const std::uint64_t end = std::min(file.size, begin + file.segmentBytes);
   if (file.parts != nullptr && file.parts->passedOver(segment)) return true;
@@ -216,7 +218,7 @@ bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& 
                                                                             file.segmentBytes));
     if (more - viewStart - last > file.largeBlockBytes) {
       return convertLargeBlock(file, segment, viewStart, first, last, molecules, rows, buffer,
-                               failure);
+                               failure, meanwhile);
     }
     if (!readInto(file, viewEnd, more, buffer, failure)) return false;
     viewEnd = more;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "block_parts.h"
@@ -35,7 +36,10 @@ struct FileSegments {
 // calling thread's own memory for the bytes, kept from one segment to the
 // next. False when the file could not be read (failure tells why); a file
 // that ends before the size it had is one that changed while it was read.
+// A large block's thread calls meanwhile, if given, rather than wait for
+// the thread that takes a part of the block (see BlockParts::take).
 bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& rows,
-                    std::string& buffer, ReadFailure& failure);
+                    std::string& buffer, ReadFailure& failure,
+                    const std::function<bool()>& meanwhile);
 
 }  // namespace tabrix

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,7 @@ struct Task {
 struct WorkerMemory {
   std::string segment;
   std::string spare;
+  std::string aside;  // for a segment converted while a large block's part is awaited
 };
 
 // What each thread adds to the run's memory budget: rows ahead of the
@@ -167,8 +169,13 @@ class Pipeline {
   void cutChunks(const std::shared_ptr<Input>& input, WorkerMemory& memory);
   // Converts a chunk cut, here when it is small, else by the next thread free.
   void convertChunk(const std::shared_ptr<Input>& input, StreamChunk chunk, WorkerMemory& memory);
+  // Converts a segment in buffer; aside, when given, is for the segments
+  // converted meanwhile should it hold a large block.
   void convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
-                        WorkerMemory& memory);
+                        std::string& buffer, std::string* aside);
+  // Converts the input's next segment, in buffer, if it has one to give:
+  // what a large block's thread does rather than wait for a part of it.
+  bool convertSegmentAside(const std::shared_ptr<Input>& input, std::string& buffer);
   void convert(Conversion& conversion, WorkerMemory& memory);
   void endInputAlone(std::size_t index, std::string failure);
   void inputOpened(const std::shared_ptr<Input>& input);
@@ -311,6 +318,7 @@ void Pipeline::work(bool calling) {
       }
       if (memory.segment.capacity() > kMostKeptMemory) std::string().swap(memory.segment);
       if (memory.spare.capacity() > kMostKeptMemory) std::string().swap(memory.spare);
+      if (memory.aside.capacity() > kMostKeptMemory) std::string().swap(memory.aside);
       lock.lock();
       --running_;
       if (retire) {
@@ -445,7 +453,7 @@ Task Pipeline::runTask(Task& task, WorkerMemory& memory) {
     case Task::Kind::Start:
       return startInput(task.start);
     case Task::Kind::Segment:
-      convertSegmentOf(task.input, task.segment, memory);
+      convertSegmentOf(task.input, task.segment, memory.segment, &memory.aside);
       break;
     case Task::Kind::Read:
       readOn(task.input);
@@ -690,11 +698,13 @@ void Pipeline::inputClosed(Input& input) {
 }
 
 void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
-                                WorkerMemory& memory) {
+                                std::string& buffer, std::string* aside) {
   const PlannedInput& planned = plan_.inputs[input->index];
   BlockRows rows(selection_, planned.name, plan_.format);
   ReadFailure failure;
-  const bool read = convertSegment(*input->segments, segment, rows, memory.segment, failure);
+  std::function<bool()> meanwhile;
+  if (aside != nullptr) meanwhile = [&] { return convertSegmentAside(input, *aside); };
+  const bool read = convertSegment(*input->segments, segment, rows, buffer, failure, meanwhile);
   auto piece = std::make_unique<RowsPiece>();
   piece->input = input->index;
   piece->step = segment;
@@ -707,6 +717,33 @@ void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64
   const std::lock_guard<std::mutex> lock(mutex_);
   --input->segmentsRunning;
   inputClosed(*input);
+}
+
+bool Pipeline::convertSegmentAside(const std::shared_ptr<Input>& input, std::string& buffer) {
+  std::uint64_t segment = 0;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const bool allowed = !budget_.exhausted() || input->index == sink_.oldestUnsettled();
+    if (input->nextSegment >= input->segmentCount || !allowed) return false;
+    segment = input->nextSegment++;
+    ++input->segmentsRunning;
+  }
+  // Converted as its own task would be, only without help of its own: a
+  // large block in it is read by its thread and the others alone.
+  try {
+    convertSegmentOf(input, segment, buffer, nullptr);
+  } catch (const std::bad_alloc&) {
+    // Given back, as a task is by a thread that runs out of memory.
+    std::string().swap(buffer);
+    Task task;
+    task.kind = Task::Kind::Segment;
+    task.input = input;
+    task.segment = segment;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    retries_.push_back(std::move(task));
+    wake();
+  }
+  return true;
 }
 
 void Pipeline::readOn(const std::shared_ptr<Input>& input) {
