@@ -35,15 +35,19 @@ void BlockParts::closeBlock(std::uint64_t segment) {
   blocks_.erase(segment);
 }
 
-std::optional<LargeBlock> BlockParts::take(std::uint64_t segment,
-                                           const std::function<bool()>& meanwhile) {
+std::optional<LargeBlock> BlockParts::take(std::uint64_t segment, const SegmentAside& aside) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (segment >= state_.size()) return std::nullopt;
-  while (state_[segment] == State::Taking && meanwhile) {
+  // Another thread takes the part: any segment is converted meanwhile. No
+  // one has begun it: it is converted aside if its task is the next to be
+  // given out, so that no thread reads it again for its task.
+  while (aside) {
+    const State now = state_[segment];
+    if (now != State::Taking && now != State::Open) break;
     lock.unlock();
-    const bool worked = meanwhile();
+    const bool converted = aside(segment, now == State::Taking);
     lock.lock();
-    if (!worked) break;
+    if (!converted) break;
   }
   // The thread at it ends soon: it only reads its segment and looks at it.
   taken_.wait(lock, [&] { return state_[segment] != State::Taking; });

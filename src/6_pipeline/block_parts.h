@@ -20,6 +20,11 @@
 
 namespace tabrix {
 
+// Converts a segment of the input as its own task would, there and then:
+// the segment given, or with any set, the next one whose task has not been
+// given out; false when that could not be done.
+using SegmentAside = std::function<bool(std::uint64_t segment, bool any)>;
+
 class BlockParts {
  public:
   explicit BlockParts(std::uint64_t segments) : state_(segments, State::Open) {}
@@ -36,10 +41,10 @@ class BlockParts {
   void openBlock(std::uint64_t segment);
   void closeBlock(std::uint64_t segment);
   // The part of a segment inside the block; none when the block's thread is
-  // to read the segment itself. While another thread takes the part, the
-  // block's thread calls meanwhile, which does other work of the input and
-  // tells whether it found some, and waits only when it found none.
-  std::optional<LargeBlock> take(std::uint64_t segment, const std::function<bool()>& meanwhile);
+  // to read the segment itself. Rather than wait while another thread
+  // takes the part, or read a segment whose own task has not been given
+  // out, the block's thread converts a segment aside, if it can.
+  std::optional<LargeBlock> take(std::uint64_t segment, const SegmentAside& aside);
 
   // The segments from first to last hold bytes of a block that another
   // thread took whole: no part of them is wanted.

@@ -107,7 +107,7 @@ std::uint64_t segmentOf(const FileSegments& file, std::uint64_t offset) {
 bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uint64_t viewStart,
                        std::size_t first, std::size_t last, std::int64_t molecules,
                        BlockRows& rows, std::string& buffer, ReadFailure& failure,
-                       const std::function<bool()>& meanwhile) {
+                       const SegmentAside& aside) {
   if (molecules > 1) {
     const std::size_t lineBytes = markerLineBytes(std::string_view(buffer).substr(last), true);
     rows.addBlocks(std::string_view(buffer).substr(first, last + lineBytes - first), molecules - 1);
@@ -118,7 +118,7 @@ bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uin
   block.take(std::string_view(buffer).substr(last, static_cast<std::size_t>(end - viewStart) - last));
   for (std::uint64_t next = segment + 1; !block.complete() && next < file.count(); ++next) {
     if (file.parts != nullptr) {
-      if (const std::optional<LargeBlock> part = file.parts->take(next, meanwhile)) {
+      if (const std::optional<LargeBlock> part = file.parts->take(next, aside)) {
         block.takePart(*part);
         continue;
       }
@@ -149,19 +149,19 @@ bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uin
 
 }  // namespace
 
-bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& rows,
-                    std::string& buffer, ReadFailure& failure,
-                    const std::function<bool()>& meanwhile) {
+SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& rows,
+                          std::string& buffer, ReadFailure& failure, const SegmentAside& aside,
+                          bool convertedAside) {
   const std::uint64_t begin = segment * file.segmentBytes;
   const std::uint64_t end = std::min(file.size, begin + file.segmentBytes);
-  if (file.parts != nullptr && file.parts->passedOver(segment)) return true;
+  if (file.parts != nullptr && file.parts->passedOver(segment)) return SegmentEnd::Converted;
   PartOffer offer(file.parts, segment);
   // The byte before the segment tells whether a line starts at its first;
   // the bytes after it whether a line that starts in it is a marker line.
   const std::uint64_t viewStart = begin == 0 ? 0 : begin - 1;
   std::uint64_t viewEnd = std::min<std::uint64_t>(file.size, end + kLineWidth + 2);
   buffer.clear();
-  if (!readInto(file, viewStart, viewEnd, buffer, failure)) return false;
+  if (!readInto(file, viewStart, viewEnd, buffer, failure)) return SegmentEnd::Failed;
   const std::size_t from = begin == 0 ? 0 : 1;
   if (offer.wanted()) {
     // Inside a large block another thread takes: this segment's part of it.
@@ -171,7 +171,8 @@ bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& 
   }
   bool ends = viewEnd == file.size;
   MarkerLineSearch found = findMarkerLine(buffer, from, from, begin == 0, ends);
-  if (!found.found || viewStart + found.start >= end) return true;  // no block begins here
+  // No block begins here.
+  if (!found.found || viewStart + found.start >= end) return SegmentEnd::Converted;
 
   const std::size_t first = found.start;
   std::size_t last = first;  // the last block that begins in the segment
@@ -191,7 +192,7 @@ bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& 
       std::size_t lineBytes = 0;
       while ((lineBytes = markerLineBytes(std::string_view(buffer).substr(found.start), ends)) == 0) {
         const std::uint64_t more = std::min<std::uint64_t>(file.size, viewEnd + kLineWidth + 2);
-        if (!readInto(file, viewEnd, more, buffer, failure)) return false;
+        if (!readInto(file, viewEnd, more, buffer, failure)) return SegmentEnd::Failed;
         viewEnd = more;
         ends = viewEnd == file.size;
       }
@@ -201,12 +202,12 @@ bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& 
       if (file.parts != nullptr) {
         file.parts->notWanted(segment + 1, segmentOf(file, viewStart + found.start));
       }
-      return true;
+      return SegmentEnd::Converted;
     }
     if (ends) {
       rows.addBlocks(std::string_view(buffer).substr(first), -1);
       if (file.parts != nullptr) file.parts->notWanted(segment + 1, file.count());
-      return true;
+      return SegmentEnd::Converted;
     }
     // The last block goes on past the bytes read: read on, twice as much
     // each time, so that a large block costs a copy of each byte at most
@@ -217,10 +218,13 @@ bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& 
         std::min<std::uint64_t>(file.size, viewEnd + std::max<std::uint64_t>(viewEnd - viewStart,
                                                                             file.segmentBytes));
     if (more - viewStart - last > file.largeBlockBytes) {
+      if (convertedAside) return SegmentEnd::LeftToItsTask;
       return convertLargeBlock(file, segment, viewStart, first, last, molecules, rows, buffer,
-                               failure, meanwhile);
+                               failure, aside)
+                 ? SegmentEnd::Converted
+                 : SegmentEnd::Failed;
     }
-    if (!readInto(file, viewEnd, more, buffer, failure)) return false;
+    if (!readInto(file, viewEnd, more, buffer, failure)) return SegmentEnd::Failed;
     viewEnd = more;
     ends = viewEnd == file.size;
   }

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "block_parts.h"
@@ -32,14 +31,24 @@ struct FileSegments {
   std::uint64_t count() const { return size == 0 ? 0 : (size - 1) / segmentBytes + 1; }
 };
 
+// What became of a segment.
+enum class SegmentEnd {
+  Converted,
+  Failed,  // the file could not be read: failure tells why
+  // Converted aside by a large block's thread, and a large block begins in
+  // it: nothing was added, and the segment is left to a task of its own,
+  // whose thread the others help with the block.
+  LeftToItsTask,
+};
+
 // Adds the rows of the blocks that begin in the segment; buffer is the
 // calling thread's own memory for the bytes, kept from one segment to the
-// next. False when the file could not be read (failure tells why); a file
-// that ends before the size it had is one that changed while it was read.
-// A large block's thread calls meanwhile, if given, rather than wait for
-// the thread that takes a part of the block (see BlockParts::take).
-bool convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& rows,
-                    std::string& buffer, ReadFailure& failure,
-                    const std::function<bool()>& meanwhile);
+// next. A file that ends before the size it had is one that changed while
+// it was read. A large block's thread converts segments aside, if it may,
+// rather than wait for the threads that take parts of the block (see
+// BlockParts::take); convertedAside tells that this is such a segment.
+SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& rows,
+                          std::string& buffer, ReadFailure& failure, const SegmentAside& aside,
+                          bool convertedAside);
 
 }  // namespace tabrix

@@ -170,12 +170,16 @@ class Pipeline {
   // Converts a chunk cut, here when it is small, else by the next thread free.
   void convertChunk(const std::shared_ptr<Input>& input, StreamChunk chunk, WorkerMemory& memory);
   // Converts a segment in buffer; aside, when given, is for the segments
-  // converted meanwhile should it hold a large block.
+  // converted meanwhile should it hold a large block. Without it, the
+  // segment is one converted aside.
   void convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
                         std::string& buffer, std::string* aside);
-  // Converts the input's next segment, in buffer, if it has one to give:
-  // what a large block's thread does rather than wait for a part of it.
-  bool convertSegmentAside(const std::shared_ptr<Input>& input, std::string& buffer);
+  // Under mutex_: gives a segment's task back, to be run again.
+  void giveBack(const std::shared_ptr<Input>& input, std::uint64_t segment);
+  // Converts a segment of the input in buffer, as a large block's thread
+  // does rather than wait for a part of the block (see SegmentAside).
+  bool convertSegmentAside(const std::shared_ptr<Input>& input, std::string& buffer,
+                           std::uint64_t awaited, bool any);
   void convert(Conversion& conversion, WorkerMemory& memory);
   void endInputAlone(std::size_t index, std::string failure);
   void inputOpened(const std::shared_ptr<Input>& input);
@@ -702,13 +706,25 @@ void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64
   const PlannedInput& planned = plan_.inputs[input->index];
   BlockRows rows(selection_, planned.name, plan_.format);
   ReadFailure failure;
-  std::function<bool()> meanwhile;
-  if (aside != nullptr) meanwhile = [&] { return convertSegmentAside(input, *aside); };
-  const bool read = convertSegment(*input->segments, segment, rows, buffer, failure, meanwhile);
+  // On one thread there is no one to wait for, and the block's thread
+  // reads the segments itself.
+  SegmentAside convertAside;
+  if (aside != nullptr && plan_.threads > 1) {
+    convertAside = [&](std::uint64_t awaited, bool any) {
+      return convertSegmentAside(input, *aside, awaited, any);
+    };
+  }
+  const SegmentEnd end = convertSegment(*input->segments, segment, rows, buffer, failure,
+                                        convertAside, aside == nullptr);
+  if (end == SegmentEnd::LeftToItsTask) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    giveBack(input, segment);
+    return;
+  }
   auto piece = std::make_unique<RowsPiece>();
   piece->input = input->index;
   piece->step = segment;
-  if (!read) piece->failure = inputFailureMessage(planned.name, failure);
+  if (end == SegmentEnd::Failed) piece->failure = inputFailureMessage(planned.name, failure);
   takeRows(*piece, rows, planned.name);
   const std::uint64_t segmentBytes = input->segments->segmentBytes;
   bytesDone_.fetch_add(std::min(segmentBytes, input->source.size - segment * segmentBytes),
@@ -719,31 +735,36 @@ void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64
   inputClosed(*input);
 }
 
-bool Pipeline::convertSegmentAside(const std::shared_ptr<Input>& input, std::string& buffer) {
+bool Pipeline::convertSegmentAside(const std::shared_ptr<Input>& input, std::string& buffer,
+                                   std::uint64_t awaited, bool any) {
   std::uint64_t segment = 0;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     const bool allowed = !budget_.exhausted() || input->index == sink_.oldestUnsettled();
     if (input->nextSegment >= input->segmentCount || !allowed) return false;
+    if (!any && input->nextSegment != awaited) return false;
     segment = input->nextSegment++;
     ++input->segmentsRunning;
   }
-  // Converted as its own task would be, only without help of its own: a
-  // large block in it is read by its thread and the others alone.
   try {
     convertSegmentOf(input, segment, buffer, nullptr);
   } catch (const std::bad_alloc&) {
     // Given back, as a task is by a thread that runs out of memory.
     std::string().swap(buffer);
-    Task task;
-    task.kind = Task::Kind::Segment;
-    task.input = input;
-    task.segment = segment;
     const std::lock_guard<std::mutex> lock(mutex_);
-    retries_.push_back(std::move(task));
-    wake();
+    giveBack(input, segment);
   }
   return true;
+}
+
+void Pipeline::giveBack(const std::shared_ptr<Input>& input, std::uint64_t segment) {
+  // Still counted among the input's segments at work.
+  Task task;
+  task.kind = Task::Kind::Segment;
+  task.input = input;
+  task.segment = segment;
+  retries_.push_back(std::move(task));
+  wake();
 }
 
 void Pipeline::readOn(const std::shared_ptr<Input>& input) {

@@ -51,8 +51,8 @@ struct Input {
   std::string text;   // as the aux text reads, decompressed
 };
 
-// Inputs of every shape: small files, a file of many molecules, one with a
-// block of 300 kB of numbers, and compressed ones read as streams.
+// Inputs of every shape: small files, a file of many molecules, one with
+// two blocks of 300 kB of numbers, and compressed ones read as streams.
 std::vector<Input> inputsOfEveryShape() {
   std::vector<Input> inputs;
   const std::vector<std::string> fixtures = {"closed_shell_propanal", "multi_three_jobs",
@@ -65,7 +65,9 @@ std::vector<Input> inputsOfEveryShape() {
   std::string numbers;
   while (numbers.size() < (300u << 10)) numbers += "   0.1234   0.5678  -0.9012   0.3456\n";
   large.insert(large.find(" MOLECULAR_ORBITAL_OCCUPANCIES"), " EIGENVECTORS[99999]=\n" + numbers);
-  large += fixture("symmetric_allene");
+  // Two large blocks in a row: the second begins where the first one's
+  // thread may be converting segments aside.
+  large += large + fixture("symmetric_allene");
   inputs.push_back({"large.aux", large, large});
   const std::string third = fixture("cosmo_ethylamine") + many.substr(0, 200000);
   inputs.push_back({"packed.aux.gz", testing::compress(testing::Compressor::Gzip, third), third});
