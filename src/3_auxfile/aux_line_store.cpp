@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "line_feed_mask.h"  // the processor's own, chosen by the build
+#include "byte_masks.h"  // the processor's own, chosen by the build
 #include "auxfile/line_text.h"
 
 namespace tabrix {

@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "auxfile/line_text.h"
-#include "line_feed_mask.h"  // the processor's own, chosen by the build
+#include "byte_masks.h"  // the processor's own, chosen by the build
 
 namespace tabrix {
 namespace {
@@ -75,55 +75,70 @@ std::size_t LargeBlock::take(std::string_view bytes) {
   if (complete_ || ended_) return 0;
   const std::uint64_t base = offset_;
   const std::size_t size = bytes.size();
-  // The line feeds are found 64 bytes at a time as a bit mask: a block of
-  // many short lines passes at close to the speed of reading it.
-  std::size_t block = 0;
-  std::uint64_t mask = 0;
-  const auto nextFeed = [&](std::size_t& feed) {
-    while (mask == 0) {
-      if (block >= size) return false;
-      if (size - block >= 64) {
-        mask = lineFeedMaskOf64(bytes.data() + block);
-      } else {
-        for (std::size_t i = block; i < size; ++i) {
-          if (bytes[i] == '\n') mask |= std::uint64_t{1} << (i - block);
-        }
-      }
-      if (mask == 0) block += 64;
-    }
-    feed = block + static_cast<std::size_t>(std::countr_zero(mask));
-    mask &= mask - 1;
-    if (mask == 0) block += 64;
-    return true;
-  };
-  std::size_t feed = 0;
   // The last line ended here that is no key line, told only once the
   // bytes are taken: most lines of a large block are lines of numbers,
   // which pass with a look at their second character.
   bool plainLast = false;
   std::uint64_t plainStart = 0;
-  while (nextFeed(feed)) {
-    // A line that began in bytes taken before has its first characters in
-    // head_; one that begins here is looked at where it stands.
-    if (lineStart_ < base) {
-      head_.append(bytes.substr(0, std::min(feed, kHead - std::min(kHead, head_.size()))));
-      endLine(base + feed, true, head_);
-      head_.clear();
-      plainLast = false;
+  // The line feeds are found 64 bytes at a time as a bit mask, and where
+  // none of the lines that end among them is a key line, they pass at
+  // once: a block of many short lines passes at close to the speed of
+  // reading it.
+  for (std::size_t block = 0; block < size; block += 64) {
+    std::uint64_t mask = 0;
+    const bool whole = size - block >= 64;
+    if (whole) {
+      mask = lineFeedMaskOf64(bytes.data() + block);
     } else {
-      const auto start = static_cast<std::size_t>(lineStart_ - base);
-      if (!openLine_ && (feed - start < 2 || !isUpperLetter(bytes[start + 1]))) {
-        plainLast = true;
-        plainStart = lineStart_;
-      } else {
-        endLine(base + feed, true, bytes.substr(start, std::min(feed - start, kHead)));
-        plainLast = false;
+      for (std::size_t i = block; i < size; ++i) {
+        if (bytes[i] == '\n') mask |= std::uint64_t{1} << (i - block);
       }
     }
-    lineStart_ = base + feed + 1;
-    if (complete_) {
-      offset_ = base + feed + 1;
-      return feed + 1;
+    const std::uint64_t feeds = mask;
+    if (whole && feeds != 0 && !openLine_ && lineStart_ >= base) {
+      // The line open before these bytes is a key line when its second
+      // character is a letter, and so is each line that begins after a feed
+      // among them when the character two after the feed is one (of a line
+      // that begins at their end, the next 64 bytes tell).
+      const auto open = static_cast<std::size_t>(lineStart_ - base);
+      const bool openPlain = !isUpperLetter(bytes[open + 1]);
+      const std::uint64_t secondCharacters = feeds << 2;
+      if (openPlain && (upperLetterMaskOf64(bytes.data() + block) & secondCharacters) == 0) {
+        const auto last = static_cast<std::size_t>(63 - std::countl_zero(feeds));
+        const std::uint64_t earlier = feeds & ~(std::uint64_t{1} << last);
+        plainLast = true;
+        plainStart =
+            earlier == 0
+                ? lineStart_
+                : base + block + static_cast<std::size_t>(63 - std::countl_zero(earlier)) + 1;
+        lineStart_ = base + block + last + 1;
+        continue;
+      }
+    }
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t feed = block + static_cast<std::size_t>(std::countr_zero(mask));
+      // A line that began in bytes taken before has its first characters in
+      // head_; one that begins here is looked at where it stands.
+      if (lineStart_ < base) {
+        head_.append(bytes.substr(0, std::min(feed, kHead - std::min(kHead, head_.size()))));
+        endLine(base + feed, true, head_);
+        head_.clear();
+        plainLast = false;
+      } else {
+        const auto start = static_cast<std::size_t>(lineStart_ - base);
+        if (!openLine_ && (feed - start < 2 || !isUpperLetter(bytes[start + 1]))) {
+          plainLast = true;
+          plainStart = lineStart_;
+        } else {
+          endLine(base + feed, true, bytes.substr(start, std::min(feed - start, kHead)));
+          plainLast = false;
+        }
+      }
+      lineStart_ = base + feed + 1;
+      if (complete_) {
+        offset_ = base + feed + 1;
+        return feed + 1;
+      }
     }
   }
   if (plainLast) {

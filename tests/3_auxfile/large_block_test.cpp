@@ -147,6 +147,21 @@ TEST(LargeBlock, SeesWhatTheWholeTextShowsOfEachMolecule) {
   }
 }
 
+// Lines of numbers pass 64 bytes at a time: a key line among them is seen
+// wherever it begins, also right after a feed at the end of 64 bytes, and
+// however short the lines around it.
+TEST(LargeBlock, SeesAKeyLineWhereverItBeginsAmongLinesOfNumbers) {
+  const std::string marker = " START OF KYRAL FILE";
+  std::string numbers;
+  for (int i = 0; i < 12; ++i) numbers += " " + std::to_string(i) + ".5 2.25\n\n";
+  for (int shift = 0; shift < 140; ++shift) {
+    const std::string text = marker + "\n " + std::string(static_cast<std::size_t>(shift), '1') +
+                             "\n" + numbers + " TITLE=\"t\"\n X[2]=\n 7 8\n" + numbers + " A\n" +
+                             numbers + marker + "\n TITLE=\"next\"\n";
+    expectLargeBlocksSeeWhatTheWholeTextShows(text, "shift " + std::to_string(shift));
+  }
+}
+
 // However many key lines a block holds, it keeps only those that decide a
 // key: a block of millions of key lines costs a few lines of memory.
 TEST(LargeBlock, KeepsOnlyTheLinesThatDecideAKey) {

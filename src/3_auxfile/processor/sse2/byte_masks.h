@@ -1,0 +1,39 @@
+// Bytes of a kind among 64 as a bit mask, with the SSE2 instructions every
+// x86-64 processor has: four compares of 16 bytes.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace tabrix {
+
+// The line feeds.
+inline std::uint64_t lineFeedMaskOf64(const char* p) {
+  const __m128i feed = _mm_set1_epi8('\n');
+  std::uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+    const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+    mask |= static_cast<std::uint64_t>(bits) << (16 * part);
+  }
+  return mask;
+}
+
+// The upper-case letters A to Z. The compares are of signed bytes: those
+// from 128 on are below 'A'.
+inline std::uint64_t upperLetterMaskOf64(const char* p) {
+  const __m128i beforeA = _mm_set1_epi8('A' - 1);
+  const __m128i afterZ = _mm_set1_epi8('Z' + 1);
+  std::uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+    const __m128i letters =
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
+    const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(letters));
+    mask |= static_cast<std::uint64_t>(bits) << (16 * part);
+  }
+  return mask;
+}
+
+}  // namespace tabrix
