@@ -36,19 +36,19 @@ class FileBytes : public BlockBytes {
 };
 
 // Appends the input's bytes from to to (offsets within the input) to buffer.
-bool readInto(const FileSegments& file, std::uint64_t from, std::uint64_t to, ReadBuffer& buffer,
+bool readInto(const FileSegments& file, std::uint64_t from, std::uint64_t to, std::string& buffer,
               ReadFailure& failure) {
   const std::size_t had = buffer.size();
   const auto wanted = static_cast<std::size_t>(to - from);
-  char* const into = buffer.grow(wanted);
+  buffer.resize(had + wanted);
   int error = 0;
-  const std::int64_t got = readAt(file.file, file.start + from, into, wanted, error);
+  const std::int64_t got = readAt(file.file, file.start + from, buffer.data() + had, wanted, error);
   if (got < 0) {
-    buffer.shrink(had);
+    buffer.resize(had);
     failure = {ReadFailure::Kind::Read, error, {}};
     return false;
   }
-  buffer.shrink(had + static_cast<std::size_t>(got));
+  buffer.resize(had + static_cast<std::size_t>(got));
   if (static_cast<std::size_t>(got) < wanted) {
     failure = {ReadFailure::Kind::Changed, 0, {}};  // shortened while it was read
     return false;
@@ -106,16 +106,16 @@ std::uint64_t segmentOf(const FileSegments& file, std::uint64_t offset) {
 // segments' threads took or from the file.
 bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uint64_t viewStart,
                        std::size_t first, std::size_t last, std::int64_t molecules,
-                       BlockRows& rows, ReadBuffer& buffer, ReadFailure& failure,
+                       BlockRows& rows, std::string& buffer, ReadFailure& failure,
                        const SegmentAside& aside) {
   if (molecules > 1) {
-    const std::size_t lineBytes = markerLineBytes(buffer.view().substr(last), true);
-    rows.addBlocks(buffer.view().substr(first, last + lineBytes - first), molecules - 1);
+    const std::size_t lineBytes = markerLineBytes(std::string_view(buffer).substr(last), true);
+    rows.addBlocks(std::string_view(buffer).substr(first, last + lineBytes - first), molecules - 1);
   }
   LargeBlock block(viewStart + last, moleculeKeySet());
   const OpenBlock open(file.parts, segment);
   const std::uint64_t end = std::min(file.size, (segment + 1) * file.segmentBytes);
-  block.take(buffer.view().substr(last, static_cast<std::size_t>(end - viewStart) - last));
+  block.take(std::string_view(buffer).substr(last, static_cast<std::size_t>(end - viewStart) - last));
   for (std::uint64_t next = segment + 1; !block.complete() && next < file.count(); ++next) {
     if (file.parts != nullptr) {
       if (const std::optional<LargeBlock> part = file.parts->take(next, aside)) {
@@ -128,7 +128,7 @@ bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uin
     if (!readInto(file, from, std::min(file.size, from + file.segmentBytes), buffer, failure)) {
       return false;
     }
-    block.take(buffer.view());
+    block.take(buffer);
   }
   if (!block.complete()) block.takeEnd();
   // The segments after this one up to the one where the next block begins
@@ -150,7 +150,7 @@ bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uin
 }  // namespace
 
 SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& rows,
-                          ReadBuffer& buffer, ReadFailure& failure, const SegmentAside& aside,
+                          std::string& buffer, ReadFailure& failure, const SegmentAside& aside,
                           bool convertedAside) {
   const std::uint64_t begin = segment * file.segmentBytes;
   const std::uint64_t end = std::min(file.size, begin + file.segmentBytes);
@@ -165,12 +165,12 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
   const std::size_t from = begin == 0 ? 0 : 1;
   if (offer.wanted()) {
     // Inside a large block another thread takes: this segment's part of it.
-    LargeBlock part = LargeBlock::part(begin, begin == 0 || buffer.view()[0] == '\n', moleculeKeySet());
-    part.take(buffer.view().substr(from, static_cast<std::size_t>(end - begin)));
+    LargeBlock part = LargeBlock::part(begin, begin == 0 || buffer[0] == '\n', moleculeKeySet());
+    part.take(std::string_view(buffer).substr(from, static_cast<std::size_t>(end - begin)));
     offer.give(std::move(part));
   }
   bool ends = viewEnd == file.size;
-  MarkerLineSearch found = findMarkerLine(buffer.view(), from, from, begin == 0, ends);
+  MarkerLineSearch found = findMarkerLine(buffer, from, from, begin == 0, ends);
   // No block begins here.
   if (!found.found || viewStart + found.start >= end) return SegmentEnd::Converted;
 
@@ -179,7 +179,7 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
   std::int64_t molecules = 1;
   std::size_t searchFrom = found.resume;
   for (;;) {
-    found = findMarkerLine(buffer.view(), first + 1, searchFrom, false, ends);
+    found = findMarkerLine(buffer, first + 1, searchFrom, false, ends);
     if (found.found && viewStart + found.start < end) {
       ++molecules;
       last = found.start;
@@ -190,13 +190,13 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
       // The marker line of the next segment's first block closes the last
       // block: its lookups see it as their last line.
       std::size_t lineBytes = 0;
-      while ((lineBytes = markerLineBytes(buffer.view().substr(found.start), ends)) == 0) {
+      while ((lineBytes = markerLineBytes(std::string_view(buffer).substr(found.start), ends)) == 0) {
         const std::uint64_t more = std::min<std::uint64_t>(file.size, viewEnd + kLineWidth + 2);
         if (!readInto(file, viewEnd, more, buffer, failure)) return SegmentEnd::Failed;
         viewEnd = more;
         ends = viewEnd == file.size;
       }
-      rows.addBlocks(buffer.view().substr(first, found.start + lineBytes - first),
+      rows.addBlocks(std::string_view(buffer).substr(first, found.start + lineBytes - first),
                      molecules);
       // The segments up to that marker line hold no part of a large block.
       if (file.parts != nullptr) {
@@ -205,7 +205,7 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
       return SegmentEnd::Converted;
     }
     if (ends) {
-      rows.addBlocks(buffer.view().substr(first), -1);
+      rows.addBlocks(std::string_view(buffer).substr(first), -1);
       if (file.parts != nullptr) file.parts->notWanted(segment + 1, file.count());
       return SegmentEnd::Converted;
     }

@@ -13,7 +13,6 @@
 
 #include "block_parts.h"
 #include "block_rows.h"
-#include "read_buffer.h"
 #include "system/byte_reader.h"
 #include "system/file_handle.h"
 
@@ -49,7 +48,7 @@ enum class SegmentEnd {
 // rather than wait for the threads that take parts of the block (see
 // BlockParts::take); convertedAside tells that this is such a segment.
 SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& rows,
-                          ReadBuffer& buffer, ReadFailure& failure, const SegmentAside& aside,
+                          std::string& buffer, ReadFailure& failure, const SegmentAside& aside,
                           bool convertedAside);
 
 }  // namespace tabrix

@@ -98,9 +98,9 @@ struct Task {
 // What a thread keeps from one task to the next: memory for the bytes it
 // reads, so that most tasks need none of their own.
 struct WorkerMemory {
-  ReadBuffer segment;
+  std::string segment;
   std::string spare;
-  ReadBuffer aside;  // for a segment converted while a large block's part is awaited
+  std::string aside;  // for a segment converted while a large block's part is awaited
 };
 
 // What each thread adds to the run's memory budget: rows ahead of the
@@ -173,12 +173,12 @@ class Pipeline {
   // converted meanwhile should it hold a large block. Without it, the
   // segment is one converted aside.
   void convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
-                        ReadBuffer& buffer, ReadBuffer* aside);
+                        std::string& buffer, std::string* aside);
   // Under mutex_: gives a segment's task back, to be run again.
   void giveBack(const std::shared_ptr<Input>& input, std::uint64_t segment);
   // Converts a segment of the input in buffer, as a large block's thread
   // does rather than wait for a part of the block (see SegmentAside).
-  bool convertSegmentAside(const std::shared_ptr<Input>& input, ReadBuffer& buffer,
+  bool convertSegmentAside(const std::shared_ptr<Input>& input, std::string& buffer,
                            std::uint64_t awaited, bool any);
   void convert(Conversion& conversion, WorkerMemory& memory);
   void endInputAlone(std::size_t index, std::string failure);
@@ -320,9 +320,9 @@ void Pipeline::work(bool calling) {
         lock.unlock();
         memory = {};
       }
-      if (memory.segment.capacity() > kMostKeptMemory) memory.segment.release();
+      if (memory.segment.capacity() > kMostKeptMemory) std::string().swap(memory.segment);
       if (memory.spare.capacity() > kMostKeptMemory) std::string().swap(memory.spare);
-      if (memory.aside.capacity() > kMostKeptMemory) memory.aside.release();
+      if (memory.aside.capacity() > kMostKeptMemory) std::string().swap(memory.aside);
       lock.lock();
       --running_;
       if (retire) {
@@ -702,7 +702,7 @@ void Pipeline::inputClosed(Input& input) {
 }
 
 void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
-                                ReadBuffer& buffer, ReadBuffer* aside) {
+                                std::string& buffer, std::string* aside) {
   const PlannedInput& planned = plan_.inputs[input->index];
   BlockRows rows(selection_, planned.name, plan_.format);
   ReadFailure failure;
@@ -735,7 +735,7 @@ void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64
   inputClosed(*input);
 }
 
-bool Pipeline::convertSegmentAside(const std::shared_ptr<Input>& input, ReadBuffer& buffer,
+bool Pipeline::convertSegmentAside(const std::shared_ptr<Input>& input, std::string& buffer,
                                    std::uint64_t awaited, bool any) {
   std::uint64_t segment = 0;
   {
@@ -750,7 +750,7 @@ bool Pipeline::convertSegmentAside(const std::shared_ptr<Input>& input, ReadBuff
     convertSegmentOf(input, segment, buffer, nullptr);
   } catch (const std::bad_alloc&) {
     // Given back, as a task is by a thread that runs out of memory.
-    buffer.release();
+    std::string().swap(buffer);
     const std::lock_guard<std::mutex> lock(mutex_);
     giveBack(input, segment);
   }
