@@ -35,10 +35,13 @@ class FileBytes : public BlockBytes {
   mutable ReadFailure failure_;
 };
 
-// Appends the input's bytes from to to (offsets within the input) to buffer.
+// Reads the input's bytes from to to (offsets within the input) into
+// buffer from its byte at on, the buffer ending after them. What the buffer
+// held there is read over, not cleared first: clearing a megabyte before
+// each read cost a twentieth of the time of a large block.
 bool readInto(const FileSegments& file, std::uint64_t from, std::uint64_t to, std::string& buffer,
-              ReadFailure& failure) {
-  const std::size_t had = buffer.size();
+              std::size_t at, ReadFailure& failure) {
+  const std::size_t had = at;
   const auto wanted = static_cast<std::size_t>(to - from);
   buffer.resize(had + wanted);
   int error = 0;
@@ -124,8 +127,7 @@ bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uin
       }
     }
     const std::uint64_t from = next * file.segmentBytes;
-    buffer.clear();
-    if (!readInto(file, from, std::min(file.size, from + file.segmentBytes), buffer, failure)) {
+    if (!readInto(file, from, std::min(file.size, from + file.segmentBytes), buffer, 0, failure)) {
       return false;
     }
     block.take(buffer);
@@ -160,8 +162,7 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
   // the bytes after it whether a line that starts in it is a marker line.
   const std::uint64_t viewStart = begin == 0 ? 0 : begin - 1;
   std::uint64_t viewEnd = std::min<std::uint64_t>(file.size, end + kLineWidth + 2);
-  buffer.clear();
-  if (!readInto(file, viewStart, viewEnd, buffer, failure)) return SegmentEnd::Failed;
+  if (!readInto(file, viewStart, viewEnd, buffer, 0, failure)) return SegmentEnd::Failed;
   const std::size_t from = begin == 0 ? 0 : 1;
   if (offer.wanted()) {
     // Inside a large block another thread takes: this segment's part of it.
@@ -192,7 +193,9 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
       std::size_t lineBytes = 0;
       while ((lineBytes = markerLineBytes(std::string_view(buffer).substr(found.start), ends)) == 0) {
         const std::uint64_t more = std::min<std::uint64_t>(file.size, viewEnd + kLineWidth + 2);
-        if (!readInto(file, viewEnd, more, buffer, failure)) return SegmentEnd::Failed;
+        if (!readInto(file, viewEnd, more, buffer, buffer.size(), failure)) {
+          return SegmentEnd::Failed;
+        }
         viewEnd = more;
         ends = viewEnd == file.size;
       }
@@ -224,7 +227,7 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
                  ? SegmentEnd::Converted
                  : SegmentEnd::Failed;
     }
-    if (!readInto(file, viewEnd, more, buffer, failure)) return SegmentEnd::Failed;
+    if (!readInto(file, viewEnd, more, buffer, buffer.size(), failure)) return SegmentEnd::Failed;
     viewEnd = more;
     ends = viewEnd == file.size;
   }
