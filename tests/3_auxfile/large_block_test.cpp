@@ -153,11 +153,12 @@ TEST(LargeBlock, SeesWhatTheWholeTextShowsOfEachMolecule) {
 TEST(LargeBlock, SeesAKeyLineWhereverItBeginsAmongLinesOfNumbers) {
   const std::string marker = " START OF KYRAL FILE";
   std::string numbers;
-  for (int i = 0; i < 12; ++i) numbers += " " + std::to_string(i) + ".5 2.25\n\n";
+  for (int i = 0; i < 12; ++i) numbers.append(" ").append(std::to_string(i)).append(".5 2.25\n\n");
   for (int shift = 0; shift < 140; ++shift) {
-    const std::string text = marker + "\n " + std::string(static_cast<std::size_t>(shift), '1') +
-                             "\n" + numbers + " TITLE=\"t\"\n X[2]=\n 7 8\n" + numbers + " A\n" +
-                             numbers + marker + "\n TITLE=\"next\"\n";
+    std::string text = marker;
+    text.append("\n ").append(static_cast<std::size_t>(shift), '1').append("\n").append(numbers);
+    text.append(" TITLE=\"t\"\n X[2]=\n 7 8\n").append(numbers).append(" A\n").append(numbers);
+    text.append(marker).append("\n TITLE=\"next\"\n");
     expectLargeBlocksSeeWhatTheWholeTextShows(text, "shift " + std::to_string(shift));
   }
 }
