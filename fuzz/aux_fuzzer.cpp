@@ -33,25 +33,12 @@ void checkKeyLookups(const tabrix::AuxLineStore& store, std::uint64_t molecule) 
   const tabrix::MoleculeKeyLines lines = tabrix::findMoleculeKeyLines(store, molecule);
   for (std::size_t i = 0; i < tabrix::kMoleculeKeyCount; ++i) {
     const tabrix::KeySpec& spec = tabrix::kMoleculeKeySpecs[i];
-    if (!spec.array) {
-      const tabrix::KeyMatch reference = tabrix::findKeyLine(store, molecule, spec.key);
-      check(reference.indexPosition == lines.matches[i].indexPosition);
-      check(reference.position == lines.matches[i].position);
-      continue;
-    }
-    // An array read from the one deciding line gives what reading every
-    // matching line in turn leaves.
-    std::vector<double> reference;
-    std::int64_t referenceCount = -1;
-    tabrix::readRealArray(store, molecule, spec.key, reference, referenceCount);
-    std::vector<double> values;
-    std::int64_t count = -1;
-    if (lines.matches[i]) tabrix::readArrayBlock(store, lines.matches[i], lines.end, values, count);
-    check(count == referenceCount);
-    for (std::int64_t e = 0; e < count; ++e) {
-      check(std::memcmp(&values[static_cast<std::size_t>(e)], &reference[static_cast<std::size_t>(e)],
-                        sizeof(double)) == 0);
-    }
+    const tabrix::KeyMatch reference = spec.lastLineDecides
+                                           ? tabrix::findLastKeyLine(store, molecule, spec.key)
+                                           : tabrix::findKeyLine(store, molecule, spec.key);
+    check(reference.indexPosition == lines.matches[i].indexPosition);
+    check(reference.position == lines.matches[i].position);
+    check(reference.runsOn == lines.matches[i].runsOn);
   }
 }
 

@@ -32,7 +32,19 @@ std::uint64_t lineFeedMask(const char* p, std::uint64_t available) {
   return mask;
 }
 
+// Whether the line from offset to end (its line end excluded) has a
+// character other than a blank after its first kLineWidth.
+bool runsOnPastLineWidth(std::string_view text, std::uint64_t offset, std::uint64_t end) {
+  if (end - offset <= kLineWidth) return false;
+  const std::string_view rest = text.substr(offset + kLineWidth, end - offset - kLineWidth);
+  return rest.find_first_not_of(' ') != std::string_view::npos;
+}
+
 }  // namespace
+
+bool holdsResultsBanner(std::string_view line) {
+  return charAt(line, 2) == '#' && first120(line).find(kResultsBanner) != std::string_view::npos;
+}
 
 std::string_view lineAt(std::string_view text, std::uint64_t offset) {
   if (offset >= text.size()) return {};
@@ -78,16 +90,21 @@ bool KeyLineScanner::next(KeyLineEntry& entry, bool& marker) {
 
     // A key line has an upper-case letter as its second character, inside
     // the line (a CR or LF there is not a letter).
-    if (offset + 1 < feed && isUpperLetter(text_[offset + 1])) {
+    if (offset + 1 >= feed) continue;
+    const char second = text_[offset + 1];
+    if (isUpperLetter(second)) {
       const std::uint64_t end = lineEndAt(text_, offset, feed);
-      entry = {offset, std::min<std::uint64_t>(end - offset, kLineWidth)};
+      entry = {offset, std::min<std::uint64_t>(end - offset, kLineWidth),
+               runsOnPastLineWidth(text_, offset, end)};
       marker = holdsMoleculeMarker(text_.substr(offset, entry.width));
       return true;
     }
+    if (second == '#' && holdsResultsBanner(text_.substr(offset, feed - offset))) ++banners_;
   }
   if (lineNumber_ > 0) {
     const std::uint64_t end = lineEndAt(text_, lastLineOffset_, lineFeedAt(text_, lastLineOffset_));
-    entry = {lastLineOffset_, std::min<std::uint64_t>(end - lastLineOffset_, kLineWidth)};
+    entry = {lastLineOffset_, std::min<std::uint64_t>(end - lastLineOffset_, kLineWidth),
+             runsOnPastLineWidth(text_, lastLineOffset_, end)};
   }
   marker = false;
   return false;
@@ -102,12 +119,16 @@ AuxLineStore indexAuxText(std::string_view text) {
   bool marker = false;
   while (scanner.next(entry, marker)) {
     store.keyLineIndex.push_back(entry);
-    if (marker) store.moleculeStarts.push_back(store.keyLineIndex.size());
+    if (marker) {
+      store.moleculeStarts.push_back(store.keyLineIndex.size());
+      store.bannersBefore.push_back(scanner.bannersScanned());
+    }
   }
   store.lineCount = scanner.linesScanned();
   if (store.lineCount == 0) return store;
   store.keyLineIndex.push_back(entry);
   store.moleculeStarts.push_back(store.keyLineIndex.size());
+  store.bannersBefore.push_back(scanner.bannersScanned());
   return store;
 }
 

@@ -9,7 +9,7 @@ KeySet::KeySet(std::span<const KeySpec> keys) {
     keys_.push_back(spec);
     if (spec.key.empty()) continue;  // an empty key matches nothing
     searched_ |= bit;
-    if (!spec.array) singleKeys_ |= bit;
+    if (!spec.lastLineDecides) firstLineKeys_ |= bit;
     if (spec.key.size() < 4) {
       shortKeys_ |= bit;
     } else {
@@ -26,14 +26,14 @@ void matchKeyLines(const AuxLineStore& store, std::uint64_t molecule, const KeyS
   const MoleculeSpan span = moleculeSpan(store, molecule);
   std::uint64_t searching = keys.searched();
   if (matches.size() < KeySet::kMaxKeys) searching &= (std::uint64_t{1} << matches.size()) - 1;
-  const std::uint64_t arrays = keys.arrayKeys();
+  const std::uint64_t lastLineKeys = keys.lastLineKeys();
   for (std::uint64_t p = span.first; p <= span.last && searching != 0; ++p) {
     const std::string_view line = keyLine120(store, p);
     const std::uint64_t found = keys.findIn(line, searching, [&](std::size_t i, std::size_t at) {
-      matches[i] = {line, at + 1, p};
+      matches[i] = keyMatchAt(store, p, at + 1);
     });
-    // A single-value key is decided by its first matching line.
-    searching &= ~(found & ~arrays);
+    // Most keys are decided by their first matching line.
+    searching &= ~(found & ~lastLineKeys);
   }
 }
 

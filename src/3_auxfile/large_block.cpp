@@ -13,6 +13,36 @@ namespace {
 // the carriage return and line feed that may follow them.
 constexpr std::size_t kHead = kLineWidth + 2;
 
+// Whether a line may matter at all, by its second character: a key line, or
+// a comment line that may be a results banner.
+bool mayMatter(char second) { return isUpperLetter(second) || second == '#'; }
+
+// Whether the line from start to end (its line feed, or the input's end)
+// has a character other than a blank after its first kLineWidth, read from
+// the input's bytes; a carriage return before the line feed is no part of
+// the line.
+bool runsOnInBytes(const BlockBytes& bytes, std::uint64_t start, std::uint64_t end) {
+  if (end - start <= kLineWidth) return false;
+  std::uint64_t contentEnd = end;
+  char feed = 0;
+  char before = 0;
+  if (bytes.read(end, &feed, 1) == 1 && feed == '\n' && bytes.read(end - 1, &before, 1) == 1 &&
+      before == '\r') {
+    --contentEnd;
+  }
+  std::array<char, 4096> piece{};
+  for (std::uint64_t at = start + kLineWidth; at < contentEnd;) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), contentEnd - at));
+    const std::size_t got = bytes.read(at, piece.data(), wanted);
+    if (got == 0) return false;
+    for (std::size_t i = 0; i < got; ++i) {
+      if (piece[i] != ' ') return true;
+    }
+    at += got;
+  }
+  return false;
+}
+
 }  // namespace
 
 
@@ -48,17 +78,18 @@ void LargeBlock::takePart(const LargeBlock& part) {
   // The part's lines, each with the keys it decided there: a line that
   // decides a key of the block decides it in the part too.
   bool lastKept = false;
+  banners_ += part.banners_;
   for (std::size_t i = 0; i < part.entries_.size(); ++i) {
     const KeyLineEntry entry = part.entries_[i];
     const std::string_view line = std::string_view(part.text_).substr(entry.offset, entry.width);
     if (part.complete_ && i + 1 == part.entries_.size()) {
       complete_ = true;
       end_ = part.end_;
-      keep(line, end_, 0);
+      keep(line, part.starts_[i], part.ends_[i], end_, 0);
       break;
     }
     const std::size_t before = entries_.size();
-    decide(line, part.lineAfter_[i], part.decides_[i] & sought_);
+    decide(line, part.starts_[i], part.ends_[i], part.lineAfter_[i], part.decides_[i] & sought_);
     lastKept = entries_.size() > before;
   }
   if (part.sawLine_) {
@@ -99,11 +130,14 @@ std::size_t LargeBlock::take(std::string_view bytes) {
       // The line open before these bytes is a key line when its second
       // character is a letter, and so is each line that begins after a feed
       // among them when the character two after the feed is one (of a line
-      // that begins at their end, the next 64 bytes tell).
+      // that begins at their end, the next 64 bytes tell); a "#" there may
+      // begin a results banner.
       const auto open = static_cast<std::size_t>(lineStart_ - base);
-      const bool openPlain = !isUpperLetter(bytes[open + 1]);
+      const bool openPlain = !mayMatter(bytes[open + 1]);
       const std::uint64_t secondCharacters = feeds << 2;
-      if (openPlain && (upperLetterMaskOf64(bytes.data() + block) & secondCharacters) == 0) {
+      const std::uint64_t mattering = upperLetterMaskOf64(bytes.data() + block) |
+                                      byteMaskOf64(bytes.data() + block, '#');
+      if (openPlain && (mattering & secondCharacters) == 0) {
         const auto last = static_cast<std::size_t>(63 - std::countl_zero(feeds));
         const std::uint64_t earlier = feeds & ~(std::uint64_t{1} << last);
         plainLast = true;
@@ -127,6 +161,7 @@ std::size_t LargeBlock::take(std::string_view bytes) {
       } else {
         const auto start = static_cast<std::size_t>(lineStart_ - base);
         if (!openLine_ && (feed - start < 2 || !isUpperLetter(bytes[start + 1]))) {
+          passComment(bytes.substr(start, std::min(feed - start, kHead)));
           plainLast = true;
           plainStart = lineStart_;
         } else {
@@ -173,7 +208,10 @@ void LargeBlock::endLine(std::uint64_t end, bool atFeed, std::string_view head) 
   lastLine_ = lineStart_;
   lastLineIsKey_ = keyLine;
   lastLineKept_ = false;
-  if (!keyLine) return;
+  if (!keyLine) {
+    passComment(head.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(content, head.size()))));
+    return;
+  }
   const auto width = static_cast<std::size_t>(std::min<std::uint64_t>(content, kLineWidth));
   const std::string_view line = head.substr(0, width);
   // The block's own marker line is kept whatever it holds; the next
@@ -183,37 +221,41 @@ void LargeBlock::endLine(std::uint64_t end, bool atFeed, std::string_view head) 
   if (!first && holdsMoleculeMarker(line)) {
     complete_ = true;
     end_ = lineStart_;
-    keep(line, end_, 0);
+    keep(line, lineStart_, end, end_, 0);
     return;
   }
-  // A single-value key is decided by its first line, an array key by its
-  // last: a line that holds neither is never looked at.
+  // A key is decided by its first line, or by its last: a line that holds
+  // no key still sought is never looked at.
   const std::uint64_t found = keys_.findIn(line, sought_, [](std::size_t, std::size_t) {});
   if (found == 0 && !first) return;
-  decide(line, atFeed ? end + 1 : end, found);
+  decide(line, lineStart_, end, atFeed ? end + 1 : end, found);
 }
 
-void LargeBlock::decide(std::string_view line, std::uint64_t lineAfter, std::uint64_t found) {
+void LargeBlock::decide(std::string_view line, std::uint64_t start, std::uint64_t end,
+                        std::uint64_t lineAfter, std::uint64_t found) {
   const bool first = !part_ && entries_.empty();
   if (found == 0 && !first) return;
-  const std::uint64_t arrays = found & keys_.arrayKeys();
-  sought_ &= ~(found & ~arrays);
-  for (std::uint64_t bits = arrays; bits != 0; bits &= bits - 1) {
+  const std::uint64_t lastLineKeys = found & keys_.lastLineKeys();
+  sought_ &= ~(found & ~lastLineKeys);
+  for (std::uint64_t bits = lastLineKeys; bits != 0; bits &= bits - 1) {
     const auto key = static_cast<std::size_t>(std::countr_zero(bits));
-    if (const std::size_t before = arrayLine_[key]; before != 0) {
+    if (const std::size_t before = lastDeciding_[key]; before != 0) {
       std::uint64_t& decided = decides_[before - 1];
       decided &= ~(std::uint64_t{1} << key);
       if (decided == 0 && (part_ || before > 1)) ++undecisive_;
     }
-    arrayLine_[key] = entries_.size() + 1;
+    lastDeciding_[key] = entries_.size() + 1;
   }
-  keep(line, lineAfter, found);
+  keep(line, start, end, lineAfter, found);
   if (undecisive_ > 64 && undecisive_ > entries_.size() / 2) dropUndecisive();
 }
 
-void LargeBlock::keep(std::string_view line, std::uint64_t lineAfter, std::uint64_t decides) {
+void LargeBlock::keep(std::string_view line, std::uint64_t start, std::uint64_t end,
+                      std::uint64_t lineAfter, std::uint64_t decides) {
   entries_.push_back({text_.size(), line.size()});
   text_.append(line);
+  starts_.push_back(start);
+  ends_.push_back(end);
   lineAfter_.push_back(lineAfter);
   decides_.push_back(decides);
   lastLineKept_ = true;
@@ -223,20 +265,24 @@ void LargeBlock::dropUndecisive() {
   // A block's own marker line stays, whatever it decides.
   std::size_t kept = 0;
   std::string text;
-  arrayLine_ = {};
+  lastDeciding_ = {};
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (decides_[i] == 0 && (part_ || i > 0)) continue;
     const KeyLineEntry entry = entries_[i];
     entries_[kept] = {text.size(), entry.width};
     text.append(text_, entry.offset, entry.width);
+    starts_[kept] = starts_[i];
+    ends_[kept] = ends_[i];
     lineAfter_[kept] = lineAfter_[i];
     decides_[kept] = decides_[i];
     ++kept;
-    for (std::uint64_t bits = decides_[i] & keys_.arrayKeys(); bits != 0; bits &= bits - 1) {
-      arrayLine_[static_cast<std::size_t>(std::countr_zero(bits))] = kept;
+    for (std::uint64_t bits = decides_[i] & keys_.lastLineKeys(); bits != 0; bits &= bits - 1) {
+      lastDeciding_[static_cast<std::size_t>(std::countr_zero(bits))] = kept;
     }
   }
   entries_.resize(kept);
+  starts_.resize(kept);
+  ends_.resize(kept);
   lineAfter_.resize(kept);
   decides_.resize(kept);
   text_ = std::move(text);
@@ -260,6 +306,8 @@ AuxLineStore LargeBlock::store(const BlockBytes& bytes) {
     endEntry_ = true;
     if (lastLineIsKey_ && lastLineKept_) {
       entries_.push_back(entries_.back());
+      starts_.push_back(starts_.back());
+      ends_.push_back(ends_.back());
       lineAfter_.push_back(end_);
     } else {
       std::string head(kHead, '\0');
@@ -269,8 +317,19 @@ AuxLineStore LargeBlock::store(const BlockBytes& bytes) {
       const std::size_t width = std::min(length, kLineWidth);
       entries_.push_back({text_.size(), width});
       text_.append(head, 0, width);
+      // The input's last line ends at its end, or at a line feed just
+      // before it.
+      char last = 0;
+      const bool feedLast = end_ > lastLine_ && bytes.read(end_ - 1, &last, 1) == 1 && last == '\n';
+      starts_.push_back(lastLine_);
+      ends_.push_back(feedLast ? end_ - 1 : end_);
       lineAfter_.push_back(end_);
     }
+  }
+  // Whether a kept line runs on past its first characters is read from the
+  // input's bytes, for the few kept lines longer than those.
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    entries_[i].runsOn = runsOnInBytes(bytes, starts_[i], ends_[i]) ? 1 : 0;
   }
   AuxLineStore store;
   store.text = text_;
@@ -279,6 +338,8 @@ AuxLineStore LargeBlock::store(const BlockBytes& bytes) {
   store.lastMoleculeEnd = end_;
   store.bytes = &bytes;
   store.lineAfter = lineAfter_;
+  store.bannersBefore = {0, banners_};
+  store.lastMoleculeFollowed = complete_;
   return store;
 }
 

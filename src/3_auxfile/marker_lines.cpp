@@ -9,20 +9,50 @@
 namespace tabrix {
 namespace {
 
-// The marker is found by its "Y", which few lines of an aux file hold,
-// rather than by its common first letter.
+// The marker and the run lines are found by the "Y" of their "KYRAL",
+// which few lines of an aux file hold, rather than by their common first
+// letters.
 constexpr std::size_t kAnchor = 10;
-static_assert(kMoleculeMarker[kAnchor] == 'Y');
+static_assert(kMoleculeMarker[kAnchor] == 'Y' && kRunStart[kAnchor] == 'Y');
+constexpr std::size_t kRunEndAnchor = 8;
+static_assert(kRunEnd[kRunEndAnchor] == 'Y');
+// Bytes after the anchor that the longest of the texts takes.
+constexpr std::size_t kLongestAfterAnchor = kRunStart.size() - kAnchor;
+static_assert(kRunEnd.size() - kRunEndAnchor == kLongestAfterAnchor);
+static_assert(kMoleculeMarker.size() - kAnchor < kLongestAfterAnchor);
 
-// A marker counts only within a key line's first kLineWidth characters, so
-// its line starts at most this many bytes before it.
-constexpr std::size_t kMarkerReach = kLineWidth - kMoleculeMarker.size();
+// The start of the key line in which a text of the given length stands at
+// at, within the first kLineWidth characters of a line that begins in the
+// view at or after from; npos when there is no such line.
+std::size_t keyLineStartOf(std::string_view view, std::size_t at, std::size_t length,
+                           std::size_t from, bool startsLine) {
+  const std::size_t reach = kLineWidth - length;
+  const std::size_t lowest = at > reach ? at - reach : 0;
+  std::size_t lineStart = at;
+  while (lineStart > lowest && view[lineStart - 1] != '\n') --lineStart;
+  const bool atLineStart = lineStart > 0 ? view[lineStart - 1] == '\n' : startsLine;
+  if (!atLineStart || lineStart < from) return std::string_view::npos;
+  if (at + length - lineStart < 2 || !isUpperLetter(view[lineStart + 1])) {
+    return std::string_view::npos;
+  }
+  return lineStart;
+}
+
+// Whether the run text at at is one of a run line: no double quote before
+// it in its key line.
+bool isRunLine(std::string_view view, std::size_t at, std::size_t length, std::size_t from,
+               bool startsLine) {
+  const std::size_t lineStart = keyLineStartOf(view, at, length, from, startsLine);
+  return lineStart != std::string_view::npos &&
+         view.substr(lineStart, at - lineStart).find('"') == std::string_view::npos;
+}
 
 }  // namespace
 
 MarkerLineSearch findMarkerLine(std::string_view view, std::size_t from, std::size_t searchFrom,
                                 bool startsLine, bool ends) {
   const std::size_t size = view.size();
+  RunLine runLine = RunLine::None;
   std::size_t at = std::max(from, searchFrom) + kAnchor;
   while (at < size) {
     const void* anchor = std::memchr(view.data() + at, 'Y', size - at);
@@ -33,23 +63,36 @@ MarkerLineSearch findMarkerLine(std::string_view view, std::size_t from, std::si
     if (marker + kMoleculeMarker.size() > size) {
       // The view's end cuts the text off: it may yet prove to be a marker.
       if (ends) break;
-      return {false, 0, marker};
+      return {false, 0, marker, runLine};
     }
-    if (view.compare(marker, kMoleculeMarker.size(), kMoleculeMarker) != 0) continue;
-    // The start of its line, no further back than the marker may stand.
-    const std::size_t lowest = marker > kMarkerReach ? marker - kMarkerReach : 0;
-    std::size_t lineStart = marker;
-    while (lineStart > lowest && view[lineStart - 1] != '\n') --lineStart;
-    const bool atLineStart = lineStart > 0 ? view[lineStart - 1] == '\n' : startsLine;
-    if (!atLineStart || lineStart < from) continue;
-    const std::string_view head = view.substr(lineStart, marker + kMoleculeMarker.size() - lineStart);
-    if (head.size() < 2 || !isUpperLetter(head[1])) continue;
-    if (!holdsMoleculeMarker(head)) continue;  // a quote before it, say
-    return {true, lineStart, marker + kMoleculeMarker.size()};
+    if (view.compare(marker, kMoleculeMarker.size(), kMoleculeMarker) == 0) {
+      const std::size_t lineStart =
+          keyLineStartOf(view, marker, kMoleculeMarker.size(), from, startsLine);
+      if (lineStart == std::string_view::npos) continue;
+      const std::string_view head =
+          view.substr(lineStart, marker + kMoleculeMarker.size() - lineStart);
+      if (!holdsMoleculeMarker(head)) continue;  // a quote before it, say
+      return {true, lineStart, marker + kMoleculeMarker.size(), runLine};
+    }
+    // Not a marker: perhaps a run line, whose text is longer.
+    if (marker + kAnchor + kLongestAfterAnchor > size) {
+      if (ends) continue;
+      return {false, 0, marker, runLine};
+    }
+    if (view.compare(marker, kRunStart.size(), kRunStart) == 0 &&
+        isRunLine(view, marker, kRunStart.size(), from, startsLine)) {
+      runLine = RunLine::Start;
+    } else if (const std::size_t end = marker + kAnchor - kRunEndAnchor;
+               view.compare(end, kRunEnd.size(), kRunEnd) == 0 &&
+               isRunLine(view, end, kRunEnd.size(), from, startsLine)) {
+      runLine = RunLine::End;
+    }
   }
-  // A marker that the view's end may cut off starts in its last bytes.
+  // A marker or run line that the view's end may cut off starts in its last
+  // bytes.
   const std::size_t tail = kMoleculeMarker.size() - 1;
-  return {false, 0, ends ? size : std::max({from, searchFrom, size > tail ? size - tail : 0})};
+  return {false, 0, ends ? size : std::max({from, searchFrom, size > tail ? size - tail : 0}),
+          runLine};
 }
 
 std::size_t markerLineBytes(std::string_view line, bool ends) {

@@ -86,6 +86,8 @@ MoleculeProperties analyzeMolecule(const AuxLineStore& store, std::uint64_t mole
   const MoleculeKeyLines lines = findMoleculeKeyLines(store, molecule);
   MoleculeProperties properties = scanMolecule(lines, molecule);
   summarizeElectronicStructure(properties, store, lines);
+  properties.ending = jobEnding(store, molecule, lines);
+  properties.status = jobStatus(properties.ending, false);
   return properties;
 }
 

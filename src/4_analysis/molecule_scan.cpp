@@ -20,10 +20,8 @@ std::int32_t integerOf(const MoleculeKeyLines& lines, MoleculeKey key) {
 
 std::string_view textOf(const MoleculeKeyLines& lines, MoleculeKey key) {
   const KeyMatch& match = lines[key];
-  return match ? textValueOfLine(match.line) : std::string_view{};
+  return match ? textValueOfLine(match.line, match.runsOn) : std::string_view{};
 }
-
-constexpr std::size_t kMethodWidth = 8;
 
 }  // namespace
 
@@ -53,9 +51,9 @@ MoleculeProperties scanMolecule(const MoleculeKeyLines& lines, std::uint64_t mol
   p.keywords = textOf(lines, MoleculeKey::Keywords);
 
   // Files of the calculation program name their method in a line of its
-  // own; older files do not, and then the keywords tell.
+  // own, whole (PM6-D3H4X); older files do not, and then the keywords tell.
   const std::string_view methodLine = trimBlanks(textOf(lines, MoleculeKey::Method));
-  p.method = methodLine.empty() ? detectMethod(p.keywords) : methodLine.substr(0, kMethodWidth);
+  p.method = methodLine.empty() ? detectMethod(p.keywords) : methodLine;
 
   p.heatOfFormation = realOf(lines, MoleculeKey::HeatOfFormation);
   p.electronicEnergy = realOf(lines, MoleculeKey::EnergyElectronic);
@@ -79,6 +77,8 @@ MoleculeProperties scanMolecule(const MoleculeKeyLines& lines, std::uint64_t mol
   p.pointGroup = textOf(lines, MoleculeKey::PointGroup);
   p.spinComponent = realOf(lines, MoleculeKey::SpinComponent);
   p.totalSpin = realOf(lines, MoleculeKey::TotalSpin);
+  p.errorMessage = lines[MoleculeKey::ErrorMessage] ? textOf(lines, MoleculeKey::ErrorMessage)
+                                                    : textOf(lines, MoleculeKey::Error);
   return p;
 }
 

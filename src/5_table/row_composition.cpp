@@ -22,14 +22,21 @@ void composeRow(const MoleculeProperties& properties, const PropertySelection& s
           writer.addReal(column.real(properties));
           break;
         case CellKind::Integer:
-          if (column.moleculeNumber) {
+          if (column.sinkCell == SinkCell::MoleculeNumber) {
             writer.addMoleculeNumber(column.integer(properties));
           } else {
             writer.addInteger(column.integer(properties));
           }
           break;
         case CellKind::Text:
-          writer.addText(column.text(properties));
+          // The status of a block that ends where the next begins depends on
+          // the blocks before it, which the sink of the rows may know.
+          if (column.sinkCell == SinkCell::JobStatus &&
+              properties.ending.end == BlockEnd::NextBlock) {
+            writer.addJobStatus(column.text(properties), properties.num);
+          } else {
+            writer.addText(column.text(properties));
+          }
           break;
       }
     }

@@ -16,6 +16,8 @@ bool TableSink::writeMoleculeNumber(std::int64_t number) {
   return write(cell);
 }
 
+bool TableSink::writeJobStatus(std::string_view text, std::int64_t) { return write(text); }
+
 TableWriter::TableWriter(TableSink& sink, Options options)
     : sink_(sink), options_(options),
       separator_(options.format == TableFormat::Csv ? ',' : '\t'),
@@ -26,7 +28,7 @@ TableWriter::TableWriter(TableSink& sink, Options options)
 // it is written.
 void TableWriter::beginRow() {
   dataLine_.clear();
-  numbers_.clear();
+  sinkCells_.clear();
   ++rowCount_;
 }
 
@@ -47,11 +49,17 @@ void TableWriter::addText(std::string_view value) {
 
 void TableWriter::addMoleculeNumber(std::int64_t number) {
   dataLine_ += separator_;
-  if (options_.numbersToSink) {
-    numbers_.emplace_back(dataLine_.size(), number);
+  if (options_.cellsToSink) {
+    sinkCells_.push_back({dataLine_.size(), false, number, {}});
   } else {
     appendIntCell(dataLine_, number);
   }
+}
+
+void TableWriter::addJobStatus(std::string_view text, std::int64_t row) {
+  if (!options_.cellsToSink) return addText(text);
+  dataLine_ += separator_;
+  sinkCells_.push_back({dataLine_.size(), true, row, text});
 }
 
 void TableWriter::addEmpty() { dataLine_ += separator_; }
@@ -59,13 +67,16 @@ void TableWriter::addEmpty() { dataLine_ += separator_; }
 void TableWriter::endRow() {
   const std::string_view line(dataLine_);
   std::size_t from = line.empty() ? 0 : 1;  // the line's first separator goes
-  if (!numbers_.empty()) {
-    // The line in pieces around the numbers the sink writes.
+  if (!sinkCells_.empty()) {
+    // The line in pieces around the cells the sink writes.
     flush();
-    for (const auto& [at, number] : numbers_) {
-      if (!failed_ && !sink_.write(line.substr(from, at - from))) failed_ = true;
-      if (!failed_ && !sink_.writeMoleculeNumber(number)) failed_ = true;
-      from = at;
+    for (const SinkCellAt& cell : sinkCells_) {
+      if (!failed_ && !sink_.write(line.substr(from, cell.at - from))) failed_ = true;
+      if (!failed_ && !(cell.status ? sink_.writeJobStatus(cell.text, cell.value)
+                                    : sink_.writeMoleculeNumber(cell.value))) {
+        failed_ = true;
+      }
+      from = cell.at;
     }
   }
   writeLine(line.substr(from));

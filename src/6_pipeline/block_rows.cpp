@@ -9,7 +9,7 @@ namespace tabrix {
 BlockRows::BlockRows(const PropertySelection& selection, std::string_view file,
                      TableFormat format)
     : selection_(selection), file_(file),
-      writer_(sink_, {.format = format, .numbersToSink = true}) {}
+      writer_(sink_, {.format = format, .cellsToSink = true}) {}
 
 bool BlockRows::MarkedRows::writeMoleculeNumber(std::int64_t number) {
   text += '\0';
@@ -19,11 +19,22 @@ bool BlockRows::MarkedRows::writeMoleculeNumber(std::int64_t number) {
   return true;
 }
 
+bool BlockRows::MarkedRows::writeJobStatus(std::string_view, std::int64_t row) {
+  text += '\0';
+  text += 'S';
+  appendIntCell(text, row);
+  text += '\0';
+  marked = true;
+  return true;
+}
+
 void BlockRows::addRow(const AuxLineStore& store, std::uint64_t molecule) {
   MoleculeProperties properties = analyzeMolecule(store, molecule);
   properties.num = ++rows_;
   properties.file = file_;
-  if (!properties.holds(MoleculeKey::ClosingLine)) cutOff_.push_back(rows_);
+  if (!(properties.ending == JobEnding{})) {
+    jobs_.push_back({rows_, properties.ending, std::string(properties.errorMessage)});
+  }
   composeRow(properties, selection_, writer_);
 }
 
@@ -38,7 +49,7 @@ void BlockRows::addMolecule(const AuxLineStore& store) { addRow(store, 1); }
 
 std::string BlockRows::takeRows() {
   writer_.flush();
-  numbered_ = numbered_ || sink_.marked;
+  marked_ = marked_ || sink_.marked;
   std::string rows = std::move(sink_.text);
   sink_.text.clear();
   return rows;

@@ -1,6 +1,7 @@
 // Turning molecule blocks into the rows of a piece: each block is indexed,
-// analysed and composed into a data line, its NUM cell left as a mark for
-// the sink, which alone knows how many rows come before.
+// analysed and composed into a data line, its NUM cell (and a STATUS cell
+// that the blocks before decide) left as a mark for the sink, which alone
+// knows how many rows and which runs of KYRAL come before.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "auxfile/aux_line_store.h"
 #include "table/column_table.h"
 #include "table/table_format.h"
+#include "rows_piece.h"
 #include "table/table_writer.h"
 
 namespace tabrix {
@@ -30,10 +32,13 @@ class BlockRows {
   void addMolecule(const AuxLineStore& store);
 
   std::int64_t rowCount() const { return rows_; }
-  bool numbered() const { return numbered_; }
-  // The rows (from 1) of blocks that end without KYRAL's closing line: jobs
-  // cut off, whose missing values the user should be told of.
-  const std::vector<std::int64_t>& cutOff() const { return cutOff_; }
+  bool marked() const { return marked_; }
+  // The rows whose jobs have something to tell (see JobNote).
+  std::vector<JobNote>& jobs() { return jobs_; }
+  // The last run line before the first block of the piece (see
+  // RowsPiece::runLineBefore).
+  void setRunLineBefore(RunLine line) { runLineBefore_ = line; }
+  RunLine runLineBefore() const { return runLineBefore_; }
   // The data lines so far, each with its line end.
   std::string takeRows();
 
@@ -47,6 +52,7 @@ class BlockRows {
       return true;
     }
     bool writeMoleculeNumber(std::int64_t number) override;
+    bool writeJobStatus(std::string_view text, std::int64_t row) override;
     std::string text;
     bool marked = false;
   };
@@ -58,8 +64,9 @@ class BlockRows {
   MarkedRows sink_;
   TableWriter writer_;
   std::int64_t rows_ = 0;
-  bool numbered_ = false;
-  std::vector<std::int64_t> cutOff_;
+  bool marked_ = false;
+  std::vector<JobNote> jobs_;
+  RunLine runLineBefore_ = RunLine::None;
 };
 
 }  // namespace tabrix

@@ -172,6 +172,9 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
   }
   bool ends = viewEnd == file.size;
   MarkerLineSearch found = findMarkerLine(buffer, from, from, begin == 0, ends);
+  // The run lines before the first block: the file's own START OF KYRAL
+  // PROGRAM line, when the segment is where the file's first block begins.
+  rows.setRunLineBefore(found.runLine);
   // No block begins here.
   if (!found.found || viewStart + found.start >= end) return SegmentEnd::Converted;
 

@@ -14,9 +14,9 @@ namespace {
 
 // Bytes go to a table in pieces of about this size.
 constexpr std::size_t kWritePiece = std::size_t{1} << 16;
-// Of the molecules of one aux file that were cut off, the first few are
-// told one by one, the rest in a count.
-constexpr std::int64_t kCutOffTold = 5;
+// Of the jobs of one aux file that have a warning of a kind, the first few
+// are told one by one, the rest in a count.
+constexpr std::int64_t kJobWarningsTold = 5;
 
 std::string tableMessage(std::string_view message, const PlannedTable& table,
                          std::string_view reason = {}) {
@@ -71,6 +71,13 @@ std::string OrderedSink::open(std::size_t index, int& openError) {
 bool OrderedSink::anyFailed() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return anyFailed_;
+}
+
+JobCounts OrderedSink::jobCounts() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  JobCounts counts;
+  for (const Table& table : tables_) counts += table.jobs;
+  return counts;
 }
 
 void OrderedSink::take(std::unique_ptr<RowsPiece> piece) {
@@ -136,7 +143,12 @@ void OrderedSink::write(Table& table, Held held) {
         if (!table.unitFailed) say(table, true, std::move(piece.failure));
         table.unitFailed = true;
       }
-      if (!table.unitFailed && piece.rowCount > 0) {
+      if (table.unitFailed) break;
+      // The lines before the aux file's first block tell the run it
+      // belongs to.
+      if (!table.unitSawBlock) table.unitRun.before(piece.runLineBefore);
+      if (piece.rowCount > 0) {
+        table.unitSawBlock = true;
         if (piece.member && !table.file.seekable()) table.holdsUnits = true;
         if (!restore(held)) {
           failWrite(table, EIO);
@@ -157,17 +169,18 @@ void OrderedSink::write(Table& table, Held held) {
 }
 
 void OrderedSink::writeRows(Table& table, const RowsPiece& piece) {
-  // A molecule's number within its aux file: the rows of that file before it.
-  for (const std::int64_t row : piece.cutOff) {
-    if (table.unitCutOffCount++ < kCutOffTold) {
-      table.unitCutOff.push_back(messages::fill(
-          messages::kCutOffMolecule,
-          {.file = piece.label, .line = std::to_string(table.rows - table.unitRows + row)}));
-    }
+  // Each job's status, the runs followed from block to block: a row without
+  // a note is a complete job that leaves the run as it was. The statuses
+  // that the blocks before decide go to their cells.
+  JobStatuses statuses;
+  if (!piece.jobs.empty()) table.unitLabel = piece.label;
+  for (const JobNote& note : piece.jobs) {
+    const JobStatus status = table.unitRun.next(note.ending);
+    if (note.ending.end == BlockEnd::NextBlock) statuses.emplace_back(note.row, status);
+    noteJob(table, piece, note, table.rows - table.unitRows + note.row, status);
   }
-  if (table.unitCutOffCount > kCutOffTold) table.unitCutOffLabel = piece.label;
-  if (piece.numbered) {
-    writeNumbered(table, piece.rows, table.rows);
+  if (piece.marked) {
+    writeMarked(table, piece.rows, table.rows, statuses);
   } else {
     writeBytes(table, piece.rows);
   }
@@ -175,9 +188,33 @@ void OrderedSink::writeRows(Table& table, const RowsPiece& piece) {
   rowsWritten_.fetch_add(static_cast<std::uint64_t>(piece.rowCount), std::memory_order_relaxed);
 }
 
-void OrderedSink::writeNumbered(Table& table, std::string_view rows, std::int64_t base) {
+void OrderedSink::noteJob(Table& table, const RowsPiece& piece, const JobNote& note,
+                          std::int64_t molecule, JobStatus status) {
+  const std::string number = std::to_string(molecule);
+  const auto warn = [&](JobWarning kind, std::string_view message, std::string_view text) {
+    if (table.unitJobWarningCounts[kind]++ < kJobWarningsTold) {
+      table.unitJobWarnings.push_back(
+          messages::fill(message, {.file = piece.label, .line = number, .text = text}));
+    }
+  };
+  if (status == JobStatus::CutOff) {
+    ++table.unitJobs.cutOff;
+    warn(CutOffJob, messages::kCutOffJob, {});
+  } else if (status == JobStatus::Error) {
+    ++table.unitJobs.errors;
+    warn(ErrorJob, messages::kErrorJob, note.errorMessage);
+  }
+  if (note.ending.jobs > 1) {
+    table.unitJobs.withoutRow += static_cast<std::int64_t>(note.ending.jobs - 1);
+    warn(JobsInOneBlock, messages::kJobsInOneBlock, std::to_string(note.ending.jobs));
+  }
+}
+
+void OrderedSink::writeMarked(Table& table, std::string_view rows, std::int64_t base,
+                              const JobStatuses& statuses) {
   std::string out;
   out.reserve(std::min(rows.size() + 64, kWritePiece + 64));
+  std::size_t nextStatus = 0;
   while (!rows.empty()) {
     const std::size_t mark = rows.find('\0');
     if (mark == std::string_view::npos) {
@@ -186,9 +223,19 @@ void OrderedSink::writeNumbered(Table& table, std::string_view rows, std::int64_
     }
     out += rows.substr(0, mark);
     const std::size_t close = rows.find('\0', mark + 1);
+    const bool status = rows[mark + 1] == 'S';
     std::int64_t number = 0;
-    for (std::size_t i = mark + 1; i < close; ++i) number = number * 10 + (rows[i] - '0');
-    appendIntCell(out, base + number);
+    for (std::size_t i = mark + (status ? 2 : 1); i < close; ++i) number = number * 10 + (rows[i] - '0');
+    if (status) {
+      // The marks stand in row order, as the statuses do.
+      while (nextStatus < statuses.size() && statuses[nextStatus].first < number) ++nextStatus;
+      const JobStatus decided = nextStatus < statuses.size() && statuses[nextStatus].first == number
+                                    ? statuses[nextStatus].second
+                                    : JobStatus::CutOff;
+      appendTextCell(out, jobStatusText(decided), plan_.format);
+    } else {
+      appendIntCell(out, base + number);
+    }
     rows.remove_prefix(close + 1);
     if (out.size() >= kWritePiece) {
       writeBytes(table, out);
@@ -263,21 +310,30 @@ void OrderedSink::endUnit(Table& table, const RowsPiece& piece) {
     ++table.failed;
   } else {
     if (table.rows == table.unitRows && !piece.whenNoRow.empty()) say(table, false, piece.whenNoRow);
-    for (std::string& note : table.unitCutOff) say(table, false, std::move(note));
-    if (table.unitCutOffCount > kCutOffTold) {
+    for (std::string& warning : table.unitJobWarnings) say(table, false, std::move(warning));
+    constexpr std::array<std::string_view, kJobWarningKinds> kMore = {
+        messages::kMoreCutOffJobs, messages::kMoreErrorJobs, messages::kMoreJobsInOneBlock};
+    for (std::size_t kind = 0; kind < kJobWarningKinds; ++kind) {
+      if (table.unitJobWarningCounts[kind] <= kJobWarningsTold) continue;
       say(table, false,
-          messages::fill(messages::kMoreCutOffMolecules,
-                         {.file = table.unitCutOffLabel,
-                          .line = std::to_string(table.unitCutOffCount - kCutOffTold)}));
+          messages::fill(kMore[kind],
+                         {.file = table.unitLabel,
+                          .line = std::to_string(table.unitJobWarningCounts[kind] - kJobWarningsTold)}));
     }
     if (!table.unitRowsHeld.empty()) flushHeldUnit(table);
+    table.unitJobs.jobs = table.rows - table.unitRows + table.unitJobs.withoutRow;
+    table.jobs += table.unitJobs;
     ++table.converted;
   }
   table.unitBytes = table.bytes;
   table.unitRows = table.rows;
   table.unitFailed = false;
-  table.unitCutOff.clear();
-  table.unitCutOffCount = 0;
+  table.unitRun = {};
+  table.unitSawBlock = false;
+  table.unitJobWarnings.clear();
+  table.unitJobWarningCounts = {};
+  table.unitJobs = {};
+  table.unitLabel.clear();
 }
 
 void OrderedSink::settleTable(Table& table) {

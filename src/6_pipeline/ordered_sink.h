@@ -2,12 +2,15 @@
 // steps in their order, whatever thread made them and whenever. The oldest
 // rows are written straight to the table; rows that are ahead of it wait
 // in memory, and beyond the run's budget in a spill file. The sink numbers
-// the rows (NUM counts the molecules of the whole table), takes back the
-// rows of an aux file that failed, tells each input's messages in the order
-// of the inputs, and gives each table its name, or leaves the old one, when
-// its last input has ended.
+// the rows (NUM counts the molecules of the whole table), follows the runs
+// of KYRAL of each aux file from block to block (which decides the status
+// of a job whose block ends where the next begins), takes back the rows of
+// an aux file that failed, tells each input's messages in the order of the
+// inputs, and gives each table its name, or leaves the old one, when its
+// last input has ended.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/job_status.h"
 #include "memory_budget.h"
 #include "pipeline/run_plan.h"
 #include "pipeline/run_report.h"
@@ -51,6 +55,8 @@ class OrderedSink {
 
   // Whether any input or table failed so far.
   bool anyFailed() const;
+  // The jobs of the aux files that converted; once every table is settled.
+  JobCounts jobCounts() const;
 
  private:
   using Key = std::pair<std::size_t, std::uint64_t>;  // input, step
@@ -62,6 +68,9 @@ class OrderedSink {
     SpilledBytes where = {};
     std::size_t charged = 0;  // of the run's memory budget, while held
   };
+
+  // The kinds of warnings of jobs.
+  enum JobWarning : std::size_t { CutOffJob, ErrorJob, JobsInOneBlock, kJobWarningKinds };
 
   struct Table {
     std::vector<std::size_t> inputs;  // in the order given
@@ -86,10 +95,17 @@ class OrderedSink {
     // that a filter of a stream without end gives its rows.
     bool holdsUnits = false;
     std::vector<Held> unitRowsHeld;
-    // The aux file's molecules cut off, told when it ends: the first few.
-    std::vector<std::string> unitCutOff;
-    std::int64_t unitCutOffCount = 0;
-    std::string unitCutOffLabel;
+    // The runs of KYRAL of the aux file being written, followed from block
+    // to block, and whether a block of it came yet.
+    RunFollower unitRun;
+    bool unitSawBlock = false;
+    // What the aux file's jobs have to tell, told when it ends: the first
+    // few warnings of each kind, the counts, and the file's name.
+    std::vector<std::string> unitJobWarnings;
+    std::array<std::int64_t, kJobWarningKinds> unitJobWarningCounts{};
+    JobCounts unitJobs;
+    std::string unitLabel;
+    JobCounts jobs;     // of the aux files converted
     int converted = 0;  // aux files converted, and failed
     int failed = 0;
     // What the step being written has to tell: failures and notes.
@@ -99,9 +115,16 @@ class OrderedSink {
   // The thread that writes a table takes its next steps in order.
   void writeInOrder(Table& table, std::unique_lock<std::mutex>& lock);
   void write(Table& table, Held held);
+  using JobStatuses = std::vector<std::pair<std::int64_t, JobStatus>>;
   void writeRows(Table& table, const RowsPiece& piece);
+  // What a row's job has to tell: molecule is its number in its aux file.
+  void noteJob(Table& table, const RowsPiece& piece, const JobNote& note, std::int64_t molecule,
+               JobStatus status);
   void writeBytes(Table& table, std::string_view bytes);
-  void writeNumbered(Table& table, std::string_view rows, std::int64_t base);
+  // The rows with their marks completed: NUM counted on from base, and the
+  // statuses of the rows that the blocks before decide.
+  void writeMarked(Table& table, std::string_view rows, std::int64_t base,
+                   const JobStatuses& statuses);
   void endUnit(Table& table, const RowsPiece& piece);
   void flushHeldUnit(Table& table);
   void settleTable(Table& table);

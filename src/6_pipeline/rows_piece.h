@@ -9,7 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "analysis/job_status.h"
+
 namespace tabrix {
+
+// A row whose job has something to tell: it was cut off, or its status
+// depends on the blocks before it, or KYRAL ended it with an error, or its
+// block holds more than one job, or its run lines open or close the run of
+// the blocks after it.
+struct JobNote {
+  std::int64_t row = 0;  // within its piece, from 1
+  JobEnding ending;
+  std::string errorMessage;
+};
 
 struct RowsPiece {
   enum class Kind {
@@ -20,18 +32,24 @@ struct RowsPiece {
   std::size_t input = 0;
   std::uint64_t step = 0;
   Kind kind = Kind::Rows;
-  // Data lines, each with its line end; the NUM cells stand as marks (a
-  // NUL byte, the row's number within the piece from 1, a NUL byte) until
-  // the writer knows how many rows came before.
+  // Data lines, each with its line end. The cells that the sink completes
+  // stand as marks until it knows how many rows and which runs came before:
+  // a NUM cell as a NUL byte, the row's number within the piece from 1 and
+  // a NUL byte; a STATUS cell that the blocks before decide as a NUL byte,
+  // "S", the row's number and a NUL byte.
   std::string rows;
   std::int64_t rowCount = 0;
-  bool numbered = false;
+  bool marked = false;
   // The rows are those of an archive's member.
   bool member = false;
-  // The aux file the rows come from, and the rows (from 1) of its blocks
-  // that end without KYRAL's closing line: jobs cut off.
+  // The aux file the rows come from, and its rows whose jobs have something
+  // to tell, in order.
   std::string label;
-  std::vector<std::int64_t> cutOff;
+  std::vector<JobNote> jobs;
+  // The last run line before the piece's first block (or among its lines,
+  // when none begins in it): while no block of the aux file came before, it
+  // tells the run that the aux file's first block belongs to.
+  RunLine runLineBefore = RunLine::None;
   // An input end that ends the input's one aux file too (not an archive's).
   bool endsUnit = false;
   // The unit failed: the message, once; its rows are taken back.

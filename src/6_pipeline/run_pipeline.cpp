@@ -126,9 +126,10 @@ bool shortOfFiles(int error) { return error == EMFILE || error == ENFILE; }
 void takeRows(RowsPiece& piece, BlockRows& rows, std::string_view label) {
   piece.rowCount = rows.rowCount();
   piece.rows = rows.takeRows();
-  piece.numbered = rows.numbered();
-  piece.cutOff = rows.cutOff();
-  if (!piece.cutOff.empty()) piece.label = label;
+  piece.marked = rows.marked();
+  piece.jobs = std::move(rows.jobs());
+  if (!piece.jobs.empty()) piece.label = label;
+  piece.runLineBefore = rows.runLineBefore();
 }
 
 class Pipeline {
@@ -245,7 +246,7 @@ RunOutcome Pipeline::run() {
     int error = 0;
     if (std::string failure = sink_.open(0, error); !failure.empty()) {
       report_.failure(failure);
-      return {true};
+      return {.anyFailed = true, .jobs = {}};
     }
   }
   std::thread progress;
@@ -274,7 +275,7 @@ RunOutcome Pipeline::run() {
     progressWake_.notify_all();
     progress.join();
   }
-  return {sink_.anyFailed()};
+  return {sink_.anyFailed(), sink_.jobCounts()};
 }
 
 bool Pipeline::workLeft() const {
@@ -837,8 +838,14 @@ void Pipeline::cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory
       }
       case StreamReader::Step::Kind::End: {
         if (input->chunks) {
-          input->chunks->end();
-          cutChunks(input, memory);
+          if (step.piece->failure.empty()) {
+            input->chunks->end();
+            cutChunks(input, memory);
+          } else if (StreamChunk whole; input->chunks->endWithFailure(whole, memory.spare)) {
+            // A read or a decompressor failed inside a block: what it read
+            // of that block gives no row.
+            convertChunk(input, std::move(whole), memory);
+          }
           input->chunks.reset();
         }
         step.piece->input = input->index;
@@ -894,6 +901,7 @@ void Pipeline::convertChunk(const std::shared_ptr<Input>& input, StreamChunk chu
 
 void Pipeline::convert(Conversion& conversion, WorkerMemory& memory) {
   BlockRows rows(selection_, conversion.label, plan_.format);
+  rows.setRunLineBefore(conversion.chunk.runLineBefore);
   rows.addBlocks(conversion.chunk.text, conversion.chunk.last ? -1 : conversion.chunk.molecules);
   auto piece = std::make_unique<RowsPiece>();
   piece->input = conversion.input;

@@ -1,6 +1,7 @@
 #include "stream_chunks.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "auxfile/line_text.h"
 #include "auxfile/marker_lines.h"
@@ -23,6 +24,7 @@ StreamChunks::Next StreamChunks::next(StreamChunk& chunk, std::string& spare) {
   for (;;) {
     if (!started_) {
       const MarkerLineSearch found = findMarkerLine(buffer_, 0, searchFrom_, startsLine_, ended_);
+      if (found.runLine != RunLine::None) runLineBefore_ = found.runLine;
       if (found.found) {
         buffer_.erase(0, found.start);
         started_ = true;
@@ -59,6 +61,7 @@ StreamChunks::Next StreamChunks::next(StreamChunk& chunk, std::string& spare) {
       buffer_.resize(found.start + lineBytes);
       chunk.text = std::move(buffer_);
       chunk.molecules = molecules_;
+      chunk.runLineBefore = std::exchange(runLineBefore_, RunLine::None);
       buffer_ = std::move(spare);
       spare = {};
       molecules_ = 1;
@@ -71,10 +74,19 @@ StreamChunks::Next StreamChunks::next(StreamChunk& chunk, std::string& spare) {
     chunk.text = std::move(buffer_);
     chunk.molecules = molecules_;
     chunk.last = true;
+    chunk.runLineBefore = std::exchange(runLineBefore_, RunLine::None);
     buffer_ = {};
     done_ = true;
     return Next::Chunk;
   }
+}
+
+bool StreamChunks::endWithFailure(StreamChunk& chunk, std::string& spare) {
+  const bool whole = cutWholeBlocks(chunk, spare);
+  buffer_ = {};
+  ended_ = true;
+  done_ = true;
+  return whole;
 }
 
 bool StreamChunks::cutWholeBlocks(StreamChunk& chunk, std::string& spare) {
@@ -89,6 +101,7 @@ bool StreamChunks::cutWholeBlocks(StreamChunk& chunk, std::string& spare) {
   buffer_.resize(lastStart_ + lineBytes);
   chunk.text = std::move(buffer_);
   chunk.molecules = molecules_ - 1;
+  chunk.runLineBefore = std::exchange(runLineBefore_, RunLine::None);
   buffer_ = std::move(spare);
   spare = {};
   molecules_ = 1;

@@ -10,15 +10,20 @@
 #include <string>
 #include <string_view>
 
+#include "auxfile/aux_line_store.h"
+
 namespace tabrix {
 
 // Whole molecule blocks from a marker line on. Unless last, the text ends
 // with the marker line of the next block, which the last block's lookups
-// see as their last line; molecules counts the blocks before it.
+// see as their last line; molecules counts the blocks before it. The first
+// chunk of a stream carries the last run line of the bytes before its
+// first block.
 struct StreamChunk {
   std::string text;
   std::int64_t molecules = 0;
   bool last = false;
+  RunLine runLineBefore = RunLine::None;
 };
 
 class StreamChunks {
@@ -29,6 +34,10 @@ class StreamChunks {
   // The stream's next bytes, and its end.
   void give(std::string_view bytes);
   void end() { ended_ = true; }
+  // The stream failed (a read, a decompressor): it ends here, and the
+  // block that its last bytes were part of gives no row. The blocks known
+  // whole (a later marker line ends them) are cut as a chunk.
+  bool endWithFailure(StreamChunk& chunk, std::string& spare);
 
   enum class Next {
     Chunk,     // chunk holds the next chunk
@@ -55,6 +64,7 @@ class StreamChunks {
   std::size_t searchFrom_ = 0;
   std::int64_t molecules_ = 0;
   std::size_t lastStart_ = 0;  // of the last marker line found in buffer_
+  RunLine runLineBefore_ = RunLine::None;  // before the first block, until its chunk takes it
   bool ended_ = false;
   bool done_ = false;
 };

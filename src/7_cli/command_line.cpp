@@ -10,7 +10,7 @@ namespace tabrix {
 namespace {
 
 enum class Option {
-  Output, FilesFrom, Null, Ini, Columns, Format, Jobs, ListColumns, Template, Help, Version,
+  Output, FilesFrom, Null, Ini, Columns, Format, Jobs, Quiet, ListColumns, Template, Help, Version,
 };
 
 struct OptionName {
@@ -28,6 +28,7 @@ constexpr OptionName kOptions[] = {
     {'c', "columns", true, Option::Columns},
     {'\0', "format", true, Option::Format},
     {'j', "jobs", true, Option::Jobs},
+    {'q', "quiet", false, Option::Quiet},
     {'\0', "list-columns", false, Option::ListColumns},
     {'\0', "template", false, Option::Template},
     {'h', "help", false, Option::Help},
@@ -85,6 +86,9 @@ class Parser {
         break;
       case Option::Jobs:
         takeJobs(value);
+        break;
+      case Option::Quiet:
+        line_.quiet = true;
         break;
       case Option::ListColumns:
         show(CommandLine::Action::ListColumns);

@@ -42,12 +42,45 @@ int showHelp(std::string_view program) {
 }
 
 // What the run tells, on the console: failures and notes alike, in the
-// order of the inputs.
+// order of the inputs; no note nor warning when quiet.
 class ConsoleReport : public RunReport {
  public:
+  explicit ConsoleReport(bool quiet) : quiet_(quiet) {}
   void failure(std::string_view text) override { consoleMessage(text); }
-  void note(std::string_view text) override { consoleMessage(text); }
+  void note(std::string_view text) override {
+    if (!quiet_) consoleMessage(text);
+  }
+
+ private:
+  bool quiet_;
 };
+
+// The line a run ends with when any job was cut off, ended with an error or
+// has no row of its own: only the counts that are not 0. Empty when all
+// are.
+std::string jobsCountedLine(const JobCounts& counts) {
+  std::vector<std::string> parts;
+  std::int64_t first = 0;
+  const auto count = [&](std::int64_t n, std::string_view what) {
+    if (n == 0) return;
+    if (parts.empty()) {
+      first = n;
+      parts.emplace_back(what);
+    } else {
+      parts.push_back(std::to_string(n) + " " + std::string(what));
+    }
+  };
+  count(counts.cutOff, messages::kJobsWereCutOff);
+  count(counts.errors, messages::kJobsEndedWithError);
+  count(counts.withoutRow, messages::kJobsWithoutRow);
+  if (parts.empty()) return {};
+  const std::string number = std::to_string(first);
+  const std::string jobs = std::to_string(counts.jobs);
+  std::string line = messages::fill(messages::kJobsCounted, {.line = number, .text = jobs});
+  line += " " + parts.front();
+  for (std::size_t i = 1; i < parts.size(); ++i) line += ", " + parts[i];
+  return line;
+}
 
 // The columns: those of the command line, or of the initialization file,
 // which is written first as a template when it is Tabrix.ini and missing.
@@ -64,18 +97,22 @@ std::string chooseColumns(const CommandLine& line, PropertySelection& selection)
       if (std::string warning = writeTemplateIfMissing(iniName, written); !warning.empty()) {
         // A folder that takes no new file (a shared or read-only one) still
         // converts, with the columns the template would have chosen.
-        consoleMessage(warning);
+        if (!line.quiet) consoleMessage(warning);
         selection = templateSelection();
         return {};
       }
-      if (written) consoleMessage(messages::fill(messages::kTemplateWritten, {.ini = iniName}));
+      if (written && !line.quiet) {
+        consoleMessage(messages::fill(messages::kTemplateWritten, {.ini = iniName}));
+      }
     }
     std::vector<std::string> warnings;
     if (std::string problem = readPropertySelection(iniName, selection, warnings);
         !problem.empty()) {
       return problem;
     }
-    for (const std::string& warning : warnings) consoleMessage(warning);
+    if (!line.quiet) {
+      for (const std::string& warning : warnings) consoleMessage(warning);
+    }
   } catch (const std::bad_alloc&) {
     return messages::fill(messages::kIniOutOfMemory, {.ini = iniName});
   }
@@ -102,8 +139,13 @@ int convertInputs(const CommandLine& line, const PropertySelection& selection) {
   }
   if (addressSpaceLimited()) shareMemoryPoolsAmongThreads();
   keepFreedMemoryForReuse();
-  ConsoleReport report;
+  ConsoleReport report(line.quiet);
   const RunOutcome outcome = runPipeline(planned.plan, selection, report);
+  // A batch that warned of its jobs ends with their count, after every
+  // message of its files.
+  if (const std::string counted = jobsCountedLine(outcome.jobs); !counted.empty() && !line.quiet) {
+    consoleMessage(counted);
+  }
   return outcome.anyFailed ? endRunEarly() : 0;
 }
 

@@ -50,11 +50,13 @@ TEST(ReadRealArray, ReadsTheAnnouncedValuesFromTheLinesAfterTheKeyLine) {
       {"a word takes the next number of its line", " A[3]=\n 1 abc 2\n", "A[", 3, {1, 2, 2}},
       {"a count of zero reads no line", " A[0]=\n 1 2\n", "A[", 0, {}},
       {"a key line without a count", " A=\n 1 2\n", "A=", 0, {}},
-      {"the second block of a repeated key stays", " A[2]=\n 1 2\n A[3]=\n 7 8 9\n", "A[", 3,
-       {7, 8, 9}},
-      {"a key inside longer keys: the last one decides",
-       " EIGENVALUES[2]=\n 1 2\n ALPHA_EIGENVALUES[3]=\n 3 4 5\n BETA_EIGENVALUES[1]=\n 6\n",
-       "EIGENVALUES", 1, {6}},
+      // A reaction path writes one set of lists per point: the first, like
+      // every other value, is that of the first point.
+      {"the first block of a repeated key decides", " A[2]=\n 1 2\n A[3]=\n 7 8 9\n", "A[", 2,
+       {1, 2}},
+      {"a key inside longer keys: the first one decides",
+       " ALPHA_EIGENVALUES[3]=\n 3 4 5\n EIGENVALUES[2]=\n 1 2\n BETA_EIGENVALUES[1]=\n 6\n",
+       "EIGENVALUES", 3, {3, 4, 5}},
       {"the file ends before the count is reached", " A[5]=\n 1 2\n 3", "A[", 3, {1, 2, 3}},
       {"a corrupt count costs nothing", " A[2000000000]=\n 1\n", "A[", 1, {1}},
       {"an absent key leaves the count untouched", " B[2]=\n 1 2\n", "A[", -1, {}},
@@ -93,8 +95,8 @@ TEST(ReadRealArray, StopsAtTheEndOfTheMolecule) {
        {3, 4, 5}},
       {"a marker in a line that is not a key line ends nothing",
        " START OF KYRAL FILE\n A[2]=\n 1\n  2 START OF KYRAL FILE\n", 1, 2, {1, 2}},
-      {"the next marker line as the last match reads no line",
-       " START OF KYRAL FILE\n A[2]=\n 1 2\n START OF KYRAL FILE A[2]=\n 7 8\n", 1, 0, {}},
+      {"the next marker line as the only match reads no line",
+       " START OF KYRAL FILE\n B[2]=\n 1 2\n START OF KYRAL FILE A[2]=\n 7 8\n", 1, 0, {}},
   };
   for (const Case& c : cases) {
     const AuxLineStore store = storeFromText(c.text);
@@ -116,16 +118,6 @@ TEST(ReadRealArray, ValueLinesAreReadWhole) {
   const ArrayRead result = read(" EIGENVALUES[12]=\n" + line + "\n 99\n", "EIGENVALUES");
   ASSERT_EQ(result.count, 12);
   EXPECT_NEAR(result.values[11], -12.34567890122, 1e-12);  // the twelfth number, past column 180
-}
-
-TEST(ReadRealArray, KeepsElementsOfAnEarlierLongerRead) {
-  const AuxLineStore store =
-      storeFromText(" START OF KYRAL FILE\n A[3]=\n 1 2 3\n A[1]=\n 9\n");
-  std::vector<double> values;
-  std::int64_t count = 0;
-  readRealArray(store, 1, "A[", values, count);
-  EXPECT_EQ(count, 1);
-  EXPECT_EQ(values, (std::vector<double>{9, 2, 3}));
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ namespace {
 using testing::storeFromText;
 
 // The one-pass search must find, for every key, the line the key-by-key
-// lookups find: the first matching line for a single value, the last one for
-// an array, with the same match position.
+// lookups find: the first matching line (the last one for a key its last
+// line decides), with the same match position; and an array read from it
+// gives what the reference read gives.
 void expectSameAsKeyByKey(const AuxLineStore& store, const std::vector<KeySpec>& specs,
                           const std::string& context) {
   const KeySet keys(specs);
@@ -28,12 +29,12 @@ void expectSameAsKeyByKey(const AuxLineStore& store, const std::vector<KeySpec>&
     for (std::size_t i = 0; i < specs.size(); ++i) {
       const std::string where = context + ", molecule " + std::to_string(k) + ", key " +
                                 std::string(specs[i].key);
-      if (!specs[i].array) {
-        const KeyMatch expected = findKeyLine(store, k, specs[i].key);
-        EXPECT_EQ(matches[i].position, expected.position) << where;
-        EXPECT_EQ(matches[i].indexPosition, expected.indexPosition) << where;
-        continue;
-      }
+      const KeyMatch expected = specs[i].lastLineDecides ? findLastKeyLine(store, k, specs[i].key)
+                                                         : findKeyLine(store, k, specs[i].key);
+      EXPECT_EQ(matches[i].position, expected.position) << where;
+      EXPECT_EQ(matches[i].indexPosition, expected.indexPosition) << where;
+      EXPECT_EQ(matches[i].runsOn, expected.runsOn) << where;
+      if (specs[i].lastLineDecides) continue;
       std::vector<double> expectedValues;
       std::int64_t expectedCount = -1;
       readRealArray(store, k, specs[i].key, expectedValues, expectedCount);
@@ -50,9 +51,10 @@ void expectSameAsKeyByKey(const AuxLineStore& store, const std::vector<KeySpec>&
 }
 
 const std::vector<KeySpec> kTrickyKeys = {
-    {"A", false},        {"AB", false},          {"ABA", false},  {"EIGENVALUES", true},
-    {"ALPHA_EIGENVALUES", true}, {"ALPHA", false}, {"=", false},   {"START", false},
+    {"A", false},        {"AB", false},          {"ABA", false},  {"EIGENVALUES", false},
+    {"ALPHA_EIGENVALUES", false}, {"ALPHA", false}, {"=", false},  {"START", false},
     {"\"", false},       {"[004]=", true},       {"TITLE", false}, {"", false},
+    {"EIGENVALUES", true}, {"A", true},
 };
 
 TEST(MatchKeyLines, AgreesWithKeyByKeyLookupsOnHandWrittenBlocks) {
@@ -71,7 +73,7 @@ TEST(MatchKeyLines, AgreesWithKeyByKeyLookupsOnHandWrittenBlocks) {
 TEST(MatchKeyLines, AgreesWithKeyByKeyLookupsOnQuotedTextsNamingKeys) {
   const std::vector<KeySpec> specs = {
       {"ALPHA", false},       {"HEAT_OF_FORMATION", false}, {"TOTAL_SPIN=", false},
-      {"TITLE", false},       {"EIGENVALUES", true},        {"START OF KYRAL FILE", true},
+      {"TITLE", false},       {"EIGENVALUES", false},       {"START OF KYRAL FILE", true},
       {"E", false},           {"=\"", false},               {"IN\"", false},
   };
   const AuxLineStore store = storeFromText(
@@ -93,7 +95,7 @@ TEST(MatchKeyLines, AgreesWithKeyByKeyLookupsOnQuotedTextsNamingKeys) {
   EXPECT_FALSE(matches[0]);                      // ALPHA: only in the title
   EXPECT_EQ(matches[1].indexPosition, 4u);       // the heat of formation's own line
   EXPECT_FALSE(matches[2]);                      // TOTAL_SPIN=: only in a comment
-  EXPECT_EQ(matches[4].indexPosition, 5u);       // the last array line before a quote
+  EXPECT_EQ(matches[4].indexPosition, 5u);       // the first array line before a quote
   EXPECT_EQ(matches[5].indexPosition, 8u);       // the next marker line, not the title
   matchKeyLines(store, 2, keys, matches);
   for (const std::size_t quoted : {0, 1, 2, 3, 8}) EXPECT_FALSE(matches[quoted]) << quoted;

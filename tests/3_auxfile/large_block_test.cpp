@@ -30,12 +30,13 @@ class TextBytes : public BlockBytes {
   std::string_view text_;
 };
 
-// The keys the tests look for: single-value keys and array keys, short ones
-// that occur inside other keys and texts, and one in the marker itself.
+// The keys the tests look for: keys their first line decides and keys
+// their last line decides, short ones that occur inside other keys and
+// texts, and one in the marker itself.
 const std::vector<KeySpec> kKeys = {
-    {"TITLE", false},       {"EIGENVALUES", true}, {"MOLECULAR_ORBITAL_OCCUPANCIES", true},
-    {"ALPHA_EIGENVALUES", true}, {"X", true},      {"A", false},
-    {"KYRAL", false},       {"=", false},
+    {"TITLE", false},       {"EIGENVALUES", false}, {"MOLECULAR_ORBITAL_OCCUPANCIES", false},
+    {"ALPHA_EIGENVALUES", true}, {"X", true},       {"A", false},
+    {"KYRAL", false},       {"=", false},           {"X", false},
 };
 
 // How a block's bytes after its first piece are taken: by its own thread,
@@ -65,8 +66,9 @@ LargeBlock takeBlock(std::string_view text, std::uint64_t start, std::size_t pie
 }
 
 // Every molecule of the text taken as a large block in pieces of the given
-// size matches each key in the line the whole text's index matches, ends
-// where it ends, and reads the same array values.
+// size matches each key in the line the whole text's index matches (and
+// tells alike whether it runs on past 120 characters), ends where it ends,
+// holds as many results banners, and reads the same array values.
 void expectLargeBlocksSeeWhatTheWholeTextShows(const std::string& text, const std::string& context) {
   const AuxLineStore whole = indexAuxText(text);
   const TextBytes bytes(text);
@@ -90,7 +92,8 @@ void expectLargeBlocksSeeWhatTheWholeTextShows(const std::string& text, const st
         const std::string key(kKeys[i].key);
         EXPECT_EQ(matches[i].line, expected[i].line) << how << ", " << key;
         EXPECT_EQ(matches[i].position, expected[i].position) << how << ", " << key;
-        if (!kKeys[i].array || !expected[i]) continue;
+        EXPECT_EQ(matches[i].runsOn, expected[i].runsOn) << how << ", " << key;
+        if (kKeys[i].lastLineDecides || !expected[i]) continue;
         // The array the matched line announces, read from the bytes again.
         ArrayElements want(whole, expected[i], moleculeEnd(whole, k));
         ArrayElements got(store, matches[i], moleculeEnd(store, 1));
@@ -104,6 +107,8 @@ void expectLargeBlocksSeeWhatTheWholeTextShows(const std::string& text, const st
         }
       }
       EXPECT_EQ(moleculeEnd(store, 1), moleculeEnd(whole, k)) << how;
+      EXPECT_EQ(resultsBanners(store, 1), resultsBanners(whole, k)) << how;
+      EXPECT_EQ(followedByMolecule(store, 1), followedByMolecule(whole, k)) << how;
       }
     }
   }
@@ -127,6 +132,14 @@ TEST(LargeBlock, SeesWhatTheWholeTextShowsOfEachMolecule) {
       {"an empty last line", marker + "\n X[1]=\n 1\n\n"},
       {"a last key line that decides nothing", marker + "\n TITLE=1\n TITLE=2"},
       {"keys in the marker lines", marker + " TITLE=m X[1]=\n 7\n TITLE=t\n" + marker + " X[1]=\n"},
+      {"key lines that run on past 120 characters",
+       marker + "\n TITLE=\"" + std::string(112, 't') + "\"\n A=\"" + std::string(117, 'a') +
+           "\"" + std::string(40, ' ') + "\r\n X=" + std::string(130, ' ') + "x\n" + marker +
+           " TITLE=" + std::string(120, 'm') + "\n A=\"" + std::string(200, 'b') + "\""},
+      {"results banners, and a comment line that only looks like one",
+       marker + "\n #   Final SCF results   #\n TITLE=1\n #   Final SCF results   #\n"
+                "  # Final SCF results\n" + marker + "\n #" + std::string(110, ' ') +
+           "Final SCF results\n"},
   };
   // Arrays announced again and again, single keys repeated: most lines
   // stop deciding anything as the block goes on.

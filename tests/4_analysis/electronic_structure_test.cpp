@@ -41,7 +41,17 @@ TEST(FindFrontierLevels, TheRunOfDoublyOccupiedLevelsAndTheLevelAboveIt) {
        {-20, -10, -15, 1, true, true}},
       {"exactly 1.0e-6 from the SOMO's occupancy counts as open",
        levels(e, {2, 1.4e-6, 2.4e-6, 0, 0, 0}), {-20, 1, -15, 2, true, true}},
-      {"a first level with one electron", levels(e, {1, 0, 0, 0, 0, 0}), {0, 0, 0, 0, false, false}},
+      // No doubly occupied level (an atom or ion of high spin): the open
+      // levels start at the first, and there is no HOMO.
+      {"a first level with one electron", levels(e, {1, 0, 0, 0, 0, 0}),
+       {0, -15, -20, 1, true, false}},
+      {"three open levels from the first", levels(e, {1, 1, 1, 0, 0, 0}), {0, 1, -20, 3, true, false}},
+      {"every level open", levels(e, {1, 1, 1, 1, 1, 1}), {0, 0, -20, 6, false, false}},
+      {"a first level of 1.5 electrons", levels(e, {1.5, 0.5, 0, 0, 0, 0}),
+       {0, -15, -20, 1, true, false}},
+      {"a first level without electrons", levels(e, {0, 2, 1, 0, 0, 0}), {0, 0, 0, 0, false, false}},
+      {"a first level within 1.0e-6 of empty", levels(e, {0.0000005, 1, 0, 0, 0, 0}),
+       {0, 0, 0, 0, false, false}},
       {"no levels", {}, {0, 0, 0, 0, false, false}},
       {"every level doubly occupied", levels({-3, -2}, {2, 2}), {-2, 0, 0, 0, false, true}},
       {"the SOMO is the last level", levels({-3, -2}, {2, 1}), {-3, 0, -2, 1, false, true}},
@@ -105,7 +115,8 @@ TEST(SummarizeElectronicStructure, FilledLevelsAreHalfTheRoundedElectronCount) {
 TEST(SummarizeElectronicStructure, StateTextDefaultsBySpin) {
   EXPECT_EQ(Summary(" TITLE=\"x\"\n").p.state, " CLOSED SHELL");
   EXPECT_EQ(Summary(" NUM_ALPHA_ELECTRONS=7\n").p.state, " UHF");
-  EXPECT_EQ(Summary(" STATE=\"   \"\n ALPHA=1\n").p.state, " UHF");
+  EXPECT_EQ(Summary(" STATE=\"   \"\n NUM_ALPHA_ELECTRONS=1\n").p.state, " UHF");
+  EXPECT_EQ(Summary(" POLAR_AVE_ALPHA:CUBIC ANGSTROMS=+0.1D+02\n").p.state, " CLOSED SHELL");
   EXPECT_EQ(Summary(" STATE=\" 1 TRIPLET A\"\"\n").p.state, " 1 TRIPLET A\"");
 }
 

@@ -27,12 +27,12 @@ void expectSameAsKeyByKey(const AuxLineStore& store, const std::string& context)
       const KeyMatch& fast = lines.matches[i];
       const std::string where =
           context + ", molecule " + std::to_string(k) + ", key " + std::string(spec.key);
-      if (!spec.array) {
-        const KeyMatch reference = findKeyLine(store, k, spec.key);
-        EXPECT_EQ(fast.indexPosition, reference.indexPosition) << where;
-        EXPECT_EQ(fast.position, reference.position) << where;
-        continue;
-      }
+      const KeyMatch reference = spec.lastLineDecides ? findLastKeyLine(store, k, spec.key)
+                                                      : findKeyLine(store, k, spec.key);
+      EXPECT_EQ(fast.indexPosition, reference.indexPosition) << where;
+      EXPECT_EQ(fast.position, reference.position) << where;
+      EXPECT_EQ(fast.runsOn, reference.runsOn) << where;
+      if (spec.lastLineDecides) continue;
       std::vector<double> referenceValues;
       std::int64_t referenceCount = -1;
       readRealArray(store, k, spec.key, referenceValues, referenceCount);

@@ -96,7 +96,7 @@ TEST(ScanMolecule, TheRecordTellsWhichKeysTheBlockHolds) {
       {MoleculeKey::EnergyElectronic, false},
       {MoleculeKey::IonizationPotential, false},
       {MoleculeKey::NumElectrons, false},
-      {MoleculeKey::ClosingLine, false},
+      {MoleculeKey::FileEnd, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(p.holds(c.key), c.held) << kMoleculeKeySpecs[static_cast<std::size_t>(c.key)].key;
@@ -104,9 +104,9 @@ TEST(ScanMolecule, TheRecordTellsWhichKeysTheBlockHolds) {
   EXPECT_EQ(p.dipole, 0.0);
 }
 
-// A job that ran to its end writes the closing line as the last key line of
-// its block; a job cut off by a time limit or a crash does not.
-TEST(ScanMolecule, TheClosingLineTellsAJobThatEndedFromOneCutOff) {
+// Most jobs that run to their end write the closing line as the last key
+// line of their block; a job cut off by a time limit or a crash does not.
+TEST(ScanMolecule, FindsTheClosingLineOfEachBlock) {
   struct Case {
     std::string text;
     std::vector<bool> closed;  // per molecule
@@ -134,19 +134,8 @@ TEST(ScanMolecule, TheClosingLineTellsAJobThatEndedFromOneCutOff) {
     const AuxLineStore store = storeFromText(c.text);
     ASSERT_EQ(moleculeCount(store), c.closed.size()) << c.text;
     for (std::size_t k = 1; k <= c.closed.size(); ++k) {
-      EXPECT_EQ(scanMolecule(store, k).holds(MoleculeKey::ClosingLine), c.closed[k - 1])
+      EXPECT_EQ(scanMolecule(store, k).holds(MoleculeKey::FileEnd), c.closed[k - 1])
           << c.text << "molecule " << k;
-    }
-  }
-}
-
-TEST(ScanMolecule, EveryBlockOfTheFixturesHasItsClosingLine) {
-  for (const testing::FixtureText& fixture : testing::fixtureTexts()) {
-    const AuxLineStore store = storeFromText(fixture.text);
-    ASSERT_GT(moleculeCount(store), 0u) << fixture.name;
-    for (std::uint64_t k = 1; k <= moleculeCount(store); ++k) {
-      EXPECT_TRUE(scanMolecule(store, k).holds(MoleculeKey::ClosingLine))
-          << fixture.name << " molecule " << k;
     }
   }
 }
@@ -211,7 +200,7 @@ TEST(ScanMolecule, TheMethodLineWinsOverTheKeywords) {
   };
   const std::vector<Case> cases = {
       {" METHOD=PM7\n KEYWORDS=\" AM1\"\n", "PM7"},
-      {" METHOD=  PM6-D3H4X  \n", "PM6-D3H4"},  // blanks dropped, 8 characters at most
+      {" METHOD=  PM6-D3H4X  \n", "PM6-D3H4X"},  // blanks dropped, the name whole
       {" METHOD=\"RM1\"\n", "RM1"},
       {" METHOD=\n KEYWORDS=\" AM1\"\n", "AM1"},   // a blank value: the keywords decide
       {" KEYWORDS=\" MNDO\"\n METHOD=PM3\n", "PM3"},
@@ -222,11 +211,28 @@ TEST(ScanMolecule, TheMethodLineWinsOverTheKeywords) {
   }
 }
 
-TEST(ScanMolecule, AnAlphaCountMakesTheBlockOpenShell) {
-  const AuxLineStore store = storeFromText(
-      " START OF KYRAL FILE\n NUM_ALPHA_ELECTRONS=7\n START OF KYRAL FILE\n NUM_ELECTRONS=8\n");
-  EXPECT_TRUE(scanMolecule(store, 1).openShell);
-  EXPECT_FALSE(scanMolecule(store, 2).openShell);
+// An open-shell block writes its alpha lists and counts under keys that
+// hold "ALPHA_"; the average polarizability of a POLAR job holds "ALPHA"
+// alone, in a closed-shell block.
+TEST(ScanMolecule, AnAlphaListOrCountMakesTheBlockOpenShell) {
+  struct Case {
+    std::string lines;
+    bool openShell;
+  };
+  const std::vector<Case> cases = {
+      {" NUM_ALPHA_ELECTRONS=7\n", true},
+      {" SET_OF_ALPHA_MOS=       1      19\n", true},
+      {" ALPHA_EIGENVALUES[09]=\n -16.780\n", true},
+      {" POLAR_AVE_ALPHA:CUBIC ANGSTROMS=+0.123464D+02\n NUM_ELECTRONS=8\n", false},
+      {" POLAR_AVE_ALPHA:CUBIC ANGSTROMS=+0.1D+02\n NUM_ALPHA_ELECTRONS=5\n", true},
+      {" NUM_ALPHA_ELECTRONS=0\n", false},
+      {" NUM_ELECTRONS=8\n", false},
+      {" TITLE=\"ALPHA_D-GLUCOSE 2\"\n", false},
+  };
+  for (const Case& c : cases) {
+    const AuxLineStore store = storeFromText(" START OF KYRAL FILE\n" + c.lines);
+    EXPECT_EQ(scanMolecule(store, 1).openShell, c.openShell) << c.lines;
+  }
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ TEST(ComposeRow, EveryPropertyHasItsColumn) {
   const std::string table = compose(missingEverything(), everyProperty());
   EXPECT_EQ(table,
             // Missing reals and the values derived from them all show as 0;
-            // the empty FILE cell still takes its column.
+            // the empty FILE and ERROR MESSAGE cells still take their columns.
             "1\t\t0.\t0.\t0.\t\t0.\t\t0.\t0.\t0.\t0\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0\t"
-            " CLOSED SHELL\t\t\t\tPM6\t0\t0.\t0\t0.\t\r\n");
+            " CLOSED SHELL\t\t\t\tPM6\t0\t0.\t0\t0.\t\tcomplete\t\r\n");
 }
 
 TEST(ComposeRow, DerivedValuesAreComputedFromTheFields) {
@@ -59,6 +59,7 @@ TEST(ComposeRow, DerivedValuesAreComputedFromTheFields) {
   p.coreCoreRepulsion = 900.0;
   p.homo = -10.5;
   p.lumo = 1.25;
+  p.hasHomo = true;
   p.hasLumo = true;
   const std::string table =
       compose(p, {"HEAT OF FORMATION (Kcal/mol)", "HEAT OF FORMATION (KJ/mol)", "TOTAL ENERGY",
@@ -67,13 +68,24 @@ TEST(ComposeRow, DerivedValuesAreComputedFromTheFields) {
 }
 
 // The gap needs a HOMO and a LUMO: without a level above the HOMO (or the
-// SOMO) it is the missing value, not -HOMO.
-TEST(ComposeRow, TheGapIsMissingWithoutALumo) {
+// SOMO) it is the missing value, not -HOMO; without a HOMO (an atom with no
+// doubly occupied level) it is missing too, not the LUMO.
+TEST(ComposeRow, TheGapIsMissingWithoutALumoOrAHomo) {
   MoleculeProperties p = missingEverything();
   p.homo = -10.149;
+  p.hasHomo = true;
   EXPECT_EQ(compose(p, {"HOMO", "LUMO", "HOMO LUMO GAP"}), "-10.149\t0.\t0.\r\n");
   p.hasLumo = true;  // a LUMO at exactly 0 eV is a level all the same
   EXPECT_EQ(compose(p, {"HOMO LUMO GAP"}), "10.149\r\n");
+  MoleculeProperties atom = missingEverything();
+  atom.somo = -16.78;
+  atom.lumo = 77.001;
+  atom.openLevels = 6;
+  atom.hasLumo = true;
+  const std::vector<std::string_view> frontier = {"HOMO", "SOMO", "LUMO", "HOMO LUMO GAP",
+                                                  "NO. OF OPEN LEVELS"};
+  EXPECT_EQ(compose(atom, frontier), "0.\t-16.78\t77.001\t0.\t6\r\n");
+  EXPECT_EQ(compose(atom, frontier, 1, TableFormat::Csv), ",-16.78,77.001,,6\n");
 }
 
 TEST(ComposeRow, TheSelectionDecidesOrderAndRepeats) {
@@ -144,9 +156,9 @@ TEST(ComposeRow, EachFormatWritesTheValuesTheBlockHolds) {
   const std::vector<FormatCase> cases = {
       {"nothing held", missingEverything(), everyProperty(),
        "1\t\t0.\t0.\t0.\t\t0.\t\t0.\t0.\t0.\t0\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0\t"
-       " CLOSED SHELL\t\t\t\tPM6\t0\t0.\t0\t0.\t\r\n",
-       "1" + std::string(23, ',') + "CLOSED SHELL,,,,PM6,,,,,\n",
-       "1" + std::string(23, '\t') + "CLOSED SHELL\t\t\t\tPM6\t\t\t\t\t\n"},
+       " CLOSED SHELL\t\t\t\tPM6\t0\t0.\t0\t0.\t\tcomplete\t\r\n",
+       "1" + std::string(23, ',') + "CLOSED SHELL,,,,PM6,,,,,,complete,\n",
+       "1" + std::string(23, '\t') + "CLOSED SHELL\t\t\t\tPM6\t\t\t\t\t\tcomplete\t\n"},
       {"held values, texts to quote or mend", held, some,
        "3\t2,2-dimethylpropane\t-40.\t-167.36\t-100.\tsay \"hi\"\t CLOSED SHELL\t-10.5\t1.25\t"
        "11.75\t0.\t0\t14\t15.\truns/a b.aux\r\n",

@@ -36,9 +36,11 @@ TEST(TableHead, ComesFromTheSelectedColumnsInEachFormat) {
        "GRADIENT_NORM\tKEYWORDS\tELECTRONIC ENERGY\tCORE-CORE REPULSION\tDIPOLE\t"
        "NO. OF FILLED LEVELS\tIONIZATION POTENTIAL\tHOMO\tLUMO\tHOMO LUMO GAP\t<S>\t<S^2>\t"
        "SOMO\tCOSMO AREA\tCOSMO VOLUME\tMOLECULAR WEIGHT\tNO. OF OPEN LEVELS\tSTATE\t"
-       "POINT GROUP\tVERSION\tDATE\tMETHOD\t# SCF\tCPU time\tPKA ATOM\tPKA VALUE\tFILE\r\n"
+       "POINT GROUP\tVERSION\tDATE\tMETHOD\t# SCF\tCPU time\tPKA ATOM\tPKA VALUE\tFILE\t"
+       "STATUS\tERROR MESSAGE\r\n"
        "-\t-\tKcal/mol\tKJ/mol\teV\t-\tKcal/mol/Angstrom\t-\teV\teV\tDebye\t-\teV\teV\teV\t"
-       "eV\tspin\tspin\teV\tAngstrom^2\tAngstrom^3\tAMU\t-\t-\t-\t-\t-\t-\t-\tsec\t-\t-\t-\r\n",
+       "eV\tspin\tspin\teV\tAngstrom^2\tAngstrom^3\tAMU\t-\t-\t-\t-\t-\t-\t-\tsec\t-\t-\t-\t"
+       "-\t-\r\n",
        false},
       {"mgx: the selection's order and repeats",
        {"DIPOLE", "NUM", "DIPOLE", "PKA"},
@@ -55,7 +57,7 @@ TEST(TableHead, ComesFromTheSelectedColumnsInEachFormat) {
        "HOMO (eV),LUMO (eV),HOMO LUMO GAP (eV),<S> (spin),<S^2> (spin),SOMO (eV),"
        "COSMO AREA (Angstrom^2),COSMO VOLUME (Angstrom^3),MOLECULAR WEIGHT (AMU),"
        "NO. OF OPEN LEVELS,STATE,POINT GROUP,VERSION,DATE,METHOD,# SCF,CPU time (sec),"
-       "PKA ATOM,PKA VALUE,FILE\n",
+       "PKA ATOM,PKA VALUE,FILE,STATUS,ERROR MESSAGE\n",
        true},
       {"tsv: the same names between tabs",
        {"NUM", "HEAT OF FORMATION (Kcal/mol)", "HEAT OF FORMATION (KJ/mol)", "PKA", "FILE"},

@@ -60,19 +60,24 @@ TEST(TableWriter, LongLinesAreNeverCut) {
   EXPECT_EQ(sink.text.size(), 10 * 150 + 9 + 2);
 }
 
-// A sink that writes each molecule number it is left as <number>, where the
-// pipeline's sink writes a mark that it numbers later.
+// A sink that writes each molecule number it is left as <number>, and each
+// status as <S row text>, where the pipeline's sink writes marks that it
+// completes later.
 class MarkingSink : public StringSink {
  public:
   bool writeMoleculeNumber(std::int64_t number) override {
     text.append("<").append(std::to_string(number)).append(">");
     return true;
   }
+  bool writeJobStatus(std::string_view status, std::int64_t row) override {
+    text.append("<S").append(std::to_string(row)).append(" ").append(status).append(">");
+    return true;
+  }
 };
 
-TEST(TableWriter, LeavesMoleculeNumbersToTheSinkWhereverTheyStand) {
+TEST(TableWriter, LeavesMoleculeNumbersAndStatusesToTheSinkWhereverTheyStand) {
   MarkingSink sink;
-  TableWriter w(sink, {.numbersToSink = true});
+  TableWriter w(sink, {.cellsToSink = true});
   w.beginRow();
   w.addMoleculeNumber(1);
   w.addText("Propanal");
@@ -81,10 +86,22 @@ TEST(TableWriter, LeavesMoleculeNumbersToTheSinkWhereverTheyStand) {
   w.beginRow();
   w.addText("Allene");
   w.addMoleculeNumber(2);
+  w.addJobStatus("cut off", 2);
   w.addReal(1.5);
   w.endRow();
   w.flush();
-  EXPECT_EQ(sink.text, "<1>\tPropanal\t<1>\r\nAllene\t<2>\t1.5\r\n");
+  EXPECT_EQ(sink.text, "<1>\tPropanal\t<1>\r\nAllene\t<2>\t<S2 cut off>\t1.5\r\n");
+}
+
+TEST(TableWriter, WritesAStatusItselfUnlessItLeavesCellsToTheSink) {
+  MarkingSink sink;
+  TableWriter w(sink, {.format = TableFormat::Csv});
+  w.beginRow();
+  w.addMoleculeNumber(7);
+  w.addJobStatus("cut off", 1);
+  w.endRow();
+  w.flush();
+  EXPECT_EQ(sink.text, "7,cut off\n");
 }
 
 class FailingSink : public TableSink {

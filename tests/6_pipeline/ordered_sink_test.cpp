@@ -29,7 +29,7 @@ std::unique_ptr<RowsPiece> rows(std::size_t input, std::uint64_t step,
   auto piece = std::make_unique<RowsPiece>();
   piece->input = input;
   piece->step = step;
-  piece->numbered = true;
+  piece->marked = true;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     piece->rows += std::string(1, '\0') + std::to_string(i + 1) + '\0' + "\t" + texts[i] + "\r\n";
   }

@@ -273,13 +273,13 @@ TEST(Pipeline, TellsOfMoleculesCutOff) {
     const TableRun run = runOneTable(d, inputs, 3, options);
     EXPECT_FALSE(run.failed);
     std::vector<std::string> expected = {
-        messages::fill(messages::kCutOffMolecule, {.file = d.file("cut.aux"), .line = "2"})};
+        messages::fill(messages::kCutOffJob, {.file = d.file("cut.aux"), .line = "2"})};
     for (int i = 1; i <= 5; ++i) {
-      expected.push_back(messages::fill(messages::kCutOffMolecule,
+      expected.push_back(messages::fill(messages::kCutOffJob,
                                         {.file = d.file("many.aux"), .line = std::to_string(i)}));
     }
     expected.push_back(
-        messages::fill(messages::kMoreCutOffMolecules, {.file = d.file("many.aux"), .line = "3"}));
+        messages::fill(messages::kMoreCutOffJobs, {.file = d.file("many.aux"), .line = "3"}));
     EXPECT_EQ(run.report.notes, expected);
   }
 }

@@ -49,7 +49,7 @@ TEST(ColumnTable, EachColumnIsWrittenAsItsKind) {
     *real = 1.25;
   }
   for (std::string_view* text : {&p.name, &p.comment, &p.keywords, &p.state, &p.pointGroup,
-                                 &p.version, &p.date, &p.method, &p.file}) {
+                                 &p.version, &p.date, &p.method, &p.file, &p.errorMessage}) {
     *text = "a text";
   }
   p.hasLumo = true;
@@ -72,8 +72,9 @@ TEST(ColumnTable, EachColumnIsWrittenAsItsKind) {
         case CellKind::Integer:
           EXPECT_EQ(cell, "7") << property.name;
           break;
-        case CellKind::Text:
-          EXPECT_EQ(cell, "a text") << property.name;
+        case CellKind::Text:  // the status is one of its own words
+          EXPECT_EQ(cell, property.columns[i].sinkCell == SinkCell::JobStatus ? "complete" : "a text")
+              << property.name;
           break;
       }
     }

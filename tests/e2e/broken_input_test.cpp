@@ -25,16 +25,18 @@ Converted convertWithAllColumns(const std::string& aux) {
   Converted converted{runTabrix(d, {"in.aux"}), readFile(d.file("in.mgx"))};
   EXPECT_EQ(readFile(d.file("in.aux")), aux);
   // A block without KYRAL's closing line is a job cut off, which is told,
-  // and so are lines ended by carriage returns alone; nothing else is.
+  // with the count of such jobs at the end, and so are lines ended by
+  // carriage returns alone; nothing else is.
   std::string told = converted.result.standardError;
   for (std::size_t at = 0; at < told.size();) {
     const std::size_t end = told.find('\n', at);
     const std::string line = told.substr(at, end - at);
-    const bool cutOff = line.find("AUX file 'in.aux' ends molecule") != std::string::npos &&
-                        line.find("without its closing line") != std::string::npos;
+    const bool cutOff = line.find("AUX file 'in.aux' molecule") != std::string::npos &&
+                        line.find("the job was cut off") != std::string::npos;
+    const bool counted = line.find(" jobs were cut off") != std::string::npos;
     const bool carriageReturns =
         line.find("AUX file 'in.aux' uses carriage returns alone as line ends") != std::string::npos;
-    EXPECT_TRUE(cutOff || carriageReturns) << line;
+    EXPECT_TRUE(cutOff || counted || carriageReturns) << line;
     at = end == std::string::npos ? told.size() : end + 1;
   }
   return converted;
@@ -54,11 +56,11 @@ TEST(BrokenInput, ASingleHugeLineWithoutLineEnd) {
   const Converted c = convertWithAllColumns(aux);
   EXPECT_EQ(c.result.exitStatus, 0);
   EXPECT_EQ(lineCount(c.table), 3u);
-  // Only 120 characters count; the title runs from the quote to the last
-  // character but one of them.
+  // Only 120 characters count; the line runs on past them, so the title
+  // runs from the quote to the last of them.
   const std::string line120 = aux.substr(0, 120);
   const std::size_t quote = line120.find('"');
-  EXPECT_EQ(dataCells(c.table)[1], line120.substr(quote + 1, 119 - (quote + 1)));
+  EXPECT_EQ(dataCells(c.table)[1], line120.substr(quote + 1, 120 - (quote + 1)));
 }
 
 TEST(BrokenInput, BinaryBytesWithNuls) {

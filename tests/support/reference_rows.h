@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "analysis/electronic_structure.h"
+#include "analysis/job_status.h"
 #include "auxfile/aux_line_store.h"
+#include "auxfile/marker_lines.h"
 #include "table/column_table.h"
 #include "table/row_composition.h"
 #include "table/table_writer.h"
@@ -15,16 +17,20 @@
 namespace tabrix::testing {
 
 // Molecule by molecule from the text's own index, NUM counted on from
-// rows, FILE the label.
+// rows, FILE the label; each job's status follows the runs of KYRAL from
+// the lines before the first block on.
 inline std::string referenceRows(std::string_view text, const PropertySelection& selection,
                                  std::string_view label, std::int64_t& rows) {
   StringSink sink;
   TableWriter writer(sink);
   const AuxLineStore whole = indexAuxText(text);
+  RunFollower run;
+  run.before(findMarkerLine(text, 0, 0, true, true).runLine);
   for (std::uint64_t k = 1; k <= moleculeCount(whole); ++k) {
     MoleculeProperties properties = analyzeMolecule(whole, k);
     properties.num = ++rows;
     properties.file = label;
+    properties.status = run.next(properties.ending);
     composeRow(properties, selection, writer);
   }
   writer.flush();

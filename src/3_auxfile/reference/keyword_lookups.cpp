@@ -10,9 +10,20 @@ KeyMatch findKeyLine(const AuxLineStore& store, std::uint64_t molecule, std::str
   for (std::uint64_t p = span.first; p <= span.last; ++p) {
     const std::string_view line = keyLine120(store, p);
     const std::size_t position = findPosition(keySearchPart(line), key);
-    if (position != 0) return {line, position, p};
+    if (position != 0) return keyMatchAt(store, p, position);
   }
   return {};
+}
+
+KeyMatch findLastKeyLine(const AuxLineStore& store, std::uint64_t molecule, std::string_view key) {
+  if (molecule < 1 || molecule > moleculeCount(store) || key.empty()) return {};
+  const MoleculeSpan span = moleculeSpan(store, molecule);
+  KeyMatch last;
+  for (std::uint64_t p = span.first; p <= span.last; ++p) {
+    const std::size_t position = findPosition(keySearchPart(keyLine120(store, p)), key);
+    if (position != 0) last = keyMatchAt(store, p, position);
+  }
+  return last;
 }
 
 double findKeywordReal(const AuxLineStore& store, std::uint64_t molecule, std::string_view key) {
@@ -29,7 +40,7 @@ std::int32_t findKeywordInteger(const AuxLineStore& store, std::uint64_t molecul
 std::string_view findKeywordText(const AuxLineStore& store, std::uint64_t molecule,
                                  std::string_view key) {
   const KeyMatch match = findKeyLine(store, molecule, key);
-  return match ? textValueOfLine(match.line) : std::string_view{};
+  return match ? textValueOfLine(match.line, match.runsOn) : std::string_view{};
 }
 
 void readArrayBlock(const AuxLineStore& store, const KeyMatch& keyLine, std::uint64_t end,
@@ -48,14 +59,8 @@ void readArrayBlock(const AuxLineStore& store, const KeyMatch& keyLine, std::uin
 
 void readRealArray(const AuxLineStore& store, std::uint64_t molecule, std::string_view key,
                    std::vector<double>& destination, std::int64_t& count) {
-  if (molecule < 1 || molecule > moleculeCount(store) || key.empty()) return;
-  const MoleculeSpan span = moleculeSpan(store, molecule);
-  const std::uint64_t end = moleculeEnd(store, molecule);
-  for (std::uint64_t p = span.first; p <= span.last; ++p) {
-    const std::string_view line = keyLine120(store, p);
-    const std::size_t position = findPosition(keySearchPart(line), key);
-    if (position != 0) readArrayBlock(store, {line, position, p}, end, destination, count);
-  }
+  const KeyMatch match = findKeyLine(store, molecule, key);
+  if (match) readArrayBlock(store, match, moleculeEnd(store, molecule), destination, count);
 }
 
 }  // namespace tabrix

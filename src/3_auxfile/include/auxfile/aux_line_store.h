@@ -15,13 +15,28 @@ namespace tabrix {
 // The text that opens every molecule block.
 inline constexpr std::string_view kMoleculeMarker = "START OF KYRAL FILE";
 
+// A run of KYRAL (one input file, one job after the other) opens with the
+// first line and closes with the second; its jobs' blocks stand between.
+// Older versions write neither.
+inline constexpr std::string_view kRunStart = "START OF KYRAL PROGRAM";
+inline constexpr std::string_view kRunEnd = "END OF KYRAL PROGRAM";
+
+// Which of the two a key line is, or neither.
+enum class RunLine : std::uint8_t { None, Start, End };
+
+// The banner KYRAL writes, in comment lines, above the results of each job
+// it runs: a block that holds it twice holds the results of two jobs.
+inline constexpr std::string_view kResultsBanner = "Final SCF results";
+
 // One entry of the key-line index: where the line starts in the store's
-// text, and how many of its characters count (at most 120). Both share one
-// word, so that a block made of nothing but short key lines costs 8 bytes a
-// line.
+// text, how many of its characters count (at most 120), and whether the
+// line runs on past them (a character other than a blank after them). All
+// share one word, so that a block made of nothing but short key lines costs
+// 8 bytes a line.
 struct KeyLineEntry {
   std::uint64_t offset : 56 = 0;
-  std::uint64_t width : 8 = 0;
+  std::uint64_t width : 7 = 0;
+  std::uint64_t runsOn : 1 = 0;
   bool operator==(const KeyLineEntry&) const = default;
 };
 
@@ -66,7 +81,20 @@ struct AuxLineStore {
   // in the offsets of bytes too. Null for a text that holds every line.
   const BlockBytes* bytes = nullptr;
   std::vector<std::uint64_t> lineAfter;
+  // m + 1 entries: how many results banners (comment lines holding
+  // kResultsBanner) the lines before each molecule's marker line hold,
+  // then the count of all; molecule k holds the difference of entries k
+  // and k - 1.
+  std::vector<std::uint64_t> bannersBefore;
+  // The last molecule is followed by another one, whose marker line is the
+  // store's last line: a block taken out of a longer input. In a text
+  // indexed whole, the last molecule runs to the text's end.
+  bool lastMoleculeFollowed = false;
 };
+
+// Whether a line is a comment line (its second character "#") whose first
+// 120 characters hold the results banner.
+bool holdsResultsBanner(std::string_view line);
 
 // Indexes the bytes of a whole aux file. A line ends at a line feed; a
 // carriage return just before it is not part of the line; a last line
@@ -84,6 +112,8 @@ class KeyLineScanner {
   bool next(KeyLineEntry& entry, bool& marker);
   std::uint64_t linesScanned() const { return lineNumber_; }
   std::uint64_t bytesScanned() const { return offset_; }
+  // The results banners among the lines scanned.
+  std::uint64_t bannersScanned() const { return banners_; }
 
  private:
   // The line feeds are found 64 bytes at a time as a bit mask: a file of
@@ -103,6 +133,7 @@ class KeyLineScanner {
   std::uint64_t offset_ = 0;
   std::uint64_t lineNumber_ = 0;
   std::uint64_t lastLineOffset_ = 0;
+  std::uint64_t banners_ = 0;
   std::uint64_t block_ = 0;  // the 64-byte block mask_ describes
   std::uint64_t mask_ = 0;   // its line feeds not yet passed
 };
@@ -161,6 +192,16 @@ inline std::uint64_t moleculeEnd(const AuxLineStore& store, std::uint64_t k) {
 // The span of molecule k, 1 to the molecule count.
 inline MoleculeSpan moleculeSpan(const AuxLineStore& store, std::uint64_t k) {
   return {store.moleculeStarts[k - 1], store.moleculeStarts[k]};
+}
+
+// Whether another molecule's block follows that of molecule k.
+inline bool followedByMolecule(const AuxLineStore& store, std::uint64_t k) {
+  return k < moleculeCount(store) || store.lastMoleculeFollowed;
+}
+
+// The results banners in the block of molecule k.
+inline std::uint64_t resultsBanners(const AuxLineStore& store, std::uint64_t k) {
+  return store.bannersBefore.size() > k ? store.bannersBefore[k] - store.bannersBefore[k - 1] : 0;
 }
 
 }  // namespace tabrix

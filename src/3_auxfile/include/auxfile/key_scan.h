@@ -18,9 +18,10 @@ namespace tabrix {
 
 struct KeySpec {
   std::string_view key;
-  // A single-value key is decided by its first matching line; an array key
-  // by its last, since every matching line starts a new read.
-  bool array = false;
+  // A key is decided by its first matching line, as every value and array
+  // is; this one by its last (where a block's last line of a kind tells
+  // what follows the block).
+  bool lastLineDecides = false;
 };
 
 // The keys of one pass. A table indexed by a hash of the four bytes at a
@@ -35,9 +36,9 @@ class KeySet {
   explicit KeySet(std::span<const KeySpec> keys);
 
   // Bit i stands for key i. The keys looked for at all (an empty key
-  // matches nothing), and those of them that are array keys.
+  // matches nothing), and those of them that their last line decides.
   std::uint64_t searched() const { return searched_; }
-  std::uint64_t arrayKeys() const { return searched_ & ~singleKeys_; }
+  std::uint64_t lastLineKeys() const { return searched_ & ~firstLineKeys_; }
 
   // Looks for the keys among in a key line's first 120 characters (line),
   // each before the line's first double quote; calls found(i, position)
@@ -61,7 +62,7 @@ class KeySet {
   std::array<std::uint64_t, kQuadSlots> quads_{};
   std::array<bool, 256> inQuads_{};  // the bytes of the keys' first four bytes
   std::uint64_t shortKeys_ = 0;
-  std::uint64_t singleKeys_ = 0;
+  std::uint64_t firstLineKeys_ = 0;
   std::uint64_t searched_ = 0;
 };
 
@@ -103,8 +104,8 @@ std::uint64_t KeySet::findIn(std::string_view line, std::uint64_t among, Found&&
 }
 
 // For each key of the set, the line that decides it in molecule k: the first
-// candidate line containing a single-value key, the last one containing an
-// array key, each looked for before the line's first double quote
+// candidate line containing the key (the last one for a key its last line
+// decides), looked for before the line's first double quote
 // (keySearchPart), as the key-by-key lookups look. matches must have one
 // element per key; keys not found stay unmatched.
 void matchKeyLines(const AuxLineStore& store, std::uint64_t molecule, const KeySet& keys,

@@ -15,18 +15,30 @@ namespace tabrix {
 inline constexpr double MissingReal = 1.0E-19;
 
 // A matching candidate line: its first 120 characters, the 1-based position
-// of the key's first occurrence in it (before its first double quote), and
-// its key-line index position. position is 0 when nothing matched.
+// of the key's first occurrence in it (before its first double quote), its
+// key-line index position, and whether the line runs on past its first 120
+// characters. position is 0 when nothing matched.
 struct KeyMatch {
   std::string_view line;
   std::size_t position = 0;
   std::uint64_t indexPosition = 0;
+  bool runsOn = false;
   explicit operator bool() const { return position != 0; }
 };
+
+// The match of key line p of store at a 1-based position.
+inline KeyMatch keyMatchAt(const AuxLineStore& store, std::uint64_t p, std::size_t position) {
+  const KeyLineEntry& entry = keyLineEntry(store, p);
+  return {store.text.substr(entry.offset, entry.width), position, p, entry.runsOn != 0};
+}
 
 // What each lookup reads from a matching line.
 double realValueOfLine(std::string_view line);
 std::int32_t integerValueOfLine(std::string_view line, std::size_t matchPosition);
-std::string_view textValueOfLine(std::string_view line);
+// The text of a quoted value runs from its opening quote to the line's last
+// character other than a blank, which is taken to be the closing quote; in
+// a line that runs on past its 120 characters, the closing quote lies past
+// them, and the text runs to the 120th.
+std::string_view textValueOfLine(std::string_view line, bool runsOn);
 
 }  // namespace tabrix

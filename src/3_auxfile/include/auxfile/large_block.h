@@ -56,14 +56,21 @@ class LargeBlock {
   // kept.
   void endLine(std::uint64_t end, bool atFeed, std::string_view head);
   // A key line that holds found, the keys still sought that it holds, is
-  // kept as the line that decides them.
-  void decide(std::string_view line, std::uint64_t lineAfter, std::uint64_t found);
-  void keep(std::string_view line, std::uint64_t lineAfter, std::uint64_t decides);
+  // kept as the line that decides them. The line runs from start to end
+  // (its line feed, or the input's end) in the input.
+  void decide(std::string_view line, std::uint64_t start, std::uint64_t end,
+              std::uint64_t lineAfter, std::uint64_t found);
+  void keep(std::string_view line, std::uint64_t start, std::uint64_t end, std::uint64_t lineAfter,
+            std::uint64_t decides);
   // Lets go of the lines that decide no key any more, once they are many.
   void dropUndecisive();
+  // A line that is no key line: a results banner is counted.
+  void passComment(std::string_view head) {
+    if (head.size() >= 2 && head[1] == '#' && holdsResultsBanner(head)) ++banners_;
+  }
 
   const KeySet& keys_;
-  std::uint64_t sought_;  // the single-value keys not found yet, and every array key
+  std::uint64_t sought_;  // the keys not yet decided, and every key its last line decides
 
   std::uint64_t offset_;     // the next byte to take
   std::uint64_t lineStart_;  // where the line being taken starts
@@ -74,12 +81,17 @@ class LargeBlock {
   std::string text_;  // the key lines' first characters, one after the other
   std::vector<KeyLineEntry> entries_;
   std::vector<std::uint64_t> lineAfter_;
+  // Of each entry, where its line starts and ends in the input, to tell at
+  // the end whether it runs on past its first characters.
+  std::vector<std::uint64_t> starts_;
+  std::vector<std::uint64_t> ends_;
   // Of each entry, the keys it decides (the block's marker line and the
   // next one's are kept whatever they decide), and the entry (+ 1) that
-  // decides each array key.
+  // decides each key its last line decides.
   std::vector<std::uint64_t> decides_;
-  std::array<std::size_t, KeySet::kMaxKeys> arrayLine_{};
+  std::array<std::size_t, KeySet::kMaxKeys> lastDeciding_{};
   std::size_t undecisive_ = 0;  // entries that decide no key now
+  std::uint64_t banners_ = 0;   // results banners among the lines taken
   bool lastLineIsKey_ = false;
   bool lastLineKept_ = false;
   bool sawLine_ = false;  // a line ended in the bytes taken

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "auxfile/aux_line_store.h"
+
 namespace tabrix {
 
 // What a search for a marker line found in a view of an input's bytes.
@@ -14,10 +16,15 @@ struct MarkerLineSearch {
   std::size_t start = 0;  // found: where the marker line starts in the view
   // Where a search for the next marker line goes on: after the marker
   // found, or, when none was, where the marker text is looked for again
-  // once the view is made longer (a marker that the view's end may cut off
-  // is looked at again); the bytes from kLineWidth before it on must then
-  // stay in the view.
+  // once the view is made longer (a marker or run line that the view's end
+  // may cut off is looked at again); the bytes from kLineWidth before it on
+  // must then stay in the view.
   std::size_t resume = 0;
+  // The last run line (START or END OF KYRAL PROGRAM, in a key line's
+  // searchable part) among the lines the search passed, before the marker
+  // line found or the resume: the lines before an input's first block tell
+  // the run it belongs to.
+  RunLine runLine = RunLine::None;
 };
 
 // Looks for the first marker line of view that starts at or after from: a
@@ -26,7 +33,8 @@ struct MarkerLineSearch {
 // A line starts after a line feed, or at position 0 when startsLine (the
 // view begins the input or a line); a line that begins before the view is
 // never one. ends tells that the view reaches the input's end, so that
-// nothing it cuts off can follow.
+// nothing it cuts off can follow. Run lines are found by the same rules,
+// their texts ordered by where they stand.
 MarkerLineSearch findMarkerLine(std::string_view view, std::size_t from, std::size_t searchFrom,
                                 bool startsLine, bool ends);
 

@@ -6,14 +6,17 @@
 
 namespace tabrix {
 
-// The line feeds.
-inline std::uint64_t lineFeedMaskOf64(const char* p) {
+// The bytes equal to c.
+inline std::uint64_t byteMaskOf64(const char* p, char c) {
   std::uint64_t mask = 0;
   for (int i = 0; i < 64; ++i) {
-    if (p[i] == '\n') mask |= std::uint64_t{1} << i;
+    if (p[i] == c) mask |= std::uint64_t{1} << i;
   }
   return mask;
 }
+
+// The line feeds.
+inline std::uint64_t lineFeedMaskOf64(const char* p) { return byteMaskOf64(p, '\n'); }
 
 // The upper-case letters A to Z.
 inline std::uint64_t upperLetterMaskOf64(const char* p) {

@@ -8,17 +8,20 @@
 
 namespace tabrix {
 
-// The line feeds.
-inline std::uint64_t lineFeedMaskOf64(const char* p) {
-  const __m128i feed = _mm_set1_epi8('\n');
+// The bytes equal to c.
+inline std::uint64_t byteMaskOf64(const char* p, char c) {
+  const __m128i wanted = _mm_set1_epi8(c);
   std::uint64_t mask = 0;
   for (int part = 0; part < 4; ++part) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-    const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+    const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
     mask |= static_cast<std::uint64_t>(bits) << (16 * part);
   }
   return mask;
 }
+
+// The line feeds.
+inline std::uint64_t lineFeedMaskOf64(const char* p) { return byteMaskOf64(p, '\n'); }
 
 // The upper-case letters A to Z. The compares are of signed bytes: those
 // from 128 on are below 'A'.

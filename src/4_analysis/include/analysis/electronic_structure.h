@@ -25,10 +25,12 @@ struct Level {
 // after the SOMO that hold as many electrons as it does (a triplet, a
 // biradical, an open shell of several levels) are open too; the LUMO is the
 // first level after them. openLevels counts the open levels, the SOMO
-// included. hasLumo tells whether a LUMO level was found at all: not when
-// every level is doubly occupied, nor when the open levels run to the last
-// level. hasHomo tells whether the run was found: not without levels, nor
-// when the first level is not doubly occupied; nothing else is then.
+// included. A first level that holds electrons but not two (an atom or ion
+// with no doubly occupied level, such as a septet chromium atom) begins the
+// open levels itself: there is a SOMO and a LUMO, but no HOMO. hasHomo
+// tells whether the run was found, hasLumo whether a LUMO level was: not
+// when every level is doubly occupied, nor when the open levels run to the
+// last level. A first level that holds no electron gives nothing.
 struct FrontierLevels {
   double homo = 0.0;
   double lumo = 0.0;
@@ -50,23 +52,29 @@ FrontierLevels findFrontierLevels(NextLevel next) {
   const auto doublyOccupied = [](const Level& level) {
     return !(std::fabs(level.occupancy - 2.0) > kOccupancyTolerance);
   };
+  const auto empty = [](const Level& level) {
+    return std::fabs(level.occupancy) <= kOccupancyTolerance;
+  };
   FrontierLevels frontier;
   Level level;
-  Level below;
   bool more = next(level);
-  // No doubly occupied run, even for one electron: nothing to report.
-  if (!more || !doublyOccupied(level)) return frontier;
-  while (more && doublyOccupied(level)) {
-    below = level;
-    more = next(level);
-  }
-  frontier.homo = below.energy;
-  frontier.hasHomo = true;
-  // With every level doubly occupied there is no level above the HOMO.
   if (!more) return frontier;
-  if (std::fabs(level.occupancy) <= kOccupancyTolerance) {
-    frontier.lumo = level.energy;
-    frontier.hasLumo = true;
+  if (doublyOccupied(level)) {
+    Level below;
+    while (more && doublyOccupied(level)) {
+      below = level;
+      more = next(level);
+    }
+    frontier.homo = below.energy;
+    frontier.hasHomo = true;
+    // With every level doubly occupied there is no level above the HOMO.
+    if (!more) return frontier;
+    if (empty(level)) {
+      frontier.lumo = level.energy;
+      frontier.hasLumo = true;
+      return frontier;
+    }
+  } else if (empty(level)) {
     return frontier;
   }
   frontier.somo = level.energy;
@@ -91,7 +99,9 @@ void summarizeElectronicStructure(MoleculeProperties& properties, const AuxLineS
 void summarizeElectronicStructure(MoleculeProperties& properties, const AuxLineStore& store,
                                   const MoleculeKeyLines& lines);
 
-// scanMolecule and summarizeElectronicStructure over one pass of the block.
+// scanMolecule and summarizeElectronicStructure over one pass of the block,
+// and how its job ended (its status as outside a run of KYRAL; see
+// RunFollower).
 MoleculeProperties analyzeMolecule(const AuxLineStore& store, std::uint64_t molecule);
 
 }  // namespace tabrix

@@ -11,6 +11,9 @@
 namespace tabrix {
 
 enum class MoleculeKey : std::uint8_t {
+  // "ALPHA_", which every open-shell (UHF) block writes in its alpha lists
+  // and counts (NUM_ALPHA_ELECTRONS, SET_OF_ALPHA_MOS, ALPHA_EIGENVALUES);
+  // the underscore keeps POLAR_AVE_ALPHA of a closed-shell block out.
   Alpha,
   Keywords,
   Method,
@@ -42,16 +45,27 @@ enum class MoleculeKey : std::uint8_t {
   BetaOccupancies,
   Eigenvalues,
   Occupancies,
-  // The line KYRAL writes when a job ends: a block without it is a job cut
-  // off (by a time limit or a crash), whose missing values are not its own.
-  ClosingLine,
+  // The line KYRAL writes at the end of most jobs' blocks; after a FORCE,
+  // THERMO or IRC job it writes none, and the run's end tells instead.
+  FileEnd,
+  // The lines that open and close a run of KYRAL, the first of each in the
+  // block (which ends the block's job) and the last of each (which tells
+  // the run of the next block).
+  RunStart,
+  RunEnd,
+  LastRunStart,
+  LastRunEnd,
+  // KYRAL ended the job with an error: its message, or without one its
+  // error line.
+  ErrorMessage,
+  Error,
 };
 
-inline constexpr std::size_t kMoleculeKeyCount = 32;
+inline constexpr std::size_t kMoleculeKeyCount = 38;
 
 // In the order of MoleculeKey.
 inline constexpr std::array<KeySpec, kMoleculeKeyCount> kMoleculeKeySpecs = {{
-    {"ALPHA", false},
+    {"ALPHA_", false},
     {"KEYWORDS", false},
     {"METHOD=", false},
     {"HEAT_OF_FORMATION", false},
@@ -76,13 +90,19 @@ inline constexpr std::array<KeySpec, kMoleculeKeyCount> kMoleculeKeySpecs = {{
     {"POINT_GROUP", false},
     {"NUM_ELECTRONS", false},
     {"GRADIENT_NORM", false},
-    {"ALPHA_EIGENVALUES", true},
-    {"BETA_EIGENVALUES", true},
-    {"ALPHA_MOLECULAR_ORBITAL_OCCUPANCIES", true},
-    {"BETA_MOLECULAR_ORBITAL_OCCUPANCIES", true},
-    {"EIGENVALUES", true},
-    {"MOLECULAR_ORBITAL_OCCUPANCIES", true},
+    {"ALPHA_EIGENVALUES", false},
+    {"BETA_EIGENVALUES", false},
+    {"ALPHA_MOLECULAR_ORBITAL_OCCUPANCIES", false},
+    {"BETA_MOLECULAR_ORBITAL_OCCUPANCIES", false},
+    {"EIGENVALUES", false},
+    {"MOLECULAR_ORBITAL_OCCUPANCIES", false},
     {"END OF KYRAL FILE", false},
+    {kRunStart, false},
+    {kRunEnd, false},
+    {kRunStart, true},
+    {kRunEnd, true},
+    {"ERROR_MESSAGE=", false},
+    {"ERROR=", false},
 }};
 
 // The deciding line of every molecule key in one molecule's block.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "analysis/job_status.h"
 #include "analysis/molecule_keys.h"
 
 namespace tabrix {
@@ -29,8 +30,8 @@ struct MoleculeProperties {
   double homo = 0.0;
   double lumo = 0.0;
   // Whether the levels have a doubly occupied run from the first level on,
-  // whose top is the HOMO: without it the block has no HOMO, SOMO, LUMO nor
-  // open-level count.
+  // whose top is the HOMO; without it the first level may still begin the
+  // open levels (an atom or ion with no doubly occupied level).
   bool hasHomo = false;
   // Whether a LUMO level was found above the HOMO (or the open levels): the
   // HOMO-LUMO gap needs both levels.
@@ -46,7 +47,7 @@ struct MoleculeProperties {
   std::string_view pointGroup;
   std::string_view version;
   std::string_view date;
-  std::string_view method;  // at most 8 characters
+  std::string_view method;
   std::int32_t scfCycles = 0;
   double cpuTime = 0.0;
   std::int32_t pkaAtom = 0;
@@ -54,9 +55,14 @@ struct MoleculeProperties {
   // The aux file the molecule was read from, as the user named it ("-" for
   // standard input, "archive:member" for a member of an archive).
   std::string_view file;
+  // How the block ends, and the job's status: that of a block outside a
+  // run of KYRAL until the blocks before it tell otherwise (see
+  // RunFollower); KYRAL's error text, empty without one.
+  JobEnding ending;
+  JobStatus status = JobStatus::Complete;
+  std::string_view errorMessage;
   bool openShell = false;
-  // A bit per MoleculeKey whose line the block holds. The closing line
-  // among them tells a job that ran to its end from one cut off.
+  // A bit per MoleculeKey whose line the block holds.
   std::uint64_t keysHeld = 0;
   bool holds(MoleculeKey key) const {
     return ((keysHeld >> static_cast<unsigned>(key)) & 1u) != 0;

@@ -16,8 +16,8 @@ namespace tabrix {
 std::string_view detectMethod(std::string_view keywords);
 
 // The record of molecule k with every scalar key of its block read: NUM,
-// openShell, the texts, reals and integers, METHOD, and which keys the
-// block holds.
+// openShell, the texts, reals and integers, METHOD, KYRAL's error text,
+// and which keys the block holds.
 MoleculeProperties scanMolecule(const AuxLineStore& store, std::uint64_t molecule);
 MoleculeProperties scanMolecule(const MoleculeKeyLines& lines, std::uint64_t molecule);
 

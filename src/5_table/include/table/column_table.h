@@ -18,6 +18,12 @@ namespace tabrix {
 
 enum class CellKind { Real, Integer, Text };
 
+// Cells whose text the sink of the rows completes, when the writer leaves
+// them to it: the molecule's number in the table, which counts the rows of
+// every aux file before it, and the status of a job that the blocks before
+// it decide (a block that ends where the next begins: see RunFollower).
+enum class SinkCell : std::uint8_t { None, MoleculeNumber, JobStatus };
+
 using Record = const MoleculeProperties&;
 
 // Whether the block holds a value: its key, or what a derived value needs.
@@ -33,9 +39,7 @@ struct Column {
   double (*real)(Record) = nullptr;
   std::int64_t (*integer)(Record) = nullptr;
   std::string_view (*text)(Record) = nullptr;
-  // The integer is the molecule's number in the table: a table of many aux
-  // files numbers its rows across all of them.
-  bool moleculeNumber = false;
+  SinkCell sinkCell = SinkCell::None;
   // Whether the block holds the value; the tables for data tools show an
   // empty cell when it does not. None for a value every block has (NUM, a
   // text, which is empty when missing, METHOD and STATE, which have their
@@ -45,19 +49,23 @@ struct Column {
 
 constexpr Column realColumn(std::string_view name, std::string_view unit, double (*value)(Record),
                             HoldsValue held) {
-  return {CellKind::Real, name, unit, value, nullptr, nullptr, false, held};
+  return {CellKind::Real, name, unit, value, nullptr, nullptr, SinkCell::None, held};
 }
 constexpr Column integerColumn(std::string_view name, std::string_view unit,
                                std::int64_t (*value)(Record), HoldsValue held) {
-  return {CellKind::Integer, name, unit, nullptr, value, nullptr, false, held};
+  return {CellKind::Integer, name, unit, nullptr, value, nullptr, SinkCell::None, held};
 }
 constexpr Column textColumn(std::string_view name, std::string_view unit,
                             std::string_view (*value)(Record)) {
-  return {CellKind::Text, name, unit, nullptr, nullptr, value, false, nullptr};
+  return {CellKind::Text, name, unit, nullptr, nullptr, value, SinkCell::None, nullptr};
 }
 constexpr Column moleculeNumberColumn(std::string_view name, std::string_view unit,
                                       std::int64_t (*value)(Record)) {
-  return {CellKind::Integer, name, unit, nullptr, value, nullptr, true, nullptr};
+  return {CellKind::Integer, name, unit, nullptr, value, nullptr, SinkCell::MoleculeNumber, nullptr};
+}
+constexpr Column jobStatusColumn(std::string_view name, std::string_view unit,
+                                 std::string_view (*value)(Record)) {
+  return {CellKind::Text, name, unit, nullptr, nullptr, value, SinkCell::JobStatus, nullptr};
 }
 
 // A value read from one key is held when the block holds the key.
@@ -82,7 +90,7 @@ struct Property {
 // order. Values are passed as the record holds them, whatever they are (the
 // not-found values included), except the three derived ones; a derived
 // value is held when what it is computed from is.
-inline constexpr std::array<Property, 32> kColumnTable = {{
+inline constexpr std::array<Property, 34> kColumnTable = {{
     {"NUM", 8,
      "* NUM                          = The number of the molecules (the first molecule is number 1) ",
      {moleculeNumberColumn("NUM", "-", [](Record p) -> std::int64_t { return p.num; })}},
@@ -137,11 +145,11 @@ inline constexpr std::array<Property, 32> kColumnTable = {{
     {"LUMO", 22, "* LUMO                         = Lowest Unoccupied Molecular Orbital energy",
      {realColumn("LUMO", "eV", [](Record p) { return p.lumo; },
                  [](Record p) { return p.hasLumo; })}},
-    // Derived: it needs both levels; without a LUMO it is the missing value.
+    // Derived: it needs both levels; without either it is the missing value.
     {"HOMO LUMO GAP", 23, "* HOMO LUMO GAP                = Energy difference LUMO - HOMO",
      {realColumn("HOMO LUMO GAP", "eV",
-                 [](Record p) { return p.hasLumo ? p.lumo - p.homo : 0.0; },
-                 [](Record p) { return p.hasLumo; })}},
+                 [](Record p) { return p.hasHomo && p.hasLumo ? p.lumo - p.homo : 0.0; },
+                 [](Record p) { return p.hasHomo && p.hasLumo; })}},
     {"<S>", 24, "* <S>                          = Magnetic component of spin",
      {realColumn("<S>", "spin", [](Record p) { return p.spinComponent; },
                  holdsKey<MoleculeKey::SpinComponent>)}},
@@ -163,7 +171,7 @@ inline constexpr std::array<Property, 32> kColumnTable = {{
     {"NO. OF OPEN LEVELS", 30, "* NO. OF OPEN LEVELS           = Number of M.O.s used in active space work",
      {integerColumn("NO. OF OPEN LEVELS", "-",
                     [](Record p) -> std::int64_t { return p.openLevels; },
-                    [](Record p) { return p.hasHomo; })}},
+                    [](Record p) { return p.hasHomo || p.openLevels > 0; })}},
     {"STATE", 31, "* STATE                        = Electronic State irreducible representation",
      {textColumn("STATE", "-", [](Record p) { return p.state; })}},
     {"POINT GROUP", 32, "* POINT GROUP                  = Molecular or nuclear point-group",
@@ -187,11 +195,16 @@ inline constexpr std::array<Property, 32> kColumnTable = {{
       realColumn("PKA VALUE", "-", [](Record p) { return p.pkaValue; },
                  holdsKey<MoleculeKey::PkaValue>)},
      2},
-    // The aux file the row came from, as it was named; last in the catalogue
-    // and in the template, so that an existing Tabrix.ini selects what it
-    // always did.
+    // The aux file the row came from, as it was named. Properties added
+    // since the first ones stand last in the catalogue and in the template,
+    // so that an existing Tabrix.ini selects what it always did.
     {"FILE", 39, "* FILE                         = AUX file the molecule was read from",
      {textColumn("FILE", "-", [](Record p) { return p.file; })}},
+    // Whether the row's values are those of a job that ran to its end.
+    {"STATUS", 40, "* STATUS                       = Whether the job is complete, was cut off or ended with an error",
+     {jobStatusColumn("STATUS", "-", [](Record p) { return jobStatusText(p.status); })}},
+    {"ERROR MESSAGE", 41, "* ERROR MESSAGE                = The text of the error KYRAL ended the job with",
+     {textColumn("ERROR MESSAGE", "-", [](Record p) { return p.errorMessage; })}},
 }};
 
 inline constexpr std::size_t kPropertyCount = kColumnTable.size();

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "table/table_format.h"
@@ -23,6 +22,11 @@ class TableSink {
   // the sink: a table of many aux files numbers its molecules once it
   // knows how many came before. The sink writes it or keeps its place.
   virtual bool writeMoleculeNumber(std::int64_t number);
+  // The status of the job of the row-th row the writer wrote, which the
+  // blocks before it decide, when the writer leaves it to the sink; text is
+  // the status outside a run of KYRAL, which the sink writes unless it
+  // knows better. The texts of statuses need no quoting in any format.
+  virtual bool writeJobStatus(std::string_view text, std::int64_t row);
 };
 
 class StringSink : public TableSink {
@@ -42,9 +46,10 @@ class TableWriter {
  public:
   struct Options {
     TableFormat format = TableFormat::Mgx;
-    // Molecule numbers go to the sink's writeMoleculeNumber, not into the
+    // Molecule numbers and the statuses that depend on the blocks before
+    // go to the sink's writeMoleculeNumber and writeJobStatus, not into the
     // line.
-    bool numbersToSink = false;
+    bool cellsToSink = false;
   };
   explicit TableWriter(TableSink& sink) : TableWriter(sink, Options{}) {}
   TableWriter(TableSink& sink, Options options);
@@ -59,6 +64,9 @@ class TableWriter {
   void addText(std::string_view value);
   // An integer that is the molecule's number in the table.
   void addMoleculeNumber(std::int64_t number);
+  // A job's status that the blocks before it decide: text is its status
+  // outside a run, row the row's number (see TableSink::writeJobStatus).
+  void addJobStatus(std::string_view text, std::int64_t row);
   // A cell for a value the block does not hold, in csv and tsv.
   void addEmpty();
   void endRow();
@@ -75,9 +83,15 @@ class TableWriter {
   Options options_;
   char separator_;
   std::string_view lineEnd_;
-  // The molecule numbers of the row left to the sink, with their places in
-  // the data line.
-  std::vector<std::pair<std::size_t, std::int64_t>> numbers_;
+  // The cells of the row left to the sink, with their places in the data
+  // line.
+  struct SinkCellAt {
+    std::size_t at = 0;
+    bool status = false;  // else a molecule number
+    std::int64_t value = 0;
+    std::string_view text;
+  };
+  std::vector<SinkCellAt> sinkCells_;
   std::string dataLine_;
   std::string pending_;
   std::int64_t rowCount_ = 0;

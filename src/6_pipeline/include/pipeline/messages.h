@@ -197,17 +197,38 @@ inline constexpr std::string_view kIniNotCreated =
 inline constexpr std::string_view kAuxHoldsNoMolecule =
     "warning: AUX file '{FILE}' holds no molecule block (no line with \"START OF KYRAL "
     "FILE\"){HINT}";
-inline constexpr std::string_view kCutOffMolecule =
-    "warning: AUX file '{FILE}' ends molecule {LINE} without its closing line (END OF KYRAL "
-    "FILE): the job was cut off, and the values it did not write show as 0 (empty in csv and "
-    "tsv tables)";
-inline constexpr std::string_view kMoreCutOffMolecules =
-    "warning: AUX file '{FILE}' ends {LINE} more molecules without their closing line";
+// The warnings of jobs, each naming the aux file and the molecule (its
+// number in that file, from 1), told when the file has converted.
+inline constexpr std::string_view kCutOffJob =
+    "warning: AUX file '{FILE}' molecule {LINE}: the job was cut off before KYRAL ended it, so "
+    "the values it did not write show as 0 (empty in csv and tsv tables)";
+inline constexpr std::string_view kErrorJob =
+    "warning: AUX file '{FILE}' molecule {LINE}: KYRAL ended the job with an error: {TEXT}";
+inline constexpr std::string_view kJobsInOneBlock =
+    "warning: AUX file '{FILE}' molecule {LINE}: its block holds {TEXT} jobs, which KYRAL wrote "
+    "one after the other without a title or keywords for the later ones; the row shows the first";
+inline constexpr std::string_view kMoreCutOffJobs =
+    "warning: AUX file '{FILE}': {LINE} more jobs were cut off";
+inline constexpr std::string_view kMoreErrorJobs =
+    "warning: AUX file '{FILE}': {LINE} more jobs ended with an error";
+inline constexpr std::string_view kMoreJobsInOneBlock =
+    "warning: AUX file '{FILE}': {LINE} more molecules hold more than one job";
 inline constexpr std::string_view kArchiveHoldsNoAux =
     "warning: AUX file '{FILE}' is an archive without an aux file (no member named *.aux)";
 inline constexpr std::string_view kAuxCarriageReturnLines =
     "warning: AUX file '{FILE}' uses carriage returns alone as line ends (no line feed), so it "
     "reads as one line and its values are missing; change its line ends to line feeds";
+
+// The line a run ends with when any job was cut off, ended with an error or
+// has no row of its own, "3 of 142 jobs were cut off, 1 ended with an
+// error": its start, {LINE} the first count that is not 0 and {TEXT} the
+// jobs of the run, then what became of those jobs, and each other count
+// that is not 0 with what became of its jobs, separated by commas.
+inline constexpr std::string_view kJobsCounted = "{LINE} of {TEXT} jobs";
+inline constexpr std::string_view kJobsWereCutOff = "were cut off";
+inline constexpr std::string_view kJobsEndedWithError = "ended with an error";
+inline constexpr std::string_view kJobsWithoutRow =
+    "were written into the block of an earlier job, without a row";
 
 // What the first bytes of an aux file without a molecule block suggest.
 inline constexpr std::string_view kHintCompressed = "; it looks like a {TEXT}-compressed file";
@@ -224,7 +245,10 @@ inline constexpr auto kAllWarnings = std::to_array<std::string_view>({
     kTemplateWritten,       kIniLineSelectsNothing,     kIniLineSelectsAnother,
     kIniMoreLinesSelectNothing, kIniMoreLinesSelectAnother, kIniSelectsNothing,
     kIniNotCreated,         kAuxHoldsNoMolecule,        kArchiveHoldsNoAux,
-    kCutOffMolecule,        kMoreCutOffMolecules,       kAuxCarriageReturnLines,
+    kCutOffJob,             kErrorJob,                  kJobsInOneBlock,
+    kMoreCutOffJobs,        kMoreErrorJobs,             kMoreJobsInOneBlock,
+    kAuxCarriageReturnLines, kJobsCounted,            kJobsWereCutOff,
+    kJobsEndedWithError,    kJobsWithoutRow,
 });
 
 // The message with each placeholder replaced by its text.

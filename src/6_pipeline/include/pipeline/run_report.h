@@ -2,6 +2,7 @@
 // how it ended.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace tabrix {
@@ -15,10 +16,28 @@ class RunReport {
   virtual void note(std::string_view text) = 0;
 };
 
+// The jobs of the aux files that converted: how many there were, and how
+// many of them KYRAL did not end (cut off), ended with an error, or wrote
+// into the block of the job before them, which gives them no row.
+struct JobCounts {
+  std::int64_t jobs = 0;
+  std::int64_t cutOff = 0;
+  std::int64_t errors = 0;
+  std::int64_t withoutRow = 0;
+  JobCounts& operator+=(const JobCounts& other) {
+    jobs += other.jobs;
+    cutOff += other.cutOff;
+    errors += other.errors;
+    withoutRow += other.withoutRow;
+    return *this;
+  }
+};
+
 // How the run ended: whether every input converted and every table was
-// written.
+// written, and what became of the jobs.
 struct RunOutcome {
   bool anyFailed = false;
+  JobCounts jobs;
 };
 
 }  // namespace tabrix

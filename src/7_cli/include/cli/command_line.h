@@ -46,6 +46,9 @@ struct CommandLine {
   // -j N or --jobs N: how many threads convert; 0 when not given, for as
   // many as the machine has cores.
   unsigned jobs = 0;
+  // -q or --quiet: no notes or warnings, nor the count of the jobs at the
+  // end; errors are told all the same.
+  bool quiet = false;
   // For Mistake: the message.
   std::string mistake;
 };

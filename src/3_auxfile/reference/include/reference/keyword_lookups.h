@@ -19,6 +19,9 @@ namespace tabrix {
 // (keySearchPart): a title or comment naming a key supplies no value.
 KeyMatch findKeyLine(const AuxLineStore& store, std::uint64_t molecule, std::string_view key);
 
+// The last such line: what decides a key whose last line decides it.
+KeyMatch findLastKeyLine(const AuxLineStore& store, std::uint64_t molecule, std::string_view key);
+
 // The real after the first "=" of the matching line; MissingReal when absent.
 double findKeywordReal(const AuxLineStore& store, std::uint64_t molecule, std::string_view key);
 
@@ -38,10 +41,11 @@ std::string_view findKeywordText(const AuxLineStore& store, std::uint64_t molecu
 void readArrayBlock(const AuxLineStore& store, const KeyMatch& keyLine, std::uint64_t end,
                     std::vector<double>& destination, std::int64_t& count);
 
-// Every candidate key line of molecule k that contains key before its first
-// double quote (as findKeyLine looks) starts a new read; the last one stays.
-// When no candidate holds the key, destination and count are left as they
-// are.
+// The first candidate key line of molecule k that contains key (as
+// findKeyLine finds it) starts the read, as for every other key: a block of
+// several points (a reaction path) gives the arrays of its first point, with
+// the other values of that point. When no candidate holds the key,
+// destination and count are left as they are.
 void readRealArray(const AuxLineStore& store, std::uint64_t molecule, std::string_view key,
                    std::vector<double>& destination, std::int64_t& count);
 
