@@ -52,38 +52,48 @@ bool isRunLine(std::string_view view, std::size_t at, std::size_t length, std::s
 MarkerLineSearch findMarkerLine(std::string_view view, std::size_t from, std::size_t searchFrom,
                                 bool startsLine, bool ends) {
   const std::size_t size = view.size();
+  const std::size_t base = std::max(from, searchFrom);
   RunLine runLine = RunLine::None;
-  std::size_t at = std::max(from, searchFrom) + kAnchor;
-  while (at < size) {
-    const void* anchor = std::memchr(view.data() + at, 'Y', size - at);
-    if (anchor == nullptr) break;
-    at = static_cast<std::size_t>(static_cast<const char*>(anchor) - view.data());
-    const std::size_t marker = at - kAnchor;
-    ++at;
-    if (marker + kMoleculeMarker.size() > size) {
-      // The view's end cuts the text off: it may yet prove to be a marker.
-      if (ends) break;
-      return {false, 0, marker, runLine};
-    }
-    if (view.compare(marker, kMoleculeMarker.size(), kMoleculeMarker) == 0) {
-      const std::size_t lineStart =
-          keyLineStartOf(view, marker, kMoleculeMarker.size(), from, startsLine);
-      if (lineStart == std::string_view::npos) continue;
-      const std::string_view head =
-          view.substr(lineStart, marker + kMoleculeMarker.size() - lineStart);
-      if (!holdsMoleculeMarker(head)) continue;  // a quote before it, say
-      return {true, lineStart, marker + kMoleculeMarker.size(), runLine};
+  // A text cut off by the view's end may yet prove to be one: the search
+  // goes on there once the view is longer.
+  const auto cutAt = [&](std::size_t anchor) {
+    return MarkerLineSearch{false, 0, std::max(from, anchor >= kAnchor ? anchor - kAnchor : 0),
+                            runLine};
+  };
+  for (std::size_t at = base + kRunEndAnchor; at < size;) {
+    const void* found = std::memchr(view.data() + at, 'Y', size - at);
+    if (found == nullptr) break;
+    const auto anchor = static_cast<std::size_t>(static_cast<const char*>(found) - view.data());
+    at = anchor + 1;
+    // The marker and a run's start stand 10 bytes before their anchor, a
+    // run's end 8.
+    if (anchor >= base + kAnchor) {
+      const std::size_t marker = anchor - kAnchor;
+      if (marker + kMoleculeMarker.size() > size) {
+        if (ends) break;
+        return cutAt(anchor);
+      }
+      if (view.compare(marker, kMoleculeMarker.size(), kMoleculeMarker) == 0) {
+        const std::size_t lineStart =
+            keyLineStartOf(view, marker, kMoleculeMarker.size(), from, startsLine);
+        if (lineStart == std::string_view::npos) continue;
+        const std::string_view head =
+            view.substr(lineStart, marker + kMoleculeMarker.size() - lineStart);
+        if (!holdsMoleculeMarker(head)) continue;  // a quote before it, say
+        return {true, lineStart, marker + kMoleculeMarker.size(), runLine};
+      }
     }
     // Not a marker: perhaps a run line, whose text is longer.
-    if (marker + kAnchor + kLongestAfterAnchor > size) {
+    if (anchor + kLongestAfterAnchor > size) {
       if (ends) continue;
-      return {false, 0, marker, runLine};
+      return cutAt(anchor);
     }
-    if (view.compare(marker, kRunStart.size(), kRunStart) == 0 &&
-        isRunLine(view, marker, kRunStart.size(), from, startsLine)) {
+    const std::size_t start = anchor - kAnchor;
+    const std::size_t end = anchor - kRunEndAnchor;
+    if (anchor >= base + kAnchor && view.compare(start, kRunStart.size(), kRunStart) == 0 &&
+        isRunLine(view, start, kRunStart.size(), from, startsLine)) {
       runLine = RunLine::Start;
-    } else if (const std::size_t end = marker + kAnchor - kRunEndAnchor;
-               view.compare(end, kRunEnd.size(), kRunEnd) == 0 &&
+    } else if (view.compare(end, kRunEnd.size(), kRunEnd) == 0 &&
                isRunLine(view, end, kRunEnd.size(), from, startsLine)) {
       runLine = RunLine::End;
     }

@@ -76,6 +76,52 @@ TEST(AuxLineStore, IndexesKeyLinesAndMolecules) {
   }
 }
 
+// Each molecule's block counts its results banners (comment lines that
+// hold "Final SCF results"), the lines before the first marker counting for
+// none; and only the last molecule runs to the text's end.
+TEST(AuxLineStore, CountsEachBlocksResultsBanners) {
+  const std::string marker = " START OF KYRAL FILE\n";
+  const std::string banner = " #        Final SCF results         #\n";
+  const AuxLineStore store = storeFromText(
+      banner + marker + " A=1\n" + banner + " HEAT_OF_FORMATION=1\n" + banner +
+      " HEAT_OF_FORMATION=2\n" + marker + banner + "  #  Final SCF results\n" +
+      " TITLE=\"Final SCF results\"\n #  final scf results\n" + marker + " #" +
+      std::string(110, ' ') + "Final SCF results\n");
+  ASSERT_EQ(moleculeCount(store), 3u);
+  EXPECT_EQ(resultsBanners(store, 1), 2u);
+  EXPECT_EQ(resultsBanners(store, 2), 1u);  // a key line or two leading blanks hold none
+  EXPECT_EQ(resultsBanners(store, 3), 0u);  // past the first 120 characters
+  EXPECT_TRUE(followedByMolecule(store, 1));
+  EXPECT_TRUE(followedByMolecule(store, 2));
+  EXPECT_FALSE(followedByMolecule(store, 3));
+}
+
+// Whether a key line runs on past its 120 characters: a character other
+// than a blank after them, a carriage return before the line feed aside.
+TEST(AuxLineStore, TellsAKeyLineThatRunsOnPast120Characters) {
+  struct Case {
+    std::string name;
+    std::string line;
+    bool runsOn;
+  };
+  const std::string line120 = " A=" + std::string(117, 'x');
+  const std::vector<Case> cases = {
+      {"120 characters", line120 + "\n", false},
+      {"120 characters and CR LF", line120 + "\r\n", false},
+      {"a 121st character", line120 + "y\n", true},
+      {"blanks after them", line120 + "     \n", false},
+      {"blanks, then a character", line120 + "     z\n", true},
+      {"a carriage return in the middle", line120 + "\r \n", true},
+      {"the last line, without a line end", line120 + "q", true},
+      {"a short line", " A=1\n", false},
+  };
+  for (const Case& c : cases) {
+    const AuxLineStore store = storeFromText(" START OF KYRAL FILE\n" + c.line);
+    ASSERT_GE(store.keyLineIndex.size(), 2u) << c.name;
+    EXPECT_EQ(store.keyLineIndex[1].runsOn != 0, c.runsOn) << c.name;
+  }
+}
+
 TEST(AuxLineStore, SpansShareTheirBoundaries) {
   const AuxLineStore store = storeFromText(
       " START OF KYRAL FILE\n A=1\n START OF KYRAL FILE\n B=2\n  3.0\n");

@@ -102,6 +102,35 @@ TEST(FindKeywordText, TheClosingQuoteIsTheLastNonBlankCharacter) {
   EXPECT_EQ(findKeywordText(store, 1, "DATE"), "Tue\"");  // trailing blanks never count
 }
 
+// A title that fills its line puts its closing quote past the 120
+// characters a key line counts: the text then runs to the 120th character,
+// its last letter kept. A line that runs on only with blanks, or not at
+// all, keeps the rule of the closing quote.
+TEST(FindKeywordText, ALineThatRunsOnPast120CharactersKeepsItsTextToThe120th) {
+  const std::string title112(112, 't');
+  struct Case {
+    std::string name;
+    std::string line;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"the quote in column 121", " TITLE=\"" + title112 + "\"", title112},
+      {"the quote in column 121, CR LF", " TITLE=\"" + title112 + "\"\r", title112},
+      {"a longer title, cut at 120", " TITLE=\"" + title112 + "more\"", title112},
+      {"the quote in column 120", " TITLE=\"" + title112.substr(1) + "\"", title112.substr(1)},
+      {"the quote in column 120, then blanks", " TITLE=\"" + title112.substr(1) + "\"" +
+                                                   std::string(30, ' '),
+       title112.substr(1)},
+      {"blanks in column 121 and after", " TITLE=\"" + title112.substr(1) + std::string(40, ' '),
+       title112.substr(2)},
+      {"a short line without a closing quote", " TITLE=\"abc", "ab"},
+  };
+  for (const Case& c : cases) {
+    const AuxLineStore store = storeFromText(" START OF KYRAL FILE\n" + c.line + "\n");
+    EXPECT_EQ(findKeywordText(store, 1, "TITLE"), c.expected) << c.name;
+  }
+}
+
 // A key counts only before its line's first double quote: titles, comments
 // and keyword texts that name keys supply no value, and the key's own line
 // decides. The texts are read as ever, between their quotes.

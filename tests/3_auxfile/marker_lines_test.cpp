@@ -64,6 +64,64 @@ TEST(MarkerLines, AViewCutInsideAMarkerIsLookedAtAgainWhenItGrows) {
   }
 }
 
+// The run lines a search passes before the marker line it finds (or before
+// its resume) tell the run that an input's first block belongs to: the last
+// of them counts, found by the rules of the marker.
+TEST(MarkerLines, NoteTheLastRunLineBeforeTheMarker) {
+  const std::string start = " START OF KYRAL PROGRAM\n";
+  const std::string end = " END OF KYRAL PROGRAM\n";
+  const std::string marker = " START OF KYRAL FILE\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    RunLine expected;
+  };
+  const Case cases[] = {
+      {"a run's start", start + marker, RunLine::Start},
+      {"a run's end", end + marker, RunLine::End},
+      {"the last of several", start + end + start + marker, RunLine::Start},
+      {"an end after a start", start + " TITLE=\"x\"\n" + end + marker, RunLine::End},
+      {"none", " TITLE=\"x\"\n" + marker, RunLine::None},
+      {"in a quoted text", " TITLE=\"START OF KYRAL PROGRAM\"\n" + marker, RunLine::None},
+      {"after a quote", " A=\"x\" END OF KYRAL PROGRAM\n" + marker, RunLine::None},
+      {"two leading blanks: no key line", "  START OF KYRAL PROGRAM\n" + marker, RunLine::None},
+      {"a start within the first 120 characters",
+       " " + std::string(97, 'A') + "START OF KYRAL PROGRAM\n" + marker, RunLine::Start},
+      {"a start past them", " " + std::string(98, 'A') + "START OF KYRAL PROGRAM\n" + marker,
+       RunLine::None},
+      {"an end within the first 120 characters",
+       " " + std::string(99, 'A') + "END OF KYRAL PROGRAM\n" + marker, RunLine::End},
+      {"an end past them", " " + std::string(100, 'A') + "END OF KYRAL PROGRAM\n" + marker,
+       RunLine::None},
+      {"lower case", " start of kyral program\n" + marker, RunLine::None},
+      {"after the marker line", marker + start + marker, RunLine::None},
+      {"both in one line: the later", " START OF KYRAL PROGRAM END OF KYRAL PROGRAM\n" + marker,
+       RunLine::End},
+      {"no marker: to the end", start + " A=1\n", RunLine::Start},
+      {"CR LF line ends", " START OF KYRAL PROGRAM\r\n START OF KYRAL FILE\r\n", RunLine::Start},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(findMarkerLine(c.text, 0, 0, true, true).runLine, c.expected) << c.name;
+  }
+}
+
+// A view that ends inside a run line leaves it to be looked at once the
+// view grows, so that the bytes arriving in pieces tell what the whole does.
+TEST(MarkerLines, ARunLineCutByTheViewsEndIsLookedAtAgain) {
+  const std::string text =
+      " TITLE=\"x\"\n END OF KYRAL PROGRAM\n START OF KYRAL PROGRAM\n A=1\n START OF KYRAL FILE\n";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    const MarkerLineSearch partial = findMarkerLine(text.substr(0, cut), 0, 0, true, false);
+    RunLine seen = partial.runLine;
+    if (!partial.found) {
+      const MarkerLineSearch whole = findMarkerLine(text, 0, partial.resume, true, true);
+      ASSERT_TRUE(whole.found) << cut;
+      if (whole.runLine != RunLine::None) seen = whole.runLine;
+    }
+    EXPECT_EQ(seen, RunLine::Start) << cut;
+  }
+}
+
 // The marker lines the search finds one after the other are the molecules'
 // first lines of the text's own index, whatever the text holds.
 TEST(MarkerLines, AreTheLinesThatOpenTheIndexsMolecules) {

@@ -34,8 +34,38 @@ std::string fixture(const std::string& name) {
   return readFile(std::string(TABRIX_TEST_DATA) + "/fixtures/" + name + ".aux");
 }
 
-// NUM, NAME, HOMO LUMO GAP and FILE, enough to tell rows and files apart.
-PropertySelection selection() { return selectionOf({"NUM", "NAME", "HOMO LUMO GAP", "FILE"}); }
+// NUM, NAME, HOMO LUMO GAP, FILE and STATUS, enough to tell rows and files
+// apart and to show what became of each job.
+PropertySelection selection() {
+  return selectionOf({"NUM", "NAME", "HOMO LUMO GAP", "FILE", "STATUS"});
+}
+
+// The blocks of a fixture, each from its marker line to the next one's (the
+// last to the end of the text).
+std::vector<std::string> blocksOf(const std::string& text) {
+  std::vector<std::string> blocks;
+  const std::string marker = " START OF KYRAL FILE\n";
+  for (std::size_t at = text.find(marker); at != std::string::npos;) {
+    const std::size_t next = text.find(marker, at + 1);
+    blocks.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return blocks;
+}
+
+// Jobs of every ending, one after the other: a run in which a FORCE job's
+// block ends where the next job's begins (complete), the same blocks
+// without run lines as an older version writes them (cut off), a job
+// KYRAL ended with an error, a block of two jobs, and a job cut off.
+std::string jobsOfEveryEnding() {
+  const std::string force = fixture("force_thermo_ammonia");
+  const std::vector<std::string> blocks = blocksOf(force.substr(0, force.find(" END OF KYRAL PROGRAM")));
+  const std::string run = " START OF KYRAL PROGRAM\n" + blocks[0] + blocks[1] + blocks[0] +
+                          " END OF KYRAL PROGRAM\n";
+  const std::string older = blocks[0] + blocks[1] + blocks[0];
+  return run + older + fixture("error_force_unoptimised") + fixture("force_then_second_job") +
+         fixture("killed_optimisation_cut");
+}
 
 class KeptReport : public RunReport {
  public:
@@ -72,12 +102,24 @@ std::vector<Input> inputsOfEveryShape() {
   const std::string third = fixture("cosmo_ethylamine") + many.substr(0, 200000);
   inputs.push_back({"packed.aux.gz", testing::compress(testing::Compressor::Gzip, third), third});
   inputs.push_back({"packed.aux.zst", testing::compress(testing::Compressor::Zstd, many), many});
+  std::string jobs;
+  for (int i = 0; i < 6; ++i) jobs += jobsOfEveryEnding();
+  inputs.push_back({"jobs.aux", jobs, jobs});
+  inputs.push_back({"jobs.aux.gz", testing::compress(testing::Compressor::Gzip, jobs), jobs});
+  // A FORCE job's block of 300 kB, which ends where the next job's begins.
+  const std::vector<std::string> blocks = blocksOf(fixture("force_thermo_ammonia"));
+  std::string largeForce = blocks[1].substr(0, blocks[1].find(" END OF KYRAL PROGRAM"));
+  largeForce.insert(largeForce.find(" VIB._FREQ"), " EIGENVECTORS[99999]=\n" + numbers);
+  const std::string largeRun = " START OF KYRAL PROGRAM\n" + largeForce + blocks[0] + largeForce +
+                               " END OF KYRAL PROGRAM\n" + largeForce + blocks[0];
+  inputs.push_back({"large_jobs.aux", largeRun, largeRun});
   return inputs;
 }
 
 struct TableRun {
   std::string table;
   bool failed = false;
+  JobCounts jobs;
   KeptReport report;
 };
 
@@ -92,7 +134,9 @@ TableRun runOneTable(const TemporaryDirectory& d, const std::vector<Input>& inpu
   }
   plan.threads = threads;
   TableRun run;
-  run.failed = runPipeline(plan, selection(), run.report, options).anyFailed;
+  const RunOutcome outcome = runPipeline(plan, selection(), run.report, options);
+  run.failed = outcome.anyFailed;
+  run.jobs = outcome.jobs;
   if (testing::exists(d.file("all.mgx"))) run.table = readFile(d.file("all.mgx"));
   return run;
 }
@@ -258,29 +302,51 @@ TEST(Pipeline, TakesBackTheRowsOfAnInputThatFails) {
 namespace tabrix {
 namespace {
 
-// A job cut off (a time limit, a crash) leaves its last molecule block
-// without KYRAL's closing line: the user is told which molecule of which
-// file, the first few one by one and the rest in a count.
-TEST(Pipeline, TellsOfMoleculesCutOff) {
+// Every job that did not end plainly is told of once its aux file has
+// converted, naming the file and the molecule's number in it: jobs cut off
+// (a time limit, a crash), jobs KYRAL ended with an error, blocks of two
+// jobs; the first few of each kind one by one, the rest in a count that
+// names the file. The run counts them all, and the jobs.
+TEST(Pipeline, TellsOfEveryJobThatDidNotEndPlainly) {
   TemporaryDirectory d;
   const std::string jobs = fixture("multi_three_jobs");
   const std::string cut = jobs.substr(0, jobs.find(" END OF KYRAL FILE", jobs.find("Pyridazine")));
   std::string many;
   for (int i = 0; i < 8; ++i) many += " START OF KYRAL FILE\n TITLE=\"cut " + std::to_string(i) + "\"\n";
-  const std::vector<Input> inputs = {{"whole.aux", jobs, jobs}, {"cut.aux", cut, cut},
-                                     {"many.aux", many, many}};
-  for (const PipelineOptions& options : {PipelineOptions{}, tiny()}) {
-    const TableRun run = runOneTable(d, inputs, 3, options);
-    EXPECT_FALSE(run.failed);
-    std::vector<std::string> expected = {
-        messages::fill(messages::kCutOffJob, {.file = d.file("cut.aux"), .line = "2"})};
-    for (int i = 1; i <= 5; ++i) {
-      expected.push_back(messages::fill(messages::kCutOffJob,
-                                        {.file = d.file("many.aux"), .line = std::to_string(i)}));
+  std::string errors;
+  for (int i = 0; i < 7; ++i) errors += fixture("error_force_unoptimised");
+  const std::string two = fixture("force_then_second_job");
+  const std::vector<Input> inputs = {{"whole.aux", jobs, jobs},
+                                     {"cut.aux", cut, cut},
+                                     {"many.aux", many, many},
+                                     {"errors.aux.gz", testing::compress(testing::Compressor::Gzip, errors), errors},
+                                     {"two.aux", two, two}};
+  const auto warning = [&](std::string_view message, const char* file, std::string line,
+                           std::string_view text = {}) {
+    return messages::fill(message, {.file = d.file(file), .line = line, .text = text});
+  };
+  std::vector<std::string> expected = {warning(messages::kCutOffJob, "cut.aux", "2")};
+  for (int i = 1; i <= 5; ++i) {
+    expected.push_back(warning(messages::kCutOffJob, "many.aux", std::to_string(i)));
+  }
+  expected.push_back(warning(messages::kMoreCutOffJobs, "many.aux", "3"));
+  const std::string why =
+      "Gradient in FORCE is too large, geometry is not at a stationary point on the P.E.S.";
+  for (int i = 1; i <= 5; ++i) {
+    expected.push_back(warning(messages::kErrorJob, "errors.aux.gz", std::to_string(i), why));
+  }
+  expected.push_back(warning(messages::kMoreErrorJobs, "errors.aux.gz", "2"));
+  expected.push_back(warning(messages::kJobsInOneBlock, "two.aux", "1", "2"));
+  for (const unsigned threads : {1u, 3u}) {
+    for (const PipelineOptions& options : {PipelineOptions{}, tiny()}) {
+      const TableRun run = runOneTable(d, inputs, threads, options);
+      EXPECT_FALSE(run.failed);
+      EXPECT_EQ(run.report.notes, expected);
+      EXPECT_EQ(run.jobs.jobs, 3 + 2 + 8 + 7 + 2);
+      EXPECT_EQ(run.jobs.cutOff, 1 + 8);
+      EXPECT_EQ(run.jobs.errors, 7);
+      EXPECT_EQ(run.jobs.withoutRow, 1);
     }
-    expected.push_back(
-        messages::fill(messages::kMoreCutOffJobs, {.file = d.file("many.aux"), .line = "3"}));
-    EXPECT_EQ(run.report.notes, expected);
   }
 }
 
