@@ -115,7 +115,12 @@ TEST(CommandLine, ValuesOfTheOtherOptions) {
   EXPECT_TRUE(line.nullSeparated);
   EXPECT_EQ(line.format, TableFormat::Csv);
   EXPECT_FALSE(line.columns);
+  EXPECT_FALSE(line.quiet);
   EXPECT_EQ(parse({"a.aux"}).format, TableFormat::Mgx);
+  EXPECT_TRUE(parse({"-q", "a.aux"}).quiet);
+  EXPECT_TRUE(parse({"a.aux", "--quiet"}).quiet);
+  EXPECT_TRUE(parse({"-qj2", "a.aux"}).quiet);
+  EXPECT_EQ(parse({"--quiet=yes", "a.aux"}).mistake, "The option '--quiet' takes no value");
 }
 
 TEST(CommandLine, ColumnsAreNamedAsInTabrixIniWhateverTheLetterCaseAndBlanks) {

@@ -132,6 +132,56 @@ TEST_P(CorruptCompressedAuxFile, KeepsTheOldTable) {
 INSTANTIATE_TEST_SUITE_P(Formats, CorruptCompressedAuxFile, ::testing::ValuesIn(kFormats),
                          [](const auto& info) { return info.param.name; });
 
+// A compressed file cut off inside a block: what it held of that block
+// gives no row, on standard output (where the rows of the blocks before it
+// may have gone out already) as in a table file (which stays as it was).
+class CompressedAuxFileCutInsideABlock : public ::testing::TestWithParam<Format> {};
+
+TEST_P(CompressedAuxFileCutInsideABlock, GivesNoRowOfThatBlock) {
+  const Format& format = GetParam();
+  if (!readable(format)) GTEST_SKIP() << "this build cannot read " << format.name;
+  // The third block is long, so that a cut at two thirds of the compressed
+  // bytes falls inside it.
+  std::string aux = kThreeJobs.substr(0, kThreeJobs.find(" END OF KYRAL PROGRAM"));
+  std::string numbers;
+  for (int i = 0; numbers.size() < 400000; ++i) {
+    numbers.append(" ").append(std::to_string(i * 7919 % 100003)).append("\n");
+  }
+  aux.insert(aux.find(" MOLECULAR_WEIGHT", aux.find("Propyl radical")), " BIG[99999]=\n" + numbers);
+  const std::string packed = compress(format.compressor, aux);
+  const std::string cut = packed.substr(0, packed.size() * 2 / 3);
+  const std::string name = "cut.aux" + format.suffix;
+  struct Case {
+    std::string how;
+    std::vector<std::string> arguments;
+    bool throughPipe;
+  };
+  const std::vector<Case> cases = {{"to standard output", {"-c", "name", "-o", "-", name}, false},
+                                   {"through a pipe", {"-c", "name", "-"}, true},
+                                   {"to a table file", {"-c", "name", name}, false}};
+  for (const Case& c : cases) {
+    TemporaryDirectory d;
+    writeFile(d.file(name), cut);
+    writeFile(d.file("cut.mgx"), kOldTable);
+    RunOptions options;
+    options.standardOutputIsData = true;
+    if (c.throughPipe) options.standardInput = cut;
+    const RunResult result = runTabrix(d, c.arguments, options);
+    EXPECT_EQ(result.exitStatus, 1) << c.how;
+    EXPECT_NE(result.standardError.find("could not be decompressed"), std::string::npos) << c.how;
+    EXPECT_EQ(result.standardOutput.find("Propyl radical"), std::string::npos) << c.how;
+    // At most the rows of the blocks before it, each whole.
+    EXPECT_EQ(result.standardOutput.find("\r\n\r\n"), std::string::npos) << c.how;
+    EXPECT_EQ(std::string("NAME\r\n-\r\n2-Butene\r\nPyridazine\r\n").rfind(result.standardOutput, 0),
+              0u)
+        << c.how << ": " << result.standardOutput;
+    EXPECT_EQ(readFile(d.file("cut.mgx")), kOldTable) << c.how;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CompressedAuxFileCutInsideABlock, ::testing::ValuesIn(kFormats),
+                         [](const auto& info) { return info.param.name; });
+
 struct StreamCase {
   std::string name;
   std::vector<std::string> arguments;
