@@ -59,6 +59,8 @@ import subprocess
 import sys
 import time
 
+from make_aux_files import bench_fixtures
+
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
 ALL_COLUMNS = ROOT / "tests" / "data" / "all-columns.ini"
@@ -197,15 +199,12 @@ def crafted(tabrix, workdir, runs, scale):
     return lines
 
 
-FIXTURES = ROOT / "tests" / "data" / "fixtures"
-
-
 def many_files(tabrix, workdir, runs, count=10000):
     """One table of many small aux files against cat and against xargs -n 1."""
     folder = workdir / "many"
     folder.mkdir(exist_ok=True)
     shutil.copy(ALL_COLUMNS, folder / "Tabrix.ini")
-    fixtures = sorted(FIXTURES.glob("*.aux"))
+    fixtures = bench_fixtures()
     names = [f"run{i:05d}.aux" for i in range(count)]
     for i, name in enumerate(names):
         if not (folder / name).exists():
@@ -266,7 +265,7 @@ def mixed_files(tabrix, workdir, runs, small, count=10000, gigabytes=5):
     folder = workdir / "mixed"
     folder.mkdir(exist_ok=True)
     shutil.copy(ALL_COLUMNS, folder / "Tabrix.ini")
-    fixtures = sorted(FIXTURES.glob("*.aux"))
+    fixtures = bench_fixtures()
     names = [f"run{i:05d}.aux" for i in range(count)]
     if not all((folder / name).exists() for name in names):
         random_source = random.Random(1977)

@@ -26,12 +26,24 @@ import random
 HERE = pathlib.Path(__file__).resolve().parent
 FIXTURES = HERE.parent / "tests" / "data" / "fixtures"
 MARKER = b" START OF KYRAL FILE"
+# The fixtures the files are made of: jobs that ran to their plain end, one
+# a block, so that a run warns of none and the files stay those that the
+# figures of the README were measured on.
+BENCH_FIXTURES = [
+    "ci_excited_propynal.aux", "closed_shell_propanal.aux", "cosmo_ethylamine.aux",
+    "ion_methylammonium.aux", "multi_three_jobs.aux", "older_method_mndo_butanone.aux",
+    "pka_butanoic_acid.aux", "symmetric_allene.aux", "uhf_hydroxymethyl_radical.aux",
+]
+
+
+def bench_fixtures():
+    return [FIXTURES / name for name in BENCH_FIXTURES]
 
 
 def molecule_blocks():
     """Every molecule block of the fixtures, without the program header."""
     blocks = []
-    for path in sorted(FIXTURES.glob("*.aux")):
+    for path in bench_fixtures():
         lines = path.read_bytes().split(b"\n")
         current = None
         for line in lines:

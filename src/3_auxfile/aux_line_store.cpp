@@ -42,10 +42,6 @@ bool runsOnPastLineWidth(std::string_view text, std::uint64_t offset, std::uint6
 
 }  // namespace
 
-bool holdsResultsBanner(std::string_view line) {
-  return charAt(line, 2) == '#' && first120(line).find(kResultsBanner) != std::string_view::npos;
-}
-
 std::string_view lineAt(std::string_view text, std::uint64_t offset) {
   if (offset >= text.size()) return {};
   const std::uint64_t feed = lineFeedAt(text, offset);

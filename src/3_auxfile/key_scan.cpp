@@ -28,9 +28,10 @@ void matchKeyLines(const AuxLineStore& store, std::uint64_t molecule, const KeyS
   if (matches.size() < KeySet::kMaxKeys) searching &= (std::uint64_t{1} << matches.size()) - 1;
   const std::uint64_t lastLineKeys = keys.lastLineKeys();
   for (std::uint64_t p = span.first; p <= span.last && searching != 0; ++p) {
-    const std::string_view line = keyLine120(store, p);
+    const KeyLineEntry& entry = keyLineEntry(store, p);
+    const std::string_view line = store.text.substr(entry.offset, entry.width);
     const std::uint64_t found = keys.findIn(line, searching, [&](std::size_t i, std::size_t at) {
-      matches[i] = keyMatchAt(store, p, at + 1);
+      matches[i] = {line, p, static_cast<std::uint32_t>(at + 1), entry.runsOn != 0};
     });
     // Most keys are decided by their first matching line.
     searching &= ~(found & ~lastLineKeys);

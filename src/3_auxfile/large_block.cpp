@@ -17,6 +17,18 @@ constexpr std::size_t kHead = kLineWidth + 2;
 // a comment line that may be a results banner.
 bool mayMatter(char second) { return isUpperLetter(second) || second == '#'; }
 
+// Whether none of the lines that begin after the line feeds (feeds) among
+// 64 bytes matters, by their second characters, two after each feed (of a
+// line that begins at their end, the next 64 bytes tell). A line alone is
+// looked at where it stands, more at once through a mask of the 64 bytes.
+bool secondCharactersArePlain(const char* bytes, std::uint64_t feeds) {
+  const std::uint64_t within = feeds & (~std::uint64_t{0} >> 2);
+  if ((within & (within - 1)) == 0) {
+    return within == 0 || !mayMatter(bytes[std::countr_zero(within) + 2]);
+  }
+  return (keyOrCommentMaskOf64(bytes) & (feeds << 2)) == 0;
+}
+
 // Whether the line from start to end (its line feed, or the input's end)
 // has a character other than a blank after its first kLineWidth, read from
 // the input's bytes; a carriage return before the line feed is no part of
@@ -133,11 +145,7 @@ std::size_t LargeBlock::take(std::string_view bytes) {
       // that begins at their end, the next 64 bytes tell); a "#" there may
       // begin a results banner.
       const auto open = static_cast<std::size_t>(lineStart_ - base);
-      const bool openPlain = !mayMatter(bytes[open + 1]);
-      const std::uint64_t secondCharacters = feeds << 2;
-      const std::uint64_t mattering = upperLetterMaskOf64(bytes.data() + block) |
-                                      byteMaskOf64(bytes.data() + block, '#');
-      if (openPlain && (mattering & secondCharacters) == 0) {
+      if (!mayMatter(bytes[open + 1]) && secondCharactersArePlain(bytes.data() + block, feeds)) {
         const auto last = static_cast<std::size_t>(63 - std::countl_zero(feeds));
         const std::uint64_t earlier = feeds & ~(std::uint64_t{1} << last);
         plainLast = true;

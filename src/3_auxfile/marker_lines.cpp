@@ -47,10 +47,12 @@ bool isRunLine(std::string_view view, std::size_t at, std::size_t length, std::s
          view.substr(lineStart, at - lineStart).find('"') == std::string_view::npos;
 }
 
-}  // namespace
-
-MarkerLineSearch findMarkerLine(std::string_view view, std::size_t from, std::size_t searchFrom,
-                                bool startsLine, bool ends) {
+// The search, and with noteRunLines the run lines it passes: a run's end
+// has its anchor 8 bytes into it, so the anchors are looked for from 8 bytes
+// past the start, and a text that the view's end cuts may be a run line.
+template <bool noteRunLines>
+MarkerLineSearch searchMarkerLine(std::string_view view, std::size_t from, std::size_t searchFrom,
+                                  bool startsLine, bool ends) {
   const std::size_t size = view.size();
   const std::size_t base = std::max(from, searchFrom);
   RunLine runLine = RunLine::None;
@@ -60,7 +62,7 @@ MarkerLineSearch findMarkerLine(std::string_view view, std::size_t from, std::si
     return MarkerLineSearch{false, 0, std::max(from, anchor >= kAnchor ? anchor - kAnchor : 0),
                             runLine};
   };
-  for (std::size_t at = base + kRunEndAnchor; at < size;) {
+  for (std::size_t at = base + (noteRunLines ? kRunEndAnchor : kAnchor); at < size;) {
     const void* found = std::memchr(view.data() + at, 'Y', size - at);
     if (found == nullptr) break;
     const auto anchor = static_cast<std::size_t>(static_cast<const char*>(found) - view.data());
@@ -83,6 +85,7 @@ MarkerLineSearch findMarkerLine(std::string_view view, std::size_t from, std::si
         return {true, lineStart, marker + kMoleculeMarker.size(), runLine};
       }
     }
+    if constexpr (!noteRunLines) continue;
     // Not a marker: perhaps a run line, whose text is longer.
     if (anchor + kLongestAfterAnchor > size) {
       if (ends) continue;
@@ -103,6 +106,15 @@ MarkerLineSearch findMarkerLine(std::string_view view, std::size_t from, std::si
   const std::size_t tail = kMoleculeMarker.size() - 1;
   return {false, 0, ends ? size : std::max({from, searchFrom, size > tail ? size - tail : 0}),
           runLine};
+}
+
+}  // namespace
+
+MarkerLineSearch findMarkerLine(std::string_view view, std::size_t from, std::size_t searchFrom,
+                                bool startsLine, bool ends, RunLines runLines) {
+  return runLines == RunLines::Noted
+             ? searchMarkerLine<true>(view, from, searchFrom, startsLine, ends)
+             : searchMarkerLine<false>(view, from, searchFrom, startsLine, ends);
 }
 
 std::size_t markerLineBytes(std::string_view line, bool ends) {

@@ -171,7 +171,7 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
     offer.give(std::move(part));
   }
   bool ends = viewEnd == file.size;
-  MarkerLineSearch found = findMarkerLine(buffer, from, from, begin == 0, ends);
+  MarkerLineSearch found = findMarkerLine(buffer, from, from, begin == 0, ends, RunLines::Noted);
   // The run lines before the first block: the file's own START OF KYRAL
   // PROGRAM line, when the segment is where the file's first block begins.
   rows.setRunLineBefore(found.runLine);

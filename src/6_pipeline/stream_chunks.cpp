@@ -23,7 +23,7 @@ StreamChunks::Next StreamChunks::next(StreamChunk& chunk, std::string& spare) {
   if (done_) return Next::End;
   for (;;) {
     if (!started_) {
-      const MarkerLineSearch found = findMarkerLine(buffer_, 0, searchFrom_, startsLine_, ended_);
+      const MarkerLineSearch found = findMarkerLine(buffer_, 0, searchFrom_, startsLine_, ended_, RunLines::Noted);
       if (found.runLine != RunLine::None) runLineBefore_ = found.runLine;
       if (found.found) {
         buffer_.erase(0, found.start);

@@ -160,17 +160,21 @@ TEST(LargeBlock, SeesWhatTheWholeTextShowsOfEachMolecule) {
   }
 }
 
-// Lines of numbers pass 64 bytes at a time: a key line among them is seen
-// wherever it begins, also right after a feed at the end of 64 bytes, and
-// however short the lines around it.
+// Lines of numbers pass 64 bytes at a time: a key line or a results banner
+// among them is seen wherever it begins, also right after a feed at the end
+// of 64 bytes, and however short or long the lines around it.
 TEST(LargeBlock, SeesAKeyLineWhereverItBeginsAmongLinesOfNumbers) {
   const std::string marker = " START OF KYRAL FILE";
   std::string numbers;
   for (int i = 0; i < 12; ++i) numbers.append(" ").append(std::to_string(i)).append(".5 2.25\n\n");
+  std::string longLines;
+  for (int i = 0; i < 6; ++i) longLines.append("   0.1234   0.5678  -0.9012   0.3456   0.7890\n");
   for (int shift = 0; shift < 140; ++shift) {
     std::string text = marker;
     text.append("\n ").append(static_cast<std::size_t>(shift), '1').append("\n").append(numbers);
     text.append(" TITLE=\"t\"\n X[2]=\n 7 8\n").append(numbers).append(" A\n").append(numbers);
+    text.append(longLines).append(" #  Final SCF results  #\n").append(longLines);
+    text.append(numbers).append(" #  Final SCF results  #\n").append(numbers);
     text.append(marker).append("\n TITLE=\"next\"\n");
     expectLargeBlocksSeeWhatTheWholeTextShows(text, "shift " + std::to_string(shift));
   }

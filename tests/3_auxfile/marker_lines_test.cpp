@@ -101,7 +101,8 @@ TEST(MarkerLines, NoteTheLastRunLineBeforeTheMarker) {
       {"CR LF line ends", " START OF KYRAL PROGRAM\r\n START OF KYRAL FILE\r\n", RunLine::Start},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(findMarkerLine(c.text, 0, 0, true, true).runLine, c.expected) << c.name;
+    EXPECT_EQ(findMarkerLine(c.text, 0, 0, true, true, RunLines::Noted).runLine, c.expected)
+        << c.name;
   }
 }
 
@@ -111,10 +112,12 @@ TEST(MarkerLines, ARunLineCutByTheViewsEndIsLookedAtAgain) {
   const std::string text =
       " TITLE=\"x\"\n END OF KYRAL PROGRAM\n START OF KYRAL PROGRAM\n A=1\n START OF KYRAL FILE\n";
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-    const MarkerLineSearch partial = findMarkerLine(text.substr(0, cut), 0, 0, true, false);
+    const MarkerLineSearch partial =
+        findMarkerLine(text.substr(0, cut), 0, 0, true, false, RunLines::Noted);
     RunLine seen = partial.runLine;
     if (!partial.found) {
-      const MarkerLineSearch whole = findMarkerLine(text, 0, partial.resume, true, true);
+      const MarkerLineSearch whole =
+          findMarkerLine(text, 0, partial.resume, true, true, RunLines::Noted);
       ASSERT_TRUE(whole.found) << cut;
       if (whole.runLine != RunLine::None) seen = whole.runLine;
     }
@@ -125,7 +128,8 @@ TEST(MarkerLines, ARunLineCutByTheViewsEndIsLookedAtAgain) {
 // The marker lines the search finds one after the other are the molecules'
 // first lines of the text's own index, whatever the text holds.
 TEST(MarkerLines, AreTheLinesThatOpenTheIndexsMolecules) {
-  const std::vector<std::string> keys = {"START OF KYRAL FILE", "TITLE", "EIGENVALUES"};
+  const std::vector<std::string> keys = {"START OF KYRAL FILE", "TITLE", "EIGENVALUES",
+                                         "END OF KYRAL PROGRAM", "START OF KYRAL PROGRAM"};
   for (unsigned seed = 1; seed <= 300; ++seed) {
     const std::string text = testing::randomAuxText(seed, keys, 1 + static_cast<int>(seed % 60));
     const AuxLineStore store = indexAuxText(text);
@@ -133,16 +137,18 @@ TEST(MarkerLines, AreTheLinesThatOpenTheIndexsMolecules) {
     for (std::uint64_t k = 1; k <= moleculeCount(store); ++k) {
       expected.push_back(keyLineEntry(store, store.moleculeStarts[k - 1]).offset);
     }
-    std::vector<std::uint64_t> found;
-    std::size_t from = 0;
-    std::size_t searchFrom = 0;
-    for (MarkerLineSearch line = findMarkerLine(text, from, searchFrom, true, true); line.found;
-         line = findMarkerLine(text, from, searchFrom, true, true)) {
-      found.push_back(line.start);
-      from = line.start + 1;
-      searchFrom = line.resume;
+    for (const RunLines runLines : {RunLines::Ignored, RunLines::Noted}) {
+      std::vector<std::uint64_t> found;
+      std::size_t from = 0;
+      std::size_t searchFrom = 0;
+      for (MarkerLineSearch line = findMarkerLine(text, from, searchFrom, true, true, runLines);
+           line.found; line = findMarkerLine(text, from, searchFrom, true, true, runLines)) {
+        found.push_back(line.start);
+        from = line.start + 1;
+        searchFrom = line.resume;
+      }
+      EXPECT_EQ(found, expected) << "seed " << seed;
     }
-    EXPECT_EQ(found, expected) << "seed " << seed;
   }
 }
 

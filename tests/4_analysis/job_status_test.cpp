@@ -26,7 +26,7 @@ struct Jobs {
 Jobs jobsOf(const std::string& text) {
   const AuxLineStore store = storeFromText(text);
   RunFollower run;
-  run.before(findMarkerLine(text, 0, 0, true, true).runLine);
+  run.before(findMarkerLine(text, 0, 0, true, true, RunLines::Noted).runLine);
   Jobs jobs;
   for (std::uint64_t k = 1; k <= moleculeCount(store); ++k) {
     const MoleculeProperties p = analyzeMolecule(store, k);

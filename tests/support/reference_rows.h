@@ -25,7 +25,7 @@ inline std::string referenceRows(std::string_view text, const PropertySelection&
   TableWriter writer(sink);
   const AuxLineStore whole = indexAuxText(text);
   RunFollower run;
-  run.before(findMarkerLine(text, 0, 0, true, true).runLine);
+  run.before(findMarkerLine(text, 0, 0, true, true, RunLines::Noted).runLine);
   for (std::uint64_t k = 1; k <= moleculeCount(whole); ++k) {
     MoleculeProperties properties = analyzeMolecule(whole, k);
     properties.num = ++rows;

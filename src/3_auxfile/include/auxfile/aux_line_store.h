@@ -3,7 +3,9 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,8 +95,21 @@ struct AuxLineStore {
 };
 
 // Whether a line is a comment line (its second character "#") whose first
-// 120 characters hold the results banner.
-bool holdsResultsBanner(std::string_view line);
+// 120 characters hold the results banner. The banner's "F" is looked for
+// first: the other comment lines, boxes of "#" and blanks, hold none.
+inline bool holdsResultsBanner(std::string_view line) {
+  if (line.size() < 2 || line[1] != '#') return false;
+  line = first120(line);
+  const char* const end = line.data() + line.size();
+  for (const char* at = line.data();;) {
+    const auto* letter = static_cast<const char*>(std::memchr(at, 'F', static_cast<std::size_t>(end - at)));
+    if (letter == nullptr || end - letter < static_cast<std::ptrdiff_t>(kResultsBanner.size())) {
+      return false;
+    }
+    if (std::string_view(letter, kResultsBanner.size()) == kResultsBanner) return true;
+    at = letter + 1;
+  }
+}
 
 // Indexes the bytes of a whole aux file. A line ends at a line feed; a
 // carriage return just before it is not part of the line; a last line

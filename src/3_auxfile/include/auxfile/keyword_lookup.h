@@ -18,10 +18,12 @@ inline constexpr double MissingReal = 1.0E-19;
 // of the key's first occurrence in it (before its first double quote), its
 // key-line index position, and whether the line runs on past its first 120
 // characters. position is 0 when nothing matched.
+// The position, at most 120, takes 32 bits, so that a match fits 32 bytes:
+// a block's matches are written at every key line that holds a key.
 struct KeyMatch {
   std::string_view line;
-  std::size_t position = 0;
   std::uint64_t indexPosition = 0;
+  std::uint32_t position = 0;
   bool runsOn = false;
   explicit operator bool() const { return position != 0; }
 };
@@ -29,7 +31,8 @@ struct KeyMatch {
 // The match of key line p of store at a 1-based position.
 inline KeyMatch keyMatchAt(const AuxLineStore& store, std::uint64_t p, std::size_t position) {
   const KeyLineEntry& entry = keyLineEntry(store, p);
-  return {store.text.substr(entry.offset, entry.width), position, p, entry.runsOn != 0};
+  return {store.text.substr(entry.offset, entry.width), p, static_cast<std::uint32_t>(position),
+          entry.runsOn != 0};
 }
 
 // What each lookup reads from a matching line.

@@ -20,12 +20,16 @@ struct MarkerLineSearch {
   // may cut off is looked at again); the bytes from kLineWidth before it on
   // must then stay in the view.
   std::size_t resume = 0;
-  // The last run line (START or END OF KYRAL PROGRAM, in a key line's
-  // searchable part) among the lines the search passed, before the marker
-  // line found or the resume: the lines before an input's first block tell
-  // the run it belongs to.
+  // With RunLines::Noted, the last run line (START or END OF KYRAL PROGRAM,
+  // in a key line's searchable part) among the lines the search passed,
+  // before the marker line found or the resume: the lines before an
+  // input's first block tell the run it belongs to.
   RunLine runLine = RunLine::None;
 };
+
+// Whether a search notes the run lines it passes; only the lines before an
+// input's first block need it.
+enum class RunLines { Ignored, Noted };
 
 // Looks for the first marker line of view that starts at or after from: a
 // key line whose searchable part holds the marker. The marker text is
@@ -36,7 +40,7 @@ struct MarkerLineSearch {
 // nothing it cuts off can follow. Run lines are found by the same rules,
 // their texts ordered by where they stand.
 MarkerLineSearch findMarkerLine(std::string_view view, std::size_t from, std::size_t searchFrom,
-                                bool startsLine, bool ends);
+                                bool startsLine, bool ends, RunLines runLines = RunLines::Ignored);
 
 // Bytes of a marker line that a block's text must hold for its last
 // candidate line: the line through its line feed, or its first characters

@@ -18,11 +18,13 @@ inline std::uint64_t byteMaskOf64(const char* p, char c) {
 // The line feeds.
 inline std::uint64_t lineFeedMaskOf64(const char* p) { return byteMaskOf64(p, '\n'); }
 
-// The upper-case letters A to Z.
-inline std::uint64_t upperLetterMaskOf64(const char* p) {
+// The bytes that make a line's second character matter: the upper-case
+// letters A to Z, which begin a key line, and "#", which may begin a
+// results banner.
+inline std::uint64_t keyOrCommentMaskOf64(const char* p) {
   std::uint64_t mask = 0;
   for (int i = 0; i < 64; ++i) {
-    if (p[i] >= 'A' && p[i] <= 'Z') mask |= std::uint64_t{1} << i;
+    if ((p[i] >= 'A' && p[i] <= 'Z') || p[i] == '#') mask |= std::uint64_t{1} << i;
   }
   return mask;
 }

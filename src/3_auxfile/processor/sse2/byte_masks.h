@@ -23,17 +23,21 @@ inline std::uint64_t byteMaskOf64(const char* p, char c) {
 // The line feeds.
 inline std::uint64_t lineFeedMaskOf64(const char* p) { return byteMaskOf64(p, '\n'); }
 
-// The upper-case letters A to Z. The compares are of signed bytes: those
-// from 128 on are below 'A'.
-inline std::uint64_t upperLetterMaskOf64(const char* p) {
+// The bytes that make a line's second character matter: the upper-case
+// letters A to Z, which begin a key line, and "#", which may begin a
+// results banner. The compares are of signed bytes: those from 128 on are
+// below 'A'.
+inline std::uint64_t keyOrCommentMaskOf64(const char* p) {
   const __m128i beforeA = _mm_set1_epi8('A' - 1);
   const __m128i afterZ = _mm_set1_epi8('Z' + 1);
+  const __m128i hash = _mm_set1_epi8('#');
   std::uint64_t mask = 0;
   for (int part = 0; part < 4; ++part) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
     const __m128i letters =
         _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
-    const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(letters));
+    const __m128i wanted = _mm_or_si128(letters, _mm_cmpeq_epi8(bytes, hash));
+    const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(wanted));
     mask |= static_cast<std::uint64_t>(bits) << (16 * part);
   }
   return mask;
