@@ -4,7 +4,7 @@
 
 #include "auxfile/line_text.h"
 #include "cli/property_names.h"
-#include "pipeline/messages.h"
+#include "cli/messages.h"
 
 namespace tabrix {
 namespace {

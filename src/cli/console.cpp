@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "pipeline/messages.h"
+#include "cli/messages.h"
 #include "system/file_handle.h"
 #include "system/process_signals.h"
 #include "system/replacement_file.h"

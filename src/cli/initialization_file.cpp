@@ -8,7 +8,7 @@
 #include "system/input_files.h"
 #include "system/new_file.h"
 #include "system/system_errors.h"
-#include "pipeline/messages.h"
+#include "cli/messages.h"
 
 namespace tabrix {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "cli/command_line.h"
-#include "pipeline/messages.h"
+#include "cli/messages.h"
 #include "system/byte_reader.h"
 #include "system/input_files.h"
 #include "system/system_errors.h"

@@ -10,7 +10,7 @@
 #include "cli/initialization_file.h"
 #include "cli/name_list.h"
 #include "cli/run_planning.h"
-#include "pipeline/messages.h"
+#include "cli/messages.h"
 #include "pipeline/run_pipeline.h"
 #include "system/file_reading.h"
 #include "system/machine.h"

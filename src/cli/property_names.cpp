@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "pipeline/messages.h"
+#include "cli/messages.h"
 #include "table/column_table.h"
 
 namespace tabrix {

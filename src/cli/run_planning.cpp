@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <map>
 
-#include "pipeline/messages.h"
+#include "cli/messages.h"
 
 namespace tabrix {
 namespace {

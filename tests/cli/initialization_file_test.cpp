@@ -293,3 +293,29 @@ TEST(ColumnList, NamesEveryPropertyWithItsColumnsUnitsAndDescription) {
 
 }  // namespace
 }  // namespace tabrix
+
+namespace tabrix {
+namespace {
+
+// The template offers every property of the column table, and each
+// template line selects its own.
+TEST(ColumnTable, TheTemplateOffersEveryPropertyAndEachLineSelectsItsOwn) {
+  const std::string text = templateFileText();
+  const std::vector<std::string_view> lines = templateLines();
+  for (std::size_t position = 1; position <= kPropertyCount; ++position) {
+    const Property& property = propertyAt(position);
+    EXPECT_NE(text.find(property.name), std::string::npos) << property.name;
+    ASSERT_LT(property.templateLineNumber - 1, lines.size()) << property.name;
+    EXPECT_EQ(lines[property.templateLineNumber - 1], property.templateLine) << property.name;
+    // Switched on, the property's own line selects the property alone.
+    std::string line(property.templateLine);
+    line[0] = ' ';
+    SelectionProblem problem = SelectionProblem::None;
+    const PropertySelection selection = selectProperties(" START\n" + line + "\n STOP\n", problem);
+    EXPECT_EQ(selection.positions, std::vector<std::size_t>{position}) << property.name;
+  }
+}
+
+
+}  // namespace
+}  // namespace tabrix

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pipeline/messages.h"
+#include "cli/messages.h"
 
 namespace tabrix {
 namespace {

@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "pipeline/messages.h"
+#include "cli/messages.h"
 #include "table/column_table.h"
 #include "e2e/tabrix_program.h"
 
@@ -73,14 +74,15 @@ TEST(ManualPage, ListsEveryPropertyAndEveryMessage) {
   for (const Property& property : kColumnTable) {
     EXPECT_NE(text.find(std::string(property.name)), std::string::npos) << property.name;
   }
-  for (const std::string_view message : messages::kAll) {
-    EXPECT_NE(text.find(withPlaceholders(message)), std::string::npos) << message;
-  }
-  for (const std::string_view line : messages::kUsageLines) {
-    EXPECT_NE(text.find(withPlaceholders(line)), std::string::npos) << line;
-  }
-  for (const std::string_view warning : messages::kAllWarnings) {
-    EXPECT_NE(text.find(withPlaceholders(warning)), std::string::npos) << warning;
+  for (const auto& messages :
+       {std::span<const std::string_view>(messages::kConversionMessages),
+        std::span<const std::string_view>(messages::kCommandLineMessages),
+        std::span<const std::string_view>(messages::kUsageLines),
+        std::span<const std::string_view>(messages::kConversionWarnings),
+        std::span<const std::string_view>(messages::kCommandLineWarnings)}) {
+    for (const std::string_view message : messages) {
+      EXPECT_NE(text.find(withPlaceholders(message)), std::string::npos) << message;
+    }
   }
 }
 

@@ -1,5 +1,4 @@
-// The column table is the one list of properties: the template offers each
-// of them, each template line selects its own, and each column's cells are
+// The column table is the one list of properties: each column's cells are
 // written as the column's kind says.
 #include "table/column_table.h"
 
@@ -8,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/initialization_file.h"
 #include "support/table_cells.h"
 #include "table/row_composition.h"
 #include "table/table_head.h"
@@ -17,23 +15,6 @@ namespace tabrix {
 namespace {
 
 using testing::dataCells;
-
-TEST(ColumnTable, TheTemplateOffersEveryPropertyAndEachLineSelectsItsOwn) {
-  const std::string text = templateFileText();
-  const std::vector<std::string_view> lines = templateLines();
-  for (std::size_t position = 1; position <= kPropertyCount; ++position) {
-    const Property& property = propertyAt(position);
-    EXPECT_NE(text.find(property.name), std::string::npos) << property.name;
-    ASSERT_LT(property.templateLineNumber - 1, lines.size()) << property.name;
-    EXPECT_EQ(lines[property.templateLineNumber - 1], property.templateLine) << property.name;
-    // Switched on, the property's own line selects the property alone.
-    std::string line(property.templateLine);
-    line[0] = ' ';
-    SelectionProblem problem = SelectionProblem::None;
-    const PropertySelection selection = selectProperties(" START\n" + line + "\n STOP\n", problem);
-    EXPECT_EQ(selection.positions, std::vector<std::size_t>{position}) << property.name;
-  }
-}
 
 TEST(ColumnTable, EachColumnIsWrittenAsItsKind) {
   MoleculeProperties p;
@@ -80,6 +61,7 @@ TEST(ColumnTable, EachColumnIsWrittenAsItsKind) {
     }
   }
 }
+
 
 }  // namespace
 }  // namespace tabrix
