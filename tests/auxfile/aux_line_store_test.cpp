@@ -12,7 +12,7 @@
 #endif
 
 #include "auxfile/keyword_lookup.h"
-#include "support/address_sanitizer.h"
+#include "support/sanitizers.h"
 #include "support/store_from_text.h"
 
 namespace tabrix {
@@ -160,7 +160,7 @@ TEST(AuxLineStore, LineNavigationByOffset) {
 // Positions past 4 GB: a text of 4 GB and a little more whose only lines
 // stand at its very end. Its untouched pages cost no memory.
 TEST(AuxLineStore, OffsetsPastFourGigabytes) {
-#if defined(TABRIX_UNDER_ADDRESS_SANITIZER) || defined(_WIN32)
+#if defined(TABRIX_UNDER_SANITIZER) || defined(_WIN32)
   GTEST_SKIP() << "needs 4 GB of address space without sanitizer shadow memory";
 #else
   const std::uint64_t size = (std::uint64_t{1} << 32) + 65536;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/tabrix_program.h"
-#include "support/address_sanitizer.h"
+#include "support/sanitizers.h"
 #include "support/table_cells.h"
 
 namespace tabrix::testing {
@@ -111,7 +111,7 @@ TEST(BrokenInput, FileTruncatedInTheMiddleOfAnArrayBlock) {
 // address-space limit (ulimit -v) far below that.
 TEST(BrokenInput, HugeLinesAndBlocksConvertUnderAMemoryLimit) {
   TABRIX_SKIP_ON_WINDOWS_TARGET();
-#ifdef TABRIX_UNDER_ADDRESS_SANITIZER
+#ifdef TABRIX_UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
 #else
   struct Case {

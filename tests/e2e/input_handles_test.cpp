@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "e2e/tabrix_program.h"
-#include "support/address_sanitizer.h"
+#include "support/sanitizers.h"
 #include "support/compress.h"
 
 namespace tabrix::testing {

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "e2e/tabrix_program.h"
-#include "support/address_sanitizer.h"
+#include "support/sanitizers.h"
 #include "support/compress.h"
 
 namespace tabrix::testing {
@@ -306,7 +306,7 @@ TEST(StandardOutput, RowsOfAPausingPipeComeAtOnceAndItsReaderCanEndTheRun) {
 // a block of 96 MB under that limit, all key lines.
 TEST(LargeAuxFile, ConvertsUnderAMemoryLimitFarBelowItsSize) {
   TABRIX_SKIP_ON_WINDOWS_TARGET();
-#ifdef TABRIX_UNDER_ADDRESS_SANITIZER
+#ifdef TABRIX_UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
 #else
   TemporaryDirectory d;

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "e2e/tabrix_program.h"
-#include "support/address_sanitizer.h"
+#include "support/sanitizers.h"
 #include "support/archive.h"
 #include "support/compress.h"
 
@@ -109,7 +109,7 @@ TEST(TableReplacement, ARunThatFailsPartWayKeepsTheOldTable) {
       {"a table larger than the file size limit", many, 0, 16384,
        "The output file 'a.mgx' could not be written: File too large"},
   };
-#ifndef TABRIX_UNDER_ADDRESS_SANITIZER
+#ifndef TABRIX_UNDER_SANITIZER
   cases.push_back({"memory runs out", compress(Compressor::Gzip, keyLines), 400u << 20, 0,
                    "There is not enough memory to convert the AUX file 'a.aux'"});
 #endif
