@@ -175,7 +175,7 @@ inline PipelineRun runPipelineOn(const std::vector<std::string>& inputs,
   PipelineOptions options;
   options.segmentBytes = dice.size(dice.roll() % 2 == 0 ? 300 : 70000);
   options.chunkBytes = dice.size(dice.roll() % 2 == 0 ? 300 : 70000);
-  options.pieceBytes = dice.size(dice.roll() % 2 == 0 ? 300 : 70000);
+  options.readBytes = dice.size(dice.roll() % 2 == 0 ? 300 : 70000);
   options.largeBlockBytes = dice.size(dice.roll() % 2 == 0 ? 500 : 200000);
   options.memoryBudget = dice.size(dice.roll() % 2 == 0 ? 1000 : 1 << 20);
   options.showProgress = false;

@@ -141,6 +141,7 @@ int convertInputs(const CommandLine& line, const PropertySelection& selection) {
   keepFreedMemoryForReuse();
   ConsoleReport report(line.quiet);
   const RunOutcome outcome = runPipeline(planned.plan, selection, report);
+  if (outcome.messageLost) consoleMessage(messages::kRunOutOfMemory);
   // A batch that warned of its jobs ends with their count, after every
   // message of its files.
   if (const std::string counted = jobsCountedLine(outcome.jobs); !counted.empty() && !line.quiet) {

@@ -1,9 +1,11 @@
 #include "block_parts.h"
 
+#include <new>
+
 namespace tabrix {
 
 bool BlockParts::begin(std::uint64_t segment) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   if (segment >= state_.size() || state_[segment] != State::Open || !blockOpenBefore(segment)) {
     return false;
   }
@@ -11,32 +13,35 @@ bool BlockParts::begin(std::uint64_t segment) {
   return true;
 }
 
-void BlockParts::offer(std::uint64_t segment, std::optional<LargeBlock> part) {
+void BlockParts::offer(std::uint64_t segment, LargeBlock* part) noexcept {
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     if (segment >= state_.size() || state_[segment] != State::Taking) return;
-    if (part && blockOpenBefore(segment) && held_.size() < kMostHeld) {
-      held_.emplace(segment, std::move(*part));
-      state_[segment] = State::Held;
-    } else {
-      state_[segment] = State::Open;
+    state_[segment] = State::Open;  // the block's thread reads it itself
+    if (part != nullptr && blockOpenBefore(segment) && held_.size() < kMostHeld) {
+      try {
+        held_.emplace(segment, std::move(*part));
+        state_[segment] = State::Held;
+      } catch (const std::bad_alloc&) {
+        // No room for the part: the block's thread reads the segment.
+      }
     }
   }
   taken_.notify_all();
 }
 
 void BlockParts::openBlock(std::uint64_t segment) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   blocks_.insert(segment);
 }
 
 void BlockParts::closeBlock(std::uint64_t segment) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   blocks_.erase(segment);
 }
 
 std::optional<LargeBlock> BlockParts::take(std::uint64_t segment, const SegmentAside& aside) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (segment >= state_.size()) return std::nullopt;
   // Another thread takes the part: any segment is converted meanwhile. No
   // one has begun it: it is converted aside if its task is the next to be
@@ -50,7 +55,7 @@ std::optional<LargeBlock> BlockParts::take(std::uint64_t segment, const SegmentA
     if (!converted) break;
   }
   // The thread at it ends soon: it only reads its segment and looks at it.
-  taken_.wait(lock, [&] { return state_[segment] != State::Taking; });
+  while (state_[segment] == State::Taking) lock.wait(taken_);
   const State was = state_[segment];
   state_[segment] = State::Taken;
   if (was != State::Held) return std::nullopt;
@@ -62,7 +67,7 @@ std::optional<LargeBlock> BlockParts::take(std::uint64_t segment, const SegmentA
 
 void BlockParts::notWanted(std::uint64_t first, std::uint64_t last) {
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     for (std::uint64_t segment = first; segment <= last && segment < state_.size(); ++segment) {
       if (state_[segment] == State::Held) held_.erase(segment);
       // A thread taking it now finds it taken when it offers its part.
@@ -73,7 +78,7 @@ void BlockParts::notWanted(std::uint64_t first, std::uint64_t last) {
 }
 
 void BlockParts::passed(std::uint64_t first, std::uint64_t last) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   for (std::uint64_t segment = first; segment <= last && segment < state_.size(); ++segment) {
     if (state_[segment] == State::Open || state_[segment] == State::Taken) {
       state_[segment] = State::Passed;
@@ -82,7 +87,7 @@ void BlockParts::passed(std::uint64_t first, std::uint64_t last) {
 }
 
 bool BlockParts::passedOver(std::uint64_t segment) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   return segment < state_.size() && state_[segment] == State::Passed;
 }
 

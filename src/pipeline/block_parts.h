@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include "auxfile/large_block.h"
+#include "thread_safety.h"
 
 namespace tabrix {
 
@@ -33,8 +33,10 @@ class BlockParts {
   // the segment that a large block begun before it holds (one is being
   // taken and no one else took this segment's bytes).
   bool begin(std::uint64_t segment);
-  // The part, or none when it could not be taken; ends what begin began.
-  void offer(std::uint64_t segment, std::optional<LargeBlock> part);
+  // The part, or none (null) when it could not be taken; ends what begin
+  // began, whatever happens, so that the block's thread never waits for a
+  // part that will not come.
+  void offer(std::uint64_t segment, LargeBlock* part) noexcept;
 
   // A large block from segment on is being taken, and its thread takes the
   // parts of the segments after it, in turn, until it ends.
@@ -61,15 +63,16 @@ class BlockParts {
   // block's thread itself.
   static constexpr std::size_t kMostHeld = 256;
 
-  bool blockOpenBefore(std::uint64_t segment) const {
+  bool blockOpenBefore(std::uint64_t segment) const TABRIX_REQUIRES(mutex_) {
     return !blocks_.empty() && *blocks_.begin() < segment;
   }
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable taken_;
-  std::vector<State> state_;
-  std::map<std::uint64_t, LargeBlock> held_;
-  std::set<std::uint64_t> blocks_;  // the segments whose large blocks are open
+  std::vector<State> state_ TABRIX_GUARDED_BY(mutex_);
+  std::map<std::uint64_t, LargeBlock> held_ TABRIX_GUARDED_BY(mutex_);
+  // The segments whose large blocks are open.
+  std::set<std::uint64_t> blocks_ TABRIX_GUARDED_BY(mutex_);
 };
 
 }  // namespace tabrix

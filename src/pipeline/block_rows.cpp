@@ -47,12 +47,14 @@ void BlockRows::addBlocks(std::string_view text, std::int64_t molecules) {
 
 void BlockRows::addMolecule(const AuxLineStore& store) { addRow(store, 1); }
 
-std::string BlockRows::takeRows() {
+void BlockRows::moveTo(OutputStep& step) {
   writer_.flush();
-  marked_ = marked_ || sink_.marked;
-  std::string rows = std::move(sink_.text);
-  sink_.text.clear();
-  return rows;
+  step.rowCount = rows_;
+  step.rows = std::move(sink_.text);
+  step.marked = sink_.marked;
+  step.jobs = std::move(jobs_);
+  if (!step.jobs.empty()) step.label = file_;
+  step.runLineBefore = runLineBefore_;
 }
 
 }  // namespace tabrix

@@ -1,4 +1,4 @@
-// Turning molecule blocks into the rows of a piece: each block is indexed,
+// Turning molecule blocks into the rows of a step: each block is indexed,
 // analysed and composed into a data line, its NUM cell (and a STATUS cell
 // that the blocks before decide) left as a mark for the sink, which alone
 // knows how many rows and which runs of KYRAL come before.
@@ -12,7 +12,7 @@
 #include "auxfile/aux_line_store.h"
 #include "table/column_table.h"
 #include "table/table_format.h"
-#include "rows_piece.h"
+#include "output_step.h"
 #include "table/table_writer.h"
 
 namespace tabrix {
@@ -31,16 +31,13 @@ class BlockRows {
   // Adds the row of the one molecule of a store.
   void addMolecule(const AuxLineStore& store);
 
-  std::int64_t rowCount() const { return rows_; }
-  bool marked() const { return marked_; }
-  // The rows whose jobs have something to tell (see JobNote).
-  std::vector<JobNote>& jobs() { return jobs_; }
-  // The last run line before the first block of the piece (see
-  // RowsPiece::runLineBefore).
+  // The last run line before the first block of the rows (see
+  // OutputStep::runLineBefore).
   void setRunLineBefore(RunLine line) { runLineBefore_ = line; }
-  RunLine runLineBefore() const { return runLineBefore_; }
-  // The data lines so far, each with its line end.
-  std::string takeRows();
+  // Moves the rows into a step of the output, with their count, their jobs
+  // that have something to tell, and the file they come from; the rows'
+  // last use.
+  void moveTo(OutputStep& step);
 
  private:
   // The data lines, with a mark for each NUM cell: a table cell holds no
@@ -64,7 +61,6 @@ class BlockRows {
   MarkedRows sink_;
   TableWriter writer_;
   std::int64_t rows_ = 0;
-  bool marked_ = false;
   std::vector<JobNote> jobs_;
   RunLine runLineBefore_ = RunLine::None;
 };

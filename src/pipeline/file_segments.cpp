@@ -67,14 +67,14 @@ class PartOffer {
   PartOffer(BlockParts* parts, std::uint64_t segment)
       : parts_(parts), segment_(segment), wanted_(parts != nullptr && parts->begin(segment)) {}
   ~PartOffer() {
-    if (wanted_) parts_->offer(segment_, std::nullopt);
+    if (wanted_) parts_->offer(segment_, nullptr);
   }
   PartOffer(const PartOffer&) = delete;
   PartOffer& operator=(const PartOffer&) = delete;
   bool wanted() const { return wanted_; }
-  void give(LargeBlock part) {
+  void give(LargeBlock& part) {
     wanted_ = false;
-    parts_->offer(segment_, std::move(part));
+    parts_->offer(segment_, &part);
   }
 
  private:
@@ -168,7 +168,7 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
     // Inside a large block another thread takes: this segment's part of it.
     LargeBlock part = LargeBlock::part(begin, begin == 0 || buffer[0] == '\n', moleculeKeySet());
     part.take(std::string_view(buffer).substr(from, static_cast<std::size_t>(end - begin)));
-    offer.give(std::move(part));
+    offer.give(part);
   }
   bool ends = viewEnd == file.size;
   MarkerLineSearch found = findMarkerLine(buffer, from, from, begin == 0, ends, RunLines::Noted);

@@ -1,7 +1,7 @@
 #include "ordered_sink.h"
 
 #include <cerrno>
-#include <cstring>
+#include <new>
 
 #include "pipeline/messages.h"
 #include "system/file_handle.h"
@@ -14,9 +14,6 @@ namespace {
 
 // Bytes go to a table in pieces of about this size.
 constexpr std::size_t kWritePiece = std::size_t{1} << 16;
-// Of the jobs of one aux file that have a warning of a kind, the first few
-// are told one by one, the rest in a count.
-constexpr std::int64_t kJobWarningsTold = 5;
 
 std::string tableMessage(std::string_view message, const PlannedTable& table,
                          std::string_view reason = {}) {
@@ -27,8 +24,12 @@ std::string tableMessage(std::string_view message, const PlannedTable& table,
 
 OrderedSink::OrderedSink(const RunPlan& plan, TableHead head, RunReport& report,
                          MemoryBudget& budget, SpillStore& spill)
-    : plan_(plan), head_(std::move(head)), report_(report), budget_(budget), spill_(spill),
-      tables_(plan.tables.size()), settled_(plan.inputs.size(), false) {
+    : plan_(plan), head_(std::move(head)), report_(report), budget_(budget), spill_(spill) {
+  const MutexLock lock(mutex_);
+  tables_.resize(plan.tables.size());
+  for (std::size_t i = 0; i < tables_.size(); ++i) tables_[i].index = i;
+  settled_.assign(plan.inputs.size(), 0);
+  outOfMemory_.assign(plan.inputs.size(), 0);
   for (std::size_t i = 0; i < plan.inputs.size(); ++i) tables_[plan.inputs[i].table].inputs.push_back(i);
 }
 
@@ -57,161 +58,209 @@ std::string OrderedSink::open(std::size_t index, int& openError) {
     file.discard();
     return tableMessage(messages::kTableWriteFailed, planned, systemErrorText(error));
   }
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   Table& table = tables_[index];
   table.file = std::move(file);
   table.opened = true;
   table.headWritten = head_.evenWithoutRows;
   table.bytes = head_.evenWithoutRows ? head_.lines.size() : 0;
   table.unitBytes = table.bytes;
+  beginInput(table);
   table.holdsUnits = !table.file.seekable() && table.inputs.size() > 1;
   return {};
 }
 
+void OrderedSink::close(std::size_t index) noexcept {
+  const MutexLock lock(mutex_);
+  Table& table = tables_[index];
+  table.file.discard();
+  table.opened = false;
+}
+
 bool OrderedSink::anyFailed() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   return anyFailed_;
 }
 
+bool OrderedSink::messageLost() const {
+  const MutexLock lock(mutex_);
+  return messageLost_;
+}
+
 JobCounts OrderedSink::jobCounts() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   JobCounts counts;
   for (const Table& table : tables_) counts += table.jobs;
   return counts;
 }
 
-void OrderedSink::take(std::unique_ptr<RowsPiece> piece) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  Table& table = tables_[plan_.inputs[piece->input].table];
-  const Key key{piece->input, piece->step};
-  Held held;
-  held.piece = std::move(piece);
-  if (!table.writing && key == Key{table.inputs[table.current], table.nextStep}) {
-    table.writing = true;
-    table.held.emplace(key, std::move(held));
-    writeInOrder(table, lock);
-    return;
+bool OrderedSink::take(std::unique_ptr<OutputStep> step) noexcept {
+  const MutexLock lock(mutex_);
+  const std::size_t input = step->input;
+  // A step of an input that has ended already: one that failed for want of
+  // memory while other steps of it were being made.
+  if (settled_[input] != 0 || outOfMemory_[input] != 0) return false;
+  Table& table = tables_[plan_.inputs[input].table];
+  try {
+    hold(table, std::move(step));
+  } catch (const std::bad_alloc&) {
+    // The step cannot be kept: its input ends where its steps stop.
+    outOfMemory_[input] = 1;
+    anyFailed_ = true;
   }
+  if (!table.writing) writeInOrder(table);
+  return outOfMemory_[input] == 0;
+}
+
+void OrderedSink::failForWantOfMemory(std::size_t input) noexcept {
+  const MutexLock lock(mutex_);
+  if (settled_[input] != 0) return;
+  outOfMemory_[input] = 1;
+  anyFailed_ = true;
+  Table& table = tables_[plan_.inputs[input].table];
+  if (!table.writing) writeInOrder(table);
+}
+
+void OrderedSink::hold(Table& table, std::unique_ptr<OutputStep> step) {
+  const Key key{step->input, step->number};
+  Held held;
+  held.step = std::move(step);
   // Ahead of the table: kept in memory while the budget allows, else in the
   // spill file; where no spill file can be made, in memory all the same,
   // and the run starts no new work until the writer catches up.
-  std::string& rows = held.piece->rows;
-  if (!rows.empty() && budget_.exhausted() && spill_.keep(rows, held.where)) {
+  const bool next = key == Key{table.inputs[table.current], table.nextStep};
+  std::string& rows = held.step->rows;
+  if (!next && !rows.empty() && budget_.exhausted() && spill_.keep(rows, held.where)) {
     held.spilled = true;
     std::string().swap(rows);
-  } else {
+  } else if (!next) {
     held.charged = rows.size();
-    budget_.take(held.charged);
   }
+  const std::size_t charged = held.charged;
   table.held.emplace(key, std::move(held));
+  budget_.charge(charged);
 }
 
-void OrderedSink::writeInOrder(Table& table, std::unique_lock<std::mutex>& lock) {
+void OrderedSink::writeInOrder(Table& table) noexcept {
+  table.writing = true;
   for (;;) {
     const std::size_t input = table.inputs[table.current];
     const auto next = table.held.find(Key{input, table.nextStep});
-    if (next == table.held.end()) break;
+    if (outOfMemory_[input] != 0 || next == table.held.end()) {
+      if (outOfMemory_[input] == 0) break;
+      // The input failed for want of memory: it ends here, whatever of it
+      // is still to come.
+      endForWantOfMemory(table, input);
+      if (table.current + 1 == table.inputs.size()) break;
+      ++table.current;
+      table.nextStep = 0;
+      beginInput(table);
+      continue;
+    }
     Held held = std::move(next->second);
     table.held.erase(next);
-    budget_.giveBack(held.charged);
-    const RowsPiece::Kind kind = held.piece->kind;
-    lock.unlock();
-    write(table, std::move(held));
-    lock.lock();
-    for (auto& [failure, text] : table.told) tell(input, failure, std::move(text));
-    table.told.clear();
+    budget_.release(held.charged);
+    const OutputStep::Kind kind = held.step->kind;
+    mutex_.unlock();
+    bool written = true;
+    try {
+      write(table, std::move(held));
+    } catch (const std::bad_alloc&) {
+      written = false;
+    }
+    mutex_.lock();
+    tellTold(table, input);
     ++table.nextStep;
-    if (kind == RowsPiece::Kind::InputEnd) {
+    if (!written) {
+      // The input ends here, its rows taken back: its next step is missing
+      // to the writer from now on.
+      outOfMemory_[input] = 1;
+      anyFailed_ = true;
+      continue;
+    }
+    if (kind == OutputStep::Kind::InputEnd) {
       settleInput(input);
       if (table.current + 1 == table.inputs.size()) break;
       ++table.current;
       table.nextStep = 0;
+      beginInput(table);
     }
   }
   table.writing = false;
 }
 
+void OrderedSink::endForWantOfMemory(Table& table, std::size_t input) noexcept {
+  for (auto held = table.held.lower_bound(Key{input, 0});
+       held != table.held.end() && held->first.first == input;) {
+    budget_.release(held->second.charged);
+    held = table.held.erase(held);
+  }
+  mutex_.unlock();
+  // The whole input is taken back: a run short of memory gives no part of
+  // it.
+  const int error = takeBackInput(table);
+  try {
+    say(table, true, messages::fill(messages::kOutOfMemory, {.file = plan_.inputs[input].name}));
+    if (error != 0) failWrite(table, error);
+  } catch (const std::bad_alloc&) {
+    // No message can be made: the failure is told without one.
+    table.writeFailed = table.writeFailed || error != 0;
+    mutex_.lock();
+    messageLost_ = true;
+    anyFailed_ = true;
+    mutex_.unlock();
+  }
+  if (table.current + 1 == table.inputs.size()) settleTable(table);
+  mutex_.lock();
+  tellTold(table, input);
+  settleInput(input);
+}
+
 bool OrderedSink::restore(Held& held) {
-  return !held.spilled || spill_.readBack(held.where, held.piece->rows);
+  return !held.spilled || spill_.readBack(held.where, held.step->rows);
 }
 
 void OrderedSink::write(Table& table, Held held) {
-  RowsPiece& piece = *held.piece;
-  switch (piece.kind) {
-    case RowsPiece::Kind::Rows:
-      if (!piece.failure.empty()) {
-        if (!table.unitFailed) say(table, true, std::move(piece.failure));
+  OutputStep& step = *held.step;
+  switch (step.kind) {
+    case OutputStep::Kind::Rows:
+      if (!step.failure.empty()) {
+        if (!table.unitFailed) say(table, true, std::move(step.failure));
         table.unitFailed = true;
       }
       if (table.unitFailed) break;
-      // The lines before the aux file's first block tell the run it
-      // belongs to.
-      if (!table.unitSawBlock) table.unitRun.before(piece.runLineBefore);
-      if (piece.rowCount > 0) {
-        table.unitSawBlock = true;
-        if (piece.member && !table.file.seekable()) table.holdsUnits = true;
-        if (!restore(held)) {
-          failWrite(table, EIO);
-        } else {
-          writeRows(table, piece);
-        }
+      if (step.rowCount > 0 && step.member && !table.file.seekable()) table.holdsUnits = true;
+      if (!restore(held)) {
+        failWrite(table, EIO);
+      } else {
+        writeRows(table, step);
       }
       break;
-    case RowsPiece::Kind::UnitEnd:
-      endUnit(table, piece);
+    case OutputStep::Kind::UnitEnd:
+      endUnit(table, step);
       break;
-    case RowsPiece::Kind::InputEnd:
-      if (piece.endsUnit || !piece.failure.empty()) endUnit(table, piece);
+    case OutputStep::Kind::InputEnd:
+      if (step.endsUnit || !step.failure.empty()) endUnit(table, step);
       if (table.current + 1 == table.inputs.size()) settleTable(table);
       break;
   }
-  for (std::string& note : piece.notes) say(table, false, std::move(note));
+  for (std::string& note : step.notes) say(table, false, std::move(note));
 }
 
-void OrderedSink::writeRows(Table& table, const RowsPiece& piece) {
-  // Each job's status, the runs followed from block to block: a row without
-  // a note is a complete job that leaves the run as it was. The statuses
-  // that the blocks before decide go to their cells.
-  JobStatuses statuses;
-  if (!piece.jobs.empty()) table.unitLabel = piece.label;
-  for (const JobNote& note : piece.jobs) {
-    const JobStatus status = table.unitRun.next(note.ending);
-    if (note.ending.end == BlockEnd::NextBlock) statuses.emplace_back(note.row, status);
-    noteJob(table, piece, note, table.rows - table.unitRows + note.row, status);
-  }
-  if (piece.marked) {
-    writeMarked(table, piece.rows, table.rows, statuses);
+void OrderedSink::writeRows(Table& table, const OutputStep& step) {
+  const UnitJobs::Statuses statuses = table.unitJobs.take(step, table.rows - table.unitRows);
+  if (step.rowCount == 0) return;
+  if (step.marked) {
+    writeMarked(table, step.rows, table.rows, statuses);
   } else {
-    writeBytes(table, piece.rows);
+    writeBytes(table, step.rows);
   }
-  table.rows += piece.rowCount;
-  rowsWritten_.fetch_add(static_cast<std::uint64_t>(piece.rowCount), std::memory_order_relaxed);
-}
-
-void OrderedSink::noteJob(Table& table, const RowsPiece& piece, const JobNote& note,
-                          std::int64_t molecule, JobStatus status) {
-  const std::string number = std::to_string(molecule);
-  const auto warn = [&](JobWarning kind, std::string_view message, std::string_view text) {
-    if (table.unitJobWarningCounts[kind]++ < kJobWarningsTold) {
-      table.unitJobWarnings.push_back(
-          messages::fill(message, {.file = piece.label, .line = number, .text = text}));
-    }
-  };
-  if (status == JobStatus::CutOff) {
-    ++table.unitJobs.cutOff;
-    warn(CutOffJob, messages::kCutOffJob, {});
-  } else if (status == JobStatus::Error) {
-    ++table.unitJobs.errors;
-    warn(ErrorJob, messages::kErrorJob, note.errorMessage);
-  }
-  if (note.ending.jobs > 1) {
-    table.unitJobs.withoutRow += static_cast<std::int64_t>(note.ending.jobs - 1);
-    warn(JobsInOneBlock, messages::kJobsInOneBlock, std::to_string(note.ending.jobs));
-  }
+  table.rows += step.rowCount;
+  rowsWritten_.fetch_add(static_cast<std::uint64_t>(step.rowCount), std::memory_order_relaxed);
 }
 
 void OrderedSink::writeMarked(Table& table, std::string_view rows, std::int64_t base,
-                              const JobStatuses& statuses) {
+                              const UnitJobs::Statuses& statuses) {
   std::string out;
   out.reserve(std::min(rows.size() + 64, kWritePiece + 64));
   std::size_t nextStatus = 0;
@@ -225,13 +274,14 @@ void OrderedSink::writeMarked(Table& table, std::string_view rows, std::int64_t 
     const std::size_t close = rows.find('\0', mark + 1);
     const bool status = rows[mark + 1] == 'S';
     std::int64_t number = 0;
-    for (std::size_t i = mark + (status ? 2 : 1); i < close; ++i) number = number * 10 + (rows[i] - '0');
+    for (std::size_t i = mark + (status ? 2 : 1); i < close; ++i) {
+      number = number * 10 + (rows[i] - '0');
+    }
     if (status) {
       // The marks stand in row order, as the statuses do.
       while (nextStatus < statuses.size() && statuses[nextStatus].first < number) ++nextStatus;
-      const JobStatus decided = nextStatus < statuses.size() && statuses[nextStatus].first == number
-                                    ? statuses[nextStatus].second
-                                    : JobStatus::CutOff;
+      const bool found = nextStatus < statuses.size() && statuses[nextStatus].first == number;
+      const JobStatus decided = found ? statuses[nextStatus].second : JobStatus::CutOff;
       appendTextCell(out, jobStatusText(decided), plan_.format);
     } else {
       appendIntCell(out, base + number);
@@ -251,15 +301,15 @@ void OrderedSink::writeBytes(Table& table, std::string_view bytes) {
     // Kept until the aux file ends: a table that cannot be cut back shows
     // no row of an aux file that fails.
     Held part;
-    part.piece = std::make_unique<RowsPiece>();
+    part.step = std::make_unique<OutputStep>();
     if (budget_.exhausted() && spill_.keep(bytes, part.where)) {
       part.spilled = true;
     } else {
-      part.piece->rows.assign(bytes);
+      part.step->rows.assign(bytes);
       part.charged = bytes.size();
-      budget_.take(part.charged);
     }
     table.unitRowsHeld.push_back(std::move(part));
+    budget_.charge(table.unitRowsHeld.back().charged);
     return;
   }
   int error = 0;
@@ -278,113 +328,150 @@ void OrderedSink::flushHeldUnit(Table& table) {
   table.unitRowsHeld.clear();
   table.holdsUnits = false;
   for (Held& part : parts) {
-    budget_.giveBack(part.charged);
+    budget_.release(part.charged);
+    part.charged = 0;
     if (table.writeFailed) continue;
     if (!restore(part)) {
       failWrite(table, EIO);
       continue;
     }
-    writeBytes(table, part.piece->rows);
+    writeBytes(table, part.step->rows);
   }
   table.holdsUnits = !table.file.seekable() && table.inputs.size() > 1;
 }
 
-void OrderedSink::endUnit(Table& table, const RowsPiece& piece) {
-  if (!piece.failure.empty() && !table.unitFailed) say(table, true, piece.failure);
-  const bool failed = table.unitFailed || !piece.failure.empty();
-  if (failed) {
-    // The rows of an aux file that failed are taken back: the table holds
-    // only aux files read whole.
-    for (Held& part : table.unitRowsHeld) budget_.giveBack(part.charged);
-    table.unitRowsHeld.clear();
-    if (table.file.seekable() && table.bytes > table.unitBytes && !table.writeFailed) {
-      if (const int error = table.file.truncate(table.unitBytes); error != 0) {
-        failWrite(table, error);
-      }
-      table.bytes = table.unitBytes;
-      if (table.bytes == 0 && !head_.evenWithoutRows) table.headWritten = false;
-    }
-    rowsWritten_.fetch_sub(static_cast<std::uint64_t>(table.rows - table.unitRows),
-                           std::memory_order_relaxed);
-    table.rows = table.unitRows;
-    ++table.failed;
-  } else {
-    if (table.rows == table.unitRows && !piece.whenNoRow.empty()) say(table, false, piece.whenNoRow);
-    for (std::string& warning : table.unitJobWarnings) say(table, false, std::move(warning));
-    constexpr std::array<std::string_view, kJobWarningKinds> kMore = {
-        messages::kMoreCutOffJobs, messages::kMoreErrorJobs, messages::kMoreJobsInOneBlock};
-    for (std::size_t kind = 0; kind < kJobWarningKinds; ++kind) {
-      if (table.unitJobWarningCounts[kind] <= kJobWarningsTold) continue;
-      say(table, false,
-          messages::fill(kMore[kind],
-                         {.file = table.unitLabel,
-                          .line = std::to_string(table.unitJobWarningCounts[kind] - kJobWarningsTold)}));
-    }
-    if (!table.unitRowsHeld.empty()) flushHeldUnit(table);
-    table.unitJobs.jobs = table.rows - table.unitRows + table.unitJobs.withoutRow;
-    table.jobs += table.unitJobs;
-    ++table.converted;
+void OrderedSink::endUnit(Table& table, const OutputStep& step) {
+  if (!step.failure.empty() && !table.unitFailed) say(table, true, step.failure);
+  if (table.unitFailed || !step.failure.empty()) {
+    if (const int error = takeBackUnit(table); error != 0) failWrite(table, error);
+    return;
   }
+  if (table.rows == table.unitRows && !step.whenNoRow.empty()) say(table, false, step.whenNoRow);
+  for (std::string& warning : table.unitJobs.warnings()) say(table, false, std::move(warning));
+  if (!table.unitRowsHeld.empty()) flushHeldUnit(table);
+  table.jobs += table.unitJobs.counts(table.rows - table.unitRows);
+  ++table.converted;
   table.unitBytes = table.bytes;
   table.unitRows = table.rows;
-  table.unitFailed = false;
-  table.unitRun = {};
-  table.unitSawBlock = false;
-  table.unitJobWarnings.clear();
-  table.unitJobWarningCounts = {};
   table.unitJobs = {};
-  table.unitLabel.clear();
 }
 
-void OrderedSink::settleTable(Table& table) {
+int OrderedSink::takeBackUnit(Table& table) noexcept {
+  // The rows of an aux file that failed are taken back: the table holds
+  // only aux files read whole.
+  for (Held& part : table.unitRowsHeld) budget_.release(part.charged);
+  table.unitRowsHeld.clear();
+  int error = 0;
+  if (table.file.seekable() && table.bytes > table.unitBytes && !table.writeFailed) {
+    // A table that cannot be cut back can no longer be trusted: it stays as
+    // it was.
+    error = table.file.truncate(table.unitBytes);
+    if (error != 0) table.writeFailed = true;
+    table.bytes = table.unitBytes;
+    if (table.bytes == 0 && !head_.evenWithoutRows) table.headWritten = false;
+  }
+  rowsWritten_.fetch_sub(static_cast<std::uint64_t>(table.rows - table.unitRows),
+                         std::memory_order_relaxed);
+  table.rows = table.unitRows;
+  table.unitBytes = table.bytes;
+  ++table.failed;
+  table.unitFailed = false;
+  table.unitJobs = {};
+  return error;
+}
+
+int OrderedSink::takeBackInput(Table& table) noexcept {
+  int error = takeBackUnit(table);
+  if (error == 0 && table.file.seekable() && table.bytes > table.inputBytes && !table.writeFailed) {
+    error = table.file.truncate(table.inputBytes);
+    if (error != 0) table.writeFailed = true;
+    table.bytes = table.inputBytes;
+    if (table.bytes == 0 && !head_.evenWithoutRows) table.headWritten = false;
+  }
+  rowsWritten_.fetch_sub(static_cast<std::uint64_t>(table.rows - table.inputRows),
+                         std::memory_order_relaxed);
+  table.rows = table.inputRows;
+  table.unitBytes = table.bytes;
+  table.unitRows = table.rows;
+  table.converted = table.inputConverted;
+  table.jobs = table.inputJobs;
+  return error;
+}
+
+void OrderedSink::beginInput(Table& table) noexcept {
+  table.inputBytes = table.bytes;
+  table.inputRows = table.rows;
+  table.inputConverted = table.converted;
+  table.inputJobs = table.jobs;
+}
+
+void OrderedSink::settleTable(Table& table) noexcept {
   if (!table.opened) return;
-  const PlannedTable& planned = plan_.tables[static_cast<std::size_t>(&table - tables_.data())];
   // A table of aux files that all failed is left as it was.
   if (table.writeFailed || (table.failed > 0 && table.converted == 0)) {
     table.file.discard();
     return;
   }
-  if (const int error = table.file.commit(); error != 0) {
-    say(table, true, tableMessage(messages::kTableWriteFailed, planned, systemErrorText(error)));
+  const int error = table.file.commit();
+  if (error == 0) return;
+  try {
+    say(table, true, tableMessage(messages::kTableWriteFailed, plan_.tables[table.index],
+                                  systemErrorText(error)));
+  } catch (const std::bad_alloc&) {
+    // Told as a failure without its message when the step's are told.
+    table.writeFailed = true;
   }
 }
 
 void OrderedSink::failWrite(Table& table, int errorNumber) {
-  const PlannedTable& planned = plan_.tables[static_cast<std::size_t>(&table - tables_.data())];
+  const PlannedTable& planned = plan_.tables[table.index];
   if (planned.standardOutput && isBrokenPipe(errorNumber)) endAfterBrokenPipe();
   if (table.writeFailed) return;
   table.writeFailed = true;
   say(table, true, tableMessage(messages::kTableWriteFailed, planned, systemErrorText(errorNumber)));
 }
 
-void OrderedSink::tell(std::size_t input, bool failure, std::string text) {
+void OrderedSink::tellTold(Table& table, std::size_t input) noexcept {
+  for (auto& [failure, text] : table.told) tell(input, failure, std::move(text));
+  table.told.clear();
+  if (table.writeFailed && !anyFailed_) {
+    // A failure whose message could not be made.
+    anyFailed_ = true;
+    messageLost_ = true;
+  }
+}
+
+void OrderedSink::tell(std::size_t input, bool failure, std::string text) noexcept {
   anyFailed_ = anyFailed_ || failure;
-  if (input == oldestUnsettled_.load(std::memory_order_relaxed)) {
+  if (input == oldestUnsettled_.load(std::memory_order_relaxed)) return report(failure, text);
+  try {
+    waiting_[input].emplace_back(failure, std::move(text));
+  } catch (const std::bad_alloc&) {
+    messageLost_ = true;
+  }
+}
+
+void OrderedSink::report(bool failure, std::string_view text) noexcept {
+  try {
     if (failure) {
       report_.failure(text);
     } else {
       report_.note(text);
     }
-    return;
+  } catch (const std::bad_alloc&) {
+    messageLost_ = messageLost_ || failure;
   }
-  waiting_[input].emplace_back(failure, std::move(text));
 }
 
-void OrderedSink::settleInput(std::size_t input) {
-  settled_[input] = true;
+void OrderedSink::settleInput(std::size_t input) noexcept {
+  settled_[input] = 1;
   std::size_t oldest = oldestUnsettled_.load(std::memory_order_relaxed);
   while (oldest < settled_.size()) {
     if (const auto waiting = waiting_.find(oldest); waiting != waiting_.end()) {
-      for (const auto& [failure, text] : waiting->second) {
-        if (failure) {
-          report_.failure(text);
-        } else {
-          report_.note(text);
-        }
-      }
+      for (const auto& [failure, text] : waiting->second) report(failure, text);
       waiting_.erase(waiting);
     }
-    if (!settled_[oldest]) break;
+    if (settled_[oldest] == 0) break;
     ++oldest;
   }
   oldestUnsettled_.store(oldest, std::memory_order_release);

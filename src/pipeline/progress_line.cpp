@@ -1,6 +1,7 @@
 #include "progress_line.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "system/terminal.h"
 
@@ -8,6 +9,7 @@ namespace tabrix {
 namespace {
 
 constexpr auto kQuietStart = std::chrono::seconds(2);
+constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
 
 std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
@@ -60,6 +62,43 @@ void ProgressLine::erase() {
   std::fprintf(stream_, "\r%s\r", std::string(width_, ' ').c_str());
   std::fflush(stream_);
   width_ = 0;
+}
+
+ProgressThread::ProgressThread(std::FILE* stream, std::function<Progress()> sample)
+    : line_(stream), sample_(std::move(sample)) {
+  if (!line_.enabled()) return;
+  try {
+    thread_ = std::thread([this] { show(); });
+  } catch (const std::exception&) {
+    // The run goes on without its progress line.
+  }
+}
+
+void ProgressThread::stop() {
+  {
+    const MutexLock lock(mutex_);
+    stopped_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ProgressThread::show() {
+  try {
+    for (;;) {
+      {
+        MutexLock lock(mutex_);
+        const auto due = std::chrono::steady_clock::now() + kRedrawEvery;
+        while (!stopped_ && std::chrono::steady_clock::now() < due) lock.waitUntil(wake_, due);
+        if (stopped_) break;
+      }
+      // Drawn without the lock, which stop() takes.
+      line_.update(sample_());
+    }
+    line_.erase();
+  } catch (const std::exception&) {
+    // Memory for the line ran out: the run goes on without it.
+  }
 }
 
 }  // namespace tabrix

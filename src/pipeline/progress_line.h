@@ -8,7 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
+
+#include "thread_safety.h"
 
 namespace tabrix {
 
@@ -41,6 +45,31 @@ class ProgressLine {
   bool enabled_;
   Clock::time_point started_ = Clock::now();
   std::size_t width_ = 0;  // characters on screen
+};
+
+// The progress line redrawn a few times a second by a thread of its own,
+// from counters that sample reads without any lock, so that a terminal that
+// blocks (XOFF, a slow link) never stalls the work. Nothing is shown
+// unless the stream is a terminal and the thread can start.
+class ProgressThread {
+ public:
+  ProgressThread(std::FILE* stream, std::function<Progress()> sample);
+  ~ProgressThread() { stop(); }
+  ProgressThread(const ProgressThread&) = delete;
+  ProgressThread& operator=(const ProgressThread&) = delete;
+
+  // Erases the line and ends the thread.
+  void stop();
+
+ private:
+  void show();
+
+  ProgressLine line_;
+  std::function<Progress()> sample_;
+  Mutex mutex_;
+  std::condition_variable wake_;
+  bool stopped_ TABRIX_GUARDED_BY(mutex_) = false;
+  std::thread thread_;
 };
 
 }  // namespace tabrix

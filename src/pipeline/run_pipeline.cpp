@@ -2,196 +2,142 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
-#include <system_error>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "admission.h"
 #include "block_rows.h"
-#include "file_segments.h"
-#include "input/content_kind.h"
+#include "file_input.h"
 #include "input/input_source.h"
-#include "input_messages.h"
+#include "input_opening.h"
 #include "memory_budget.h"
 #include "ordered_sink.h"
 #include "pipeline/messages.h"
 #include "progress_line.h"
 #include "spill_store.h"
-#include "stream_chunks.h"
-#include "stream_reader.h"
-#include "system/file_reading.h"
-#include "system/byte_reader.h"
+#include "stream_input.h"
 #include "system/file_reading.h"
 #include "system/input_files.h"
-#include "system/system_errors.h"
 #include "table/table_head.h"
+#include "thread_pool.h"
+#include "thread_safety.h"
 
 namespace tabrix {
 namespace {
 
-using Key = std::pair<std::size_t, std::uint64_t>;  // input, step
-
-// A started input: a regular file read in segments, or a stream that one
-// thread at a time reads on.
-struct Input {
-  std::size_t index = 0;
-  InputSource source;
-  std::unique_ptr<BlockParts> parts;  // of its large blocks, while they are taken
-  std::unique_ptr<FileSegments> segments;
-  std::uint64_t segmentCount = 0;
-  std::uint64_t nextSegment = 0;
-  std::uint64_t segmentsRunning = 0;
-  // A stream: one thread reads its steps, another cuts what was read.
-  std::unique_ptr<StreamReader> reader;
-  bool reading = false;
-  bool readerDone = false;
-  std::deque<StreamReader::Step> read;   // read and not yet cut
-  std::size_t readBytes = 0;             // their bytes
-  bool mayWait = false;  // a pipe, FIFO or terminal, whose reads may wait long
-  int descriptor = -1;   // of the file its source reads
-  // A stream that pauses has its whole blocks cut at once, so that their
-  // rows do not wait for the chunk to fill; once for each pause.
-  bool cutWhole = false;
-  bool pauseSeen = false;  // since the file last gave bytes
-  std::vector<std::string> spareBytes;   // memory of pieces cut, for the next reads
-  bool cutting = false;
-  std::optional<StreamChunks> chunks;    // of the aux file being cut
-  std::string label;
-  bool member = false;
-  std::uint64_t nextStep = 0;       // steps given to the sink
-  std::uint64_t chunksWaiting = 0;  // cut and not yet converted
-  std::uint64_t bytesCounted = 0;   // of the file, shown as progress
-  // Of the run's budget: what its decompressor and archive reader hold,
-  // and what its archive member's decompressor holds.
-  std::size_t charged = 0;
-  std::size_t memberCharged = 0;
-};
-
-// A chunk of a stream waiting to be converted.
+// A chunk of a stream waiting for its conversion.
 struct Conversion {
-  std::shared_ptr<Input> owner;
-  std::size_t input = 0;
-  std::uint64_t step = 0;
+  std::shared_ptr<StreamInput> owner;
+  std::uint64_t number = 0;  // of its step
   StreamChunk chunk;
   std::string label;
   bool member = false;
-  std::size_t charged = 0;
+  BudgetCharge charge;  // its text's memory
 };
 
 struct Task {
-  enum class Kind { None, Start, Segment, Read, Cut, Convert };
+  enum class Kind { None, Start, Segment, Read, Split, Convert };
   Kind kind = Kind::None;
-  std::size_t start = 0;
-  std::shared_ptr<Input> input;
+  std::size_t input = 0;
+  std::shared_ptr<FileInput> file;      // Segment
+  std::shared_ptr<StreamInput> stream;  // Read, Split
   std::uint64_t segment = 0;
   std::unique_ptr<Conversion> conversion;
+  // The task changed what other tasks see (it moved a stream on, or gave
+  // the sink a step): memory that runs out now cannot leave it to be run
+  // again, and fails its input.
+  bool changed = false;
+};
+
+// An input started and not yet read whole: a regular file, or a stream.
+struct ActiveInput {
+  std::size_t index = 0;
+  std::shared_ptr<FileInput> file;
+  std::shared_ptr<StreamInput> stream;
 };
 
 // What a thread keeps from one task to the next: memory for the bytes it
-// reads, so that most tasks need none of their own.
-struct WorkerMemory {
+// reads, so that most tasks need none of their own. Each on cache lines of
+// its own: the threads write their strings' sizes all the time.
+struct alignas(64) WorkerMemory {
   std::string segment;
   std::string spare;
   std::string aside;  // for a segment converted while a large block's part is awaited
 };
+
+using Key = std::pair<std::size_t, std::uint64_t>;  // input, number of the step
 
 // What each thread adds to the run's memory budget: rows ahead of the
 // writer, chunks and decompressors grow with the threads at work.
 constexpr std::size_t kMemoryPerThread = std::size_t{8} << 20;
 // A thread's memory beyond this is given back after a large block.
 constexpr std::size_t kMostKeptMemory = std::size_t{8} << 20;
-constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 // A file alone is cut into at least so many segments a thread when it can
 // be, none smaller than the fewest bytes.
 constexpr unsigned kSegmentsPerThread = 4;
 constexpr std::size_t kFewestSegmentBytes = std::size_t{64} << 10;
-// A stream that gives no byte for this long (in milliseconds) is taken to
-// pause.
-constexpr int kPause = 10;
-// Pieces of a stream read ahead of the thread that cuts them.
-constexpr std::size_t kPiecesAhead = 4;
-// A chunk smaller than this is converted by the thread that cut it.
+// A chunk smaller than this is converted by the thread that split it off.
 constexpr std::size_t kSmallChunk = std::size_t{64} << 10;
 
-bool shortOfFiles(int error) { return error == EMFILE || error == ENFILE; }
-
-void takeRows(RowsPiece& piece, BlockRows& rows, std::string_view label) {
-  piece.rowCount = rows.rowCount();
-  piece.rows = rows.takeRows();
-  piece.marked = rows.marked();
-  piece.jobs = std::move(rows.jobs());
-  if (!piece.jobs.empty()) piece.label = label;
-  piece.runLineBefore = rows.runLineBefore();
+void keepLittle(std::string& memory) {
+  if (memory.capacity() > kMostKeptMemory) std::string().swap(memory);
 }
 
-class Pipeline {
+class Pipeline : public ThreadPool<Task>::Work {
  public:
   Pipeline(const RunPlan& plan, const PropertySelection& selection, RunReport& report,
-           const PipelineOptions& options)
-      : plan_(plan), selection_(selection), report_(report), options_(options),
-        budget_(options.memoryBudget + kMemoryPerThread * std::max(1u, plan.threads)),
-        sink_(plan, tableHead(selection, plan.format), report, budget_, spill_),
-        mostWorkers_(std::max(1u, plan.threads)),
-        mostOpen_(std::max<std::size_t>(4, 2 * std::size_t{mostWorkers_})),
-        readAhead_(2 * std::uint64_t{mostWorkers_}) {
-    for (const PlannedInput& input : plan.inputs) {
-      bytesTotal_ += input.size;
-      if (input.size == 0) bytesKnown_ = false;  // a pipe, say
-    }
-  }
+           const PipelineOptions& options);
 
   RunOutcome run();
 
+  bool takeTask(Task* task) override;
+  bool workLeft() override;
+  bool runTask(Task& task, unsigned slot) override;
+
  private:
-  void work(bool calling);
-  // Under mutex_: takes the next task into task; with task null, only
-  // tells whether there is one.
-  bool nextTask(Task* task);
-  void startWorkerIfUseful();
-  bool workLeft() const;
-  // Runs a task; returns the task that follows at once on this thread (an
-  // input's first segment or read after its start), if any.
-  Task runTask(Task& task, WorkerMemory& memory);
-  void failTask(Task& task);
-  Task startInput(std::size_t index);
-  // Puts off an input's start for want of file descriptors; false when it
-  // is the only input open, which then fails.
-  bool deferStart(std::size_t index);
-  void readOn(const std::shared_ptr<Input>& input);
-  void cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory);
-  void cutChunks(const std::shared_ptr<Input>& input, WorkerMemory& memory);
-  // Converts a chunk cut, here when it is small, else by the next thread free.
-  void convertChunk(const std::shared_ptr<Input>& input, StreamChunk chunk, WorkerMemory& memory);
-  // Converts a segment in buffer; aside, when given, is for the segments
-  // converted meanwhile should it hold a large block. Without it, the
-  // segment is one converted aside.
-  void convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
-                        std::string& buffer, std::string* aside);
-  // Under mutex_: gives a segment's task back, to be run again.
-  void giveBack(const std::shared_ptr<Input>& input, std::uint64_t segment);
-  // Converts a segment of the input in buffer, as a large block's thread
-  // does rather than wait for a part of the block (see SegmentAside).
-  bool convertSegmentAside(const std::shared_ptr<Input>& input, std::string& buffer,
-                           std::uint64_t awaited, bool any);
+  class SplitTo;
+
+  Task run(Task& task, WorkerMemory& memory);
+  // The tasks. A start returns the task that follows it on this thread:
+  // the input's first segment or read.
+  Task start(Task& task);
+  Task startFile(Task& task, InputSource source);
+  Task startStream(Task& task, InputSource source, const StreamInput::Settings& settings,
+                   BudgetCharge charge);
+  void convertSegment(Task& task, WorkerMemory& memory);
+  // Converts a segment of the file as its own task would, for a large
+  // block's thread that would otherwise wait (see SegmentAside).
+  bool convertAside(const std::shared_ptr<FileInput>& file, std::string& buffer,
+                    std::uint64_t awaited, bool any);
+  void read(Task& task);
+  void split(Task& task, WorkerMemory& memory);
+  // A chunk split off: converted here when it is small, else by the next
+  // thread free.
+  void convertChunk(const std::shared_ptr<StreamInput>& stream, StreamChunk chunk,
+                    std::string_view label, bool member, WorkerMemory& memory);
   void convert(Conversion& conversion, WorkerMemory& memory);
-  void endInputAlone(std::size_t index, std::string failure);
-  void inputOpened(const std::shared_ptr<Input>& input);
-  void inputClosed(Input& input);
-  // Under mutex_: wakes one waiting thread when there is a task for it.
-  // A thread that takes a task wakes the next one in this way, and a thread
-  // that ends a task looks for the next itself: work spreads over the
-  // threads as fast as it comes, and a run of small steps stays on one.
-  void wake() {
-    if (idle_ > 0 && nextTask(nullptr)) changed_.notify_one();
-  }
+  // The input ends without a row, with the message.
+  void endAlone(std::size_t index, std::string failure);
+  // The input waits for a free file descriptor; false when it cannot.
+  bool deferForFiles(std::size_t index);
+
+  // Memory ran out in a task: it is run again, or its input fails. True
+  // when this thread is to end.
+  bool recover(Task& task) noexcept;
+  void fail(Task& task) noexcept;
+  bool retry(Task&& task) noexcept TABRIX_REQUIRES(mutex_);
+
+  bool give(Task* task, Task::Kind kind, const ActiveInput& input) TABRIX_REQUIRES(mutex_);
+  bool giveConversion(Task* task) TABRIX_REQUIRES(mutex_);
+  void opened(ActiveInput input) TABRIX_REQUIRES(mutex_);
+  void closeIfDone(std::size_t index) TABRIX_REQUIRES(mutex_);
+  void dropConversions(std::size_t index) TABRIX_REQUIRES(mutex_);
 
   const RunPlan& plan_;
   const PropertySelection& selection_;
@@ -201,39 +147,56 @@ class Pipeline {
   SpillStore spill_;
   OrderedSink sink_;
 
-  std::mutex mutex_;
-  // Wakes a waiting thread when work may be there: one at a time, each
-  // woken thread waking the next once it has a task, so that a task does
-  // not wake every thread.
-  std::condition_variable changed_;
-  std::condition_variable progressWake_;
-  std::size_t nextToStart_ = 0;
-  // Inputs whose start waits for a free file descriptor, or for the memory
-  // their decompressor needs (0 when it is a descriptor they wait for).
-  struct DeferredStart {
-    std::size_t index = 0;
-    std::size_t memory = 0;
-    bool operator<(const DeferredStart& other) const { return index < other.index; }
-  };
-  std::deque<DeferredStart> deferredStarts_;
-  std::deque<std::shared_ptr<Input>> active_;  // started and still reading, in order
-  std::map<Key, std::unique_ptr<Conversion>> conversions_;
-  std::deque<Task> retries_;  // tasks given back when memory ran out
-  unsigned workers_ = 1;      // the calling thread too
-  unsigned idle_ = 0;
-  unsigned running_ = 0;  // tasks being run
-  unsigned mostWorkers_;
-  std::size_t open_ = 0;  // inputs started and not yet read whole
-  std::size_t mostOpen_;
-  std::uint64_t readAhead_;  // chunks of a stream cut ahead of their conversion
-  std::vector<std::thread> threads_;
-  bool finished_ = false;
+  Mutex mutex_;
+  Admission admission_ TABRIX_GUARDED_BY(mutex_);
+  std::vector<ActiveInput> active_ TABRIX_GUARDED_BY(mutex_);  // in the order of the inputs
+  std::map<Key, std::unique_ptr<Conversion>> conversions_ TABRIX_GUARDED_BY(mutex_);
+  std::deque<Task> retries_ TABRIX_GUARDED_BY(mutex_);  // tasks to run again
+  const std::uint64_t chunksAhead_;  // of a stream, split ahead of their conversion
+  ThreadPool<Task> pool_;
+  std::vector<WorkerMemory> memories_;  // of each thread's slot
 
-  std::atomic<unsigned> workersAtWork_{1};  // workers_, read without the lock
   std::atomic<std::uint64_t> bytesDone_{0};
   std::uint64_t bytesTotal_ = 0;
   bool bytesKnown_ = true;
 };
+
+// Where a split puts its chunks and ends: numbered in the stream's order.
+class Pipeline::SplitTo : public StreamInput::SplitOutput {
+ public:
+  SplitTo(Pipeline& pipeline, const std::shared_ptr<StreamInput>& stream, WorkerMemory& memory)
+      : pipeline_(pipeline), stream_(stream), memory_(memory) {}
+  void chunk(StreamChunk chunk, std::string_view label, bool member) override {
+    pipeline_.convertChunk(stream_, std::move(chunk), label, member, memory_);
+  }
+  void end(std::unique_ptr<OutputStep> end) override {
+    end->number = stream_->numberStep();
+    if (!pipeline_.sink_.take(std::move(end))) stream_->fail();
+  }
+
+ private:
+  Pipeline& pipeline_;
+  const std::shared_ptr<StreamInput>& stream_;
+  WorkerMemory& memory_;
+};
+
+Pipeline::Pipeline(const RunPlan& plan, const PropertySelection& selection, RunReport& report,
+                   const PipelineOptions& options)
+    : plan_(plan), selection_(selection), report_(report), options_(options),
+      budget_(options.memoryBudget + kMemoryPerThread * std::max(1u, plan.threads)),
+      sink_(plan, tableHead(selection, plan.format), report, budget_, spill_),
+      admission_(plan.inputs.size(), plan.threads),
+      chunksAhead_(2 * std::uint64_t{std::max(1u, plan.threads)}),
+      pool_(mutex_, *this, plan.threads, options.startThread),
+      memories_(pool_.slots()) {
+  for (const PlannedInput& input : plan.inputs) {
+    bytesTotal_ += input.size;
+    if (input.size == 0) bytesKnown_ = false;  // a pipe, say
+  }
+  // No more inputs are open at once: registering one needs no memory.
+  const MutexLock lock(mutex_);
+  active_.reserve(admission_.mostOpen());
+}
 
 RunOutcome Pipeline::run() {
   // A run whose table goes to standard output ends when its reader goes
@@ -246,108 +209,33 @@ RunOutcome Pipeline::run() {
     int error = 0;
     if (std::string failure = sink_.open(0, error); !failure.empty()) {
       report_.failure(failure);
-      return {.anyFailed = true, .jobs = {}};
+      return {.anyFailed = true, .jobs = {}, .messageLost = false};
     }
   }
-  std::thread progress;
-  ProgressLine line(stderr);
-  if (options_.showProgress && line.enabled()) {
-    progress = std::thread([this, &line] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      while (!finished_) {
-        const auto due = std::chrono::steady_clock::now() + kProgressEvery;
-        progressWake_.wait_until(lock, due, [&] { return finished_; });
-        if (finished_) break;
-        const Progress now{bytesDone_.load(), bytesKnown_ ? bytesTotal_ : 0, sink_.inputsSettled(),
-                           plan_.inputs.size(), sink_.rowsWritten()};
-        line.update(now);
-      }
-      line.erase();
-    });
-  }
-  work(true);
-  for (std::thread& thread : threads_) thread.join();
-  if (progress.joinable()) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      finished_ = true;
+  std::optional<ProgressThread> progress;
+  if (options_.showProgress) {
+    try {
+      progress.emplace(stderr, [this] {
+        return Progress{bytesDone_.load(std::memory_order_relaxed), bytesKnown_ ? bytesTotal_ : 0,
+                        sink_.oldestUnsettled(), plan_.inputs.size(), sink_.rowsWritten()};
+      });
+    } catch (const std::bad_alloc&) {
+      // The run goes on without its progress line.
     }
-    progressWake_.notify_all();
-    progress.join();
   }
-  return {sink_.anyFailed(), sink_.jobCounts()};
+  pool_.run();
+  progress.reset();
+  return {sink_.anyFailed(), sink_.jobCounts(), sink_.messageLost()};
 }
 
-bool Pipeline::workLeft() const {
-  return nextToStart_ < plan_.inputs.size() || !deferredStarts_.empty() || !active_.empty() ||
-         !conversions_.empty() || !retries_.empty() || running_ > 0;
+bool Pipeline::workLeft() {
+  mutex_.assertHeld();
+  return admission_.anyToStart() || !active_.empty() || !conversions_.empty() || !retries_.empty();
 }
 
-void Pipeline::work(bool calling) {
-  WorkerMemory memory;
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    Task task;
-    if (nextTask(&task)) {
-      ++running_;
-      startWorkerIfUseful();
-      wake();
-      lock.unlock();
-      bool retire = false;
-      try {
-        for (;;) {
-          task = runTask(task, memory);
-          if (task.kind == Task::Kind::None) break;
-          // The task that follows on this thread (an input's first segment
-          // or read, after its start) comes with others for more threads.
-          const std::lock_guard<std::mutex> again(mutex_);
-          startWorkerIfUseful();
-          wake();
-        }
-      } catch (const std::bad_alloc&) {
-        // Memory ran out: with other threads at work, this one gives its
-        // task back and stops, so that fewer tasks hold memory at once;
-        // the last thread fails the input its task was for.
-        lock.lock();
-        if (workers_ > 1) {
-          retries_.push_back(std::move(task));
-          mostWorkers_ = std::max(1u, workers_ - 1);
-          retire = true;
-        } else {
-          lock.unlock();
-          failTask(task);
-          lock.lock();
-        }
-        lock.unlock();
-        memory = {};
-      }
-      if (memory.segment.capacity() > kMostKeptMemory) std::string().swap(memory.segment);
-      if (memory.spare.capacity() > kMostKeptMemory) std::string().swap(memory.spare);
-      if (memory.aside.capacity() > kMostKeptMemory) std::string().swap(memory.aside);
-      lock.lock();
-      --running_;
-      if (retire) {
-        --workers_;
-        workersAtWork_.store(workers_, std::memory_order_relaxed);
-        changed_.notify_all();
-        // The calling thread, which runs the end of the run, waits for it.
-        if (calling) changed_.wait(lock, [&] { return !workLeft(); });
-        return;
-      }
-      continue;
-    }
-    if (!workLeft()) {
-      changed_.notify_all();  // every thread ends
-      return;
-    }
-    ++idle_;
-    changed_.wait(lock);
-    --idle_;
-  }
-}
-
-bool Pipeline::nextTask(Task* task) {
+bool Pipeline::takeTask(Task* task) {
   // With task null, only whether there is one; with it, the task is taken.
+  mutex_.assertHeld();
   if (!retries_.empty()) {
     if (task == nullptr) return true;
     *task = std::move(retries_.front());
@@ -357,114 +245,100 @@ bool Pipeline::nextTask(Task* task) {
   // The oldest input is never held up: every table waits for it.
   const std::size_t oldest = sink_.oldestUnsettled();
   const bool roomy = !budget_.exhausted();
-  auto conversion = conversions_.begin();
-  const auto convertNext = [&] {
-    if (task == nullptr) return true;
-    task->kind = Task::Kind::Convert;
-    task->conversion = std::move(conversion->second);
-    conversions_.erase(conversion);
-    return true;
-  };
-  const auto take = [&](Task::Kind kind, const std::shared_ptr<Input>& input) {
-    if (task == nullptr) return true;
-    task->kind = kind;
-    task->input = input;
-    switch (kind) {
-      case Task::Kind::Read:
-        input->reading = true;
-        break;
-      case Task::Kind::Cut:
-        input->cutting = true;
-        break;
-      case Task::Kind::Segment:
-        task->segment = input->nextSegment++;
-        ++input->segmentsRunning;
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
+  const auto conversion = conversions_.begin();
+  const bool anyConversion = conversion != conversions_.end();
   // Oldest first: a stream is read on ahead of its conversions, so that
   // the threads that convert always find work.
-  for (const std::shared_ptr<Input>& input : active_) {
-    if (conversion != conversions_.end() && conversion->first.first < input->index) {
-      return convertNext();
+  for (const ActiveInput& input : active_) {
+    if (anyConversion && conversion->first.first < input.index) return giveConversion(task);
+    // An input before the oldest ended for want of memory: its tasks end
+    // it here.
+    const bool allowed = roomy || input.index <= oldest;
+    if (input.stream) {
+      if (allowed && input.stream->readWanted(chunksAhead_)) return give(task, Task::Kind::Read, input);
+      if (input.stream->splitWanted(task != nullptr)) return give(task, Task::Kind::Split, input);
     }
-    const bool allowed = roomy || input->index == oldest;
-    if (input->reader && !input->reading && !input->readerDone && allowed && !input->cutWhole &&
-        input->read.size() < kPiecesAhead && input->chunksWaiting < readAhead_) {
-      return take(Task::Kind::Read, input);
-    }
-    // Another thread is woken to cut only for a backlog worth it: steps of
-    // small aux files are cut by the thread that reads them.
-    if (input->reader && !input->cutting && (!input->read.empty() || input->cutWhole) &&
-        (task != nullptr || input->readBytes >= options_.pieceBytes / 2 ||
-         input->read.size() >= kPiecesAhead || input->readerDone || input->cutWhole)) {
-      return take(Task::Kind::Cut, input);
-    }
-    if (conversion != conversions_.end() && conversion->first.first == input->index) {
-      return convertNext();
-    }
-    if (input->nextSegment < input->segmentCount && allowed) {
-      return take(Task::Kind::Segment, input);
+    if (anyConversion && conversion->first.first == input.index) return giveConversion(task);
+    if (input.file && allowed && (task == nullptr ? input.file->segmentToGive()
+                                                  : give(task, Task::Kind::Segment, input))) {
+      return true;
     }
   }
-  if (conversion != conversions_.end()) return convertNext();
-  if (open_ >= mostOpen_) return false;
-  std::size_t index = 0;
-  std::size_t memory = 0;
-  if (!deferredStarts_.empty()) {
-    index = deferredStarts_.front().index;
-    memory = deferredStarts_.front().memory;
-  } else if (nextToStart_ < plan_.inputs.size()) {
-    index = nextToStart_;
-  } else {
-    return false;
+  if (anyConversion) return giveConversion(task);
+  if (!admission_.startReady(oldest, budget_)) return false;
+  if (task != nullptr) {
+    task->kind = Task::Kind::Start;
+    task->input = admission_.takeStart();
   }
-  if (index != oldest && (!roomy || budget_.used() + memory > budget_.limit())) return false;
-  if (task == nullptr) return true;
-  if (!deferredStarts_.empty()) {
-    deferredStarts_.pop_front();
-  } else {
-    ++nextToStart_;
-  }
-  ++open_;
-  task->kind = Task::Kind::Start;
-  task->start = index;
   return true;
 }
 
-void Pipeline::startWorkerIfUseful() {
-  // Only when there is more work than the threads at it.
-  if (idle_ > 0 || workers_ >= mostWorkers_ || !nextTask(nullptr)) return;
+bool Pipeline::give(Task* task, Task::Kind kind, const ActiveInput& input) {
+  if (task == nullptr) return true;
+  task->kind = kind;
+  task->input = input.index;
+  task->file = input.file;
+  task->stream = input.stream;
+  switch (kind) {
+    case Task::Kind::Read:
+      input.stream->startRead();
+      break;
+    case Task::Kind::Split:
+      input.stream->startSplit();
+      break;
+    case Task::Kind::Segment:
+      // None is left when a large block's thread took the last one aside.
+      if (const std::optional<std::uint64_t> segment = input.file->giveSegment()) {
+        task->segment = *segment;
+      } else {
+        *task = {};
+        return false;
+      }
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool Pipeline::giveConversion(Task* task) {
+  if (task == nullptr) return true;
+  const auto first = conversions_.begin();
+  task->kind = Task::Kind::Convert;
+  task->input = first->first.first;
+  task->conversion = std::move(first->second);
+  conversions_.erase(first);
+  return true;
+}
+
+bool Pipeline::runTask(Task& task, unsigned slot) {
+  WorkerMemory& memory = memories_[slot];
   try {
-    if (options_.startThread) {
-      threads_.push_back(options_.startThread([this] { work(false); }));
-    } else {
-      threads_.emplace_back([this] { work(false); });
-    }
-    ++workers_;
-    workersAtWork_.store(workers_, std::memory_order_relaxed);
-  } catch (const std::exception&) {
-    // No thread can start: the run goes on with those it has.
-    mostWorkers_ = workers_;
+    if (options_.beforeTask) options_.beforeTask(pool_.threadsAtWorkWithoutLock());
+    Task next = run(task, memory);
+    task = std::move(next);
+    keepLittle(memory.segment);
+    keepLittle(memory.spare);
+    keepLittle(memory.aside);
+    return false;
+  } catch (const std::bad_alloc&) {
+    memory = {};
+    return recover(task);
   }
 }
 
-Task Pipeline::runTask(Task& task, WorkerMemory& memory) {
-  if (options_.beforeTask) options_.beforeTask(workersAtWork_.load(std::memory_order_relaxed));
+Task Pipeline::run(Task& task, WorkerMemory& memory) {
   switch (task.kind) {
     case Task::Kind::Start:
-      return startInput(task.start);
+      return start(task);
     case Task::Kind::Segment:
-      convertSegmentOf(task.input, task.segment, memory.segment, &memory.aside);
+      convertSegment(task, memory);
       break;
     case Task::Kind::Read:
-      readOn(task.input);
+      read(task);
       break;
-    case Task::Kind::Cut:
-      cutRead(task.input, memory);
+    case Task::Kind::Split:
+      split(task, memory);
       break;
     case Task::Kind::Convert:
       convert(*task.conversion, memory);
@@ -475,448 +349,308 @@ Task Pipeline::runTask(Task& task, WorkerMemory& memory) {
   return {};
 }
 
-void Pipeline::failTask(Task& task) {
-  const auto outOfMemory = [&](std::size_t input) {
-    return messages::fill(messages::kOutOfMemory, {.file = plan_.inputs[input].name});
-  };
-  auto piece = std::make_unique<RowsPiece>();
+bool Pipeline::recover(Task& task) noexcept {
+  {
+    const MutexLock lock(mutex_);
+    // With other threads at work, a task that changed nothing is run again
+    // and this thread ends, so that fewer tasks hold memory at once.
+    if (!task.changed && pool_.threadsAtWork() > 1 && retry(std::move(task))) {
+      task = {};
+      return true;
+    }
+  }
+  fail(task);
+  task = {};
+  return false;
+}
+
+bool Pipeline::retry(Task&& task) noexcept {
+  try {
+    retries_.push_back(std::move(task));
+  } catch (const std::bad_alloc&) {
+    return false;  // the task is as it was
+  }
+  pool_.wake();
+  return true;
+}
+
+void Pipeline::fail(Task& task) noexcept {
+  if (task.kind == Task::Kind::None) return;
+  // The sink ends the input where its steps stop, with the message.
+  sink_.failForWantOfMemory(task.input);
+  const MutexLock lock(mutex_);
   switch (task.kind) {
     case Task::Kind::Start:
-      endInputAlone(task.start, outOfMemory(task.start));
+      admission_.closed();
+      pool_.wake();
       return;
     case Task::Kind::Segment:
-      piece->input = task.input->index;
-      piece->step = task.segment;
-      piece->failure = outOfMemory(piece->input);
-      sink_.take(std::move(piece));
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        --task.input->segmentsRunning;
-        inputClosed(*task.input);
-      }
-      return;
-    case Task::Kind::Read: {
-      // The stream cannot be read on: it ends here, its aux file failed.
-      StreamReader::Step end;
-      end.kind = StreamReader::Step::Kind::End;
-      end.piece = std::move(piece);
-      end.piece->kind = RowsPiece::Kind::InputEnd;
-      end.piece->endsUnit = true;
-      end.piece->failure = outOfMemory(task.input->index);
-      const std::lock_guard<std::mutex> lock(mutex_);
-      task.input->read.push_back(std::move(end));
-      task.input->reading = false;
-      task.input->readerDone = true;
-      wake();
-      return;
-    }
-    case Task::Kind::Cut: {
-      // What is left of the stream is not cut: it ends here.
-      piece->input = task.input->index;
-      piece->kind = RowsPiece::Kind::InputEnd;
-      piece->endsUnit = true;
-      piece->failure = outOfMemory(piece->input);
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        piece->step = task.input->nextStep++;
-        task.input->read.clear();
-        task.input->cutting = false;
-        task.input->readerDone = true;
-        inputClosed(*task.input);
-      }
-      sink_.take(std::move(piece));
-      return;
-    }
+      task.file->fail();
+      task.file->segmentEnded();
+      break;
+    case Task::Kind::Read:
+      task.stream->readFailed();
+      break;
+    case Task::Kind::Split:
+      task.stream->splitFailed();
+      break;
     case Task::Kind::Convert:
-      piece->input = task.conversion->input;
-      piece->step = task.conversion->step;
-      piece->failure = outOfMemory(piece->input);
-      budget_.giveBack(task.conversion->charged);
-      sink_.take(std::move(piece));
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        --task.conversion->owner->chunksWaiting;
-      }
-      return;
+      task.conversion->owner->chunkEnded();
+      task.conversion->owner->fail();
+      break;
     case Task::Kind::None:
       return;
   }
+  dropConversions(task.input);
+  closeIfDone(task.input);
 }
 
-void Pipeline::endInputAlone(std::size_t index, std::string failure) {
-  auto piece = std::make_unique<RowsPiece>();
-  piece->input = index;
-  piece->kind = RowsPiece::Kind::InputEnd;
-  piece->endsUnit = true;
-  piece->failure = std::move(failure);
-  sink_.take(std::move(piece));
-  const std::lock_guard<std::mutex> lock(mutex_);
-  --open_;
+void Pipeline::opened(ActiveInput input) {
+  const auto at = std::lower_bound(
+      active_.begin(), active_.end(), input.index,
+      [](const ActiveInput& other, std::size_t index) { return other.index < index; });
+  active_.insert(at, std::move(input));
 }
 
-Task Pipeline::startInput(std::size_t index) {
+void Pipeline::closeIfDone(std::size_t index) {
+  const auto at = std::find_if(active_.begin(), active_.end(),
+                               [&](const ActiveInput& input) { return input.index == index; });
+  if (at == active_.end()) return;
+  if (at->file ? !at->file->done() : !at->stream->done()) return;
+  if (at->stream) at->stream->releaseMemory();
+  active_.erase(at);
+  admission_.closed();
+  pool_.wake();
+}
+
+void Pipeline::dropConversions(std::size_t index) {
+  for (auto at = conversions_.lower_bound(Key{index, 0});
+       at != conversions_.end() && at->first.first == index;) {
+    at->second->owner->chunkEnded();
+    at = conversions_.erase(at);
+  }
+}
+
+Task Pipeline::start(Task& task) {
+  const std::size_t index = task.input;
   const PlannedInput& planned = plan_.inputs[index];
-  const auto aux = [&](std::string_view message, std::string_view reason = {}) {
-    return messages::fill(message, {.file = planned.name, .reason = reason});
-  };
-  FileHandle file;
-  if (planned.standardInput) {
-    file = openStandardInput();
-  } else {
-    if (!fileExists(planned.name)) {
-      endInputAlone(index, aux(messages::kAuxMissing));
-      return {};
-    }
-    int error = 0;
-    file = openForReading(planned.name, error);
-    if (!file.isOpen()) {
-      if (shortOfFiles(error) && deferStart(index)) return {};
-      endInputAlone(index, identifyFile(planned.name).directory ? aux(messages::kAuxIsDirectory)
-                           : classifyOpenError(error) == OpenFailure::General && !shortOfFiles(error)
-                               ? aux(messages::kAuxUnavailable)
-                               : aux(messages::kAuxCannotOpen, systemErrorText(error)));
-      return {};
-    }
+  OpenedInput opened = openInput(planned);
+  if (!opened.file.isOpen()) {
+    if (opened.shortOfFiles && deferForFiles(index)) return {};
+    endAlone(index, std::move(opened.failure));
+    return {};
   }
   // An input's own table is opened once the input is, so that a missing
-  // input never touches its table.
-  if (plan_.mode == TableMode::OnePerInput) {
+  // input never touches its table; and before a byte is read, which may
+  // wait long.
+  const bool ownTable = plan_.mode == TableMode::OnePerInput;
+  if (ownTable) {
     int error = 0;
     if (std::string failure = sink_.open(planned.table, error); !failure.empty()) {
-      if (shortOfFiles(error) && deferStart(index)) return {};
-      endInputAlone(index, std::move(failure));
+      if (shortOfFiles(error) && deferForFiles(index)) return {};
+      endAlone(index, std::move(failure));
       return {};
     }
+    task.changed = true;
   }
-  auto input = std::make_shared<Input>();
-  input->index = index;
-  // What a pipe gives is cut at once, as the next read may wait for long.
-  input->mayWait = !identifyOpenFile(file).regular;
-  input->descriptor = file.descriptor();
-  input->source = openSource(std::move(file));
+  // What a pipe gives is split at once, as the next read may wait for long;
+  // and a pipe cannot be opened again without losing what was read.
+  const bool regular = identifyOpenFile(opened.file).regular;
+  const int descriptor = opened.file.descriptor();
+  InputSource source = openSource(std::move(opened.file));
   // A decompressor that would take the run past its memory budget waits
   // until the inputs before it are done, but for the oldest one, which
   // never waits.
-  if (const std::size_t memory = input->source.memory; memory > 0) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (index != sink_.oldestUnsettled() && budget_.used() + memory > budget_.limit()) {
-      --open_;
-      deferredStarts_.push_back({index, memory});
-      std::sort(deferredStarts_.begin(), deferredStarts_.end());
-      return {};
-    }
-    budget_.take(memory);
-    input->charged = memory;
-  }
-  if (input->source.kind == InputSource::Kind::File) {
-    if (input->source.size == 0) {
-      // A file holds no line exactly when it holds no byte.
-      endInputAlone(index, aux(messages::kAuxNoLines));
-      return {};
-    }
-    // A file alone of a few segments is cut finer, so that every thread has
-    // a share of it; but a segment stays large enough to be worth a task.
-    // Many files share the threads as they are.
-    std::size_t segmentBytes = options_.segmentBytes;
-    if (plan_.inputs.size() == 1) {
-      const auto finer = static_cast<std::size_t>(
-          input->source.size / (std::uint64_t{kSegmentsPerThread} * plan_.threads + 1));
-      segmentBytes = std::max(std::min(segmentBytes, kFewestSegmentBytes),
-                              std::min(segmentBytes, finer));
-    }
-    input->segments = std::make_unique<FileSegments>(
-        FileSegments{input->source.file, input->source.start, input->source.size, segmentBytes,
-                     options_.largeBlockBytes});
-    input->segmentCount = input->segments->count();
-    input->parts = std::make_unique<BlockParts>(input->segmentCount);
-    input->segments->parts = input->parts.get();
-    // The input's end is known already: it follows its last segment.
-    auto end = std::make_unique<RowsPiece>();
-    end->input = index;
-    end->step = input->segmentCount;
-    end->kind = RowsPiece::Kind::InputEnd;
-    end->endsUnit = true;
-    end->whenNoRow = noMoleculeMessage(planned.name, input->source.firstBytes);
-    if (endsLinesWithCarriageReturnsAlone(input->source.firstBytes)) {
-      end->notes.push_back(
-          messages::fill(messages::kAuxCarriageReturnLines, {.file = planned.name}));
-    }
-    sink_.take(std::move(end));
-    // Its first segment follows on this thread.
-    Task first;
-    first.kind = Task::Kind::Segment;
-    first.input = input;
+  BudgetCharge charge;
+  if (const std::size_t memory = source.memory; memory > 0) {
+    bool admitted = false;
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      input->nextSegment = 1;
-      input->segmentsRunning = 1;
-      inputOpened(input);
+      const MutexLock lock(mutex_);
+      admitted = admission_.admitMemory(index, memory, sink_.oldestUnsettled(), regular, budget_);
     }
-    return first;
+    if (!admitted) {
+      if (ownTable) sink_.close(planned.table);
+      return {};
+    }
+    charge = BudgetCharge(budget_, memory);
   }
-  input->reader =
-      std::make_unique<StreamReader>(std::move(input->source), planned.name, options_.pieceBytes);
+  if (source.kind == InputSource::Kind::File) return startFile(task, std::move(source));
+  return startStream(task, std::move(source),
+                     {.readBytes = options_.readBytes, .chunkBytes = options_.chunkBytes,
+                      .mayWait = !regular, .descriptor = descriptor},
+                     std::move(charge));
+}
+
+Task Pipeline::startFile(Task& task, InputSource source) {
+  const std::size_t index = task.input;
+  const PlannedInput& planned = plan_.inputs[index];
+  if (source.size == 0) {
+    // A file holds no line exactly when it holds no byte.
+    endAlone(index, messages::fill(messages::kAuxNoLines, {.file = planned.name}));
+    return {};
+  }
+  // A file alone of a few segments is cut finer, so that every thread has
+  // a share of it; but a segment stays large enough to be worth a task.
+  // Many files share the threads as they are.
+  std::size_t segmentBytes = options_.segmentBytes;
+  if (plan_.inputs.size() == 1) {
+    const auto finer = static_cast<std::size_t>(
+        source.size / (std::uint64_t{kSegmentsPerThread} * plan_.threads + 1));
+    segmentBytes =
+        std::max(std::min(segmentBytes, kFewestSegmentBytes), std::min(segmentBytes, finer));
+  }
+  auto file = std::make_shared<FileInput>(index, planned.name, std::move(source), segmentBytes,
+                                          options_.largeBlockBytes);
   Task first;
-  first.kind = Task::Kind::Read;
-  first.input = input;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    input->reading = true;
-    inputOpened(input);
-  }
+  first.kind = Task::Kind::Segment;
+  first.input = index;
+  first.file = file;
+  first.segment = *file->giveSegment();
+  // The input's end is known already: it follows its last segment.
+  std::unique_ptr<OutputStep> end = file->endStep();
+  task.changed = true;
+  sink_.take(std::move(end));
+  const MutexLock lock(mutex_);
+  opened({index, std::move(file), nullptr});
   return first;
 }
 
-bool Pipeline::deferStart(std::size_t index) {
-  // Too many files open at once: fewer inputs are read at a time, and this
-  // one waits its turn, unless it is the only one open.
-  const std::lock_guard<std::mutex> lock(mutex_);
-  if (open_ <= 1) return false;
-  --open_;
-  mostOpen_ = std::max<std::size_t>(1, open_);
-  deferredStarts_.push_front({index, 0});
-  std::sort(deferredStarts_.begin(), deferredStarts_.end());
-  return true;
+Task Pipeline::startStream(Task& task, InputSource source, const StreamInput::Settings& settings,
+                           BudgetCharge charge) {
+  const std::size_t index = task.input;
+  auto stream = std::make_shared<StreamInput>(index, plan_.inputs[index].name, std::move(source),
+                                              settings, std::move(charge));
+  stream->startRead();
+  Task first;
+  first.kind = Task::Kind::Read;
+  first.input = index;
+  first.stream = stream;
+  const MutexLock lock(mutex_);
+  opened({index, nullptr, std::move(stream)});
+  return first;
 }
 
-void Pipeline::inputOpened(const std::shared_ptr<Input>& input) {
-  const auto at = std::lower_bound(
-      active_.begin(), active_.end(), input->index,
-      [](const std::shared_ptr<Input>& other, std::size_t index) { return other->index < index; });
-  active_.insert(at, input);
+void Pipeline::endAlone(std::size_t index, std::string failure) {
+  auto end = std::make_unique<OutputStep>();
+  end->input = index;
+  end->kind = OutputStep::Kind::InputEnd;
+  end->endsUnit = true;
+  end->failure = std::move(failure);
+  sink_.take(std::move(end));
+  const MutexLock lock(mutex_);
+  admission_.closed();
+  pool_.wake();
 }
 
-void Pipeline::inputClosed(Input& input) {
-  const bool done = input.reader ? input.readerDone && input.read.empty() && !input.cutting
-                                 : input.nextSegment == input.segmentCount &&
-                                       input.segmentsRunning == 0;
-  if (!done) return;
-  const auto at = std::find_if(active_.begin(), active_.end(),
-                               [&](const std::shared_ptr<Input>& other) { return other.get() == &input; });
-  if (at == active_.end()) return;
-  active_.erase(at);
-  --open_;
-  budget_.giveBack(input.charged + input.memberCharged);
-  input.charged = 0;
-  input.memberCharged = 0;
-  wake();
+bool Pipeline::deferForFiles(std::size_t index) {
+  const MutexLock lock(mutex_);
+  return admission_.deferForFiles(index);
 }
 
-void Pipeline::convertSegmentOf(const std::shared_ptr<Input>& input, std::uint64_t segment,
-                                std::string& buffer, std::string* aside) {
-  const PlannedInput& planned = plan_.inputs[input->index];
-  BlockRows rows(selection_, planned.name, plan_.format);
-  ReadFailure failure;
+void Pipeline::convertSegment(Task& task, WorkerMemory& memory) {
+  FileInput& file = *task.file;
   // On one thread there is no one to wait for, and the block's thread
   // reads the segments itself.
-  SegmentAside convertAside;
-  if (aside != nullptr && plan_.threads > 1) {
-    convertAside = [&](std::uint64_t awaited, bool any) {
-      return convertSegmentAside(input, *aside, awaited, any);
+  SegmentAside aside;
+  if (plan_.threads > 1) {
+    aside = [this, &task, &memory](std::uint64_t awaited, bool any) {
+      return convertAside(task.file, memory.aside, awaited, any);
     };
   }
-  const SegmentEnd end = convertSegment(*input->segments, segment, rows, buffer, failure,
-                                        convertAside, aside == nullptr);
-  if (end == SegmentEnd::LeftToItsTask) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    giveBack(input, segment);
-    return;
-  }
-  auto piece = std::make_unique<RowsPiece>();
-  piece->input = input->index;
-  piece->step = segment;
-  if (end == SegmentEnd::Failed) piece->failure = inputFailureMessage(planned.name, failure);
-  takeRows(*piece, rows, planned.name);
-  const std::uint64_t segmentBytes = input->segments->segmentBytes;
-  bytesDone_.fetch_add(std::min(segmentBytes, input->source.size - segment * segmentBytes),
-                       std::memory_order_relaxed);
-  sink_.take(std::move(piece));
-  const std::lock_guard<std::mutex> lock(mutex_);
-  --input->segmentsRunning;
-  inputClosed(*input);
+  std::unique_ptr<OutputStep> step =
+      file.convert(task.segment, selection_, plan_.format, memory.segment, aside, false);
+  bytesDone_.fetch_add(file.segmentSize(task.segment), std::memory_order_relaxed);
+  task.changed = true;
+  if (!sink_.take(std::move(step))) file.fail();
+  file.segmentEnded();
+  const MutexLock lock(mutex_);
+  closeIfDone(task.input);
 }
 
-bool Pipeline::convertSegmentAside(const std::shared_ptr<Input>& input, std::string& buffer,
-                                   std::uint64_t awaited, bool any) {
-  std::uint64_t segment = 0;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const bool allowed = !budget_.exhausted() || input->index == sink_.oldestUnsettled();
-    if (input->nextSegment >= input->segmentCount || !allowed) return false;
-    if (!any && input->nextSegment != awaited) return false;
-    segment = input->nextSegment++;
-    ++input->segmentsRunning;
-  }
+bool Pipeline::convertAside(const std::shared_ptr<FileInput>& file, std::string& buffer,
+                            std::uint64_t awaited, bool any) {
+  if (budget_.exhausted() && file->index() > sink_.oldestUnsettled()) return false;
+  const std::optional<std::uint64_t> segment =
+      file->giveSegment(any ? std::nullopt : std::optional<std::uint64_t>(awaited));
+  if (!segment) return false;
+  Task task;
+  task.kind = Task::Kind::Segment;
+  task.input = file->index();
+  task.file = file;
+  task.segment = *segment;
+  std::unique_ptr<OutputStep> step;
   try {
-    convertSegmentOf(input, segment, buffer, nullptr);
+    step = file->convert(*segment, selection_, plan_.format, buffer, {}, true);
   } catch (const std::bad_alloc&) {
-    // Given back, as a task is by a thread that runs out of memory.
     std::string().swap(buffer);
-    const std::lock_guard<std::mutex> lock(mutex_);
-    giveBack(input, segment);
   }
+  if (step) {
+    bytesDone_.fetch_add(file->segmentSize(*segment), std::memory_order_relaxed);
+    if (!sink_.take(std::move(step))) file->fail();
+    file->segmentEnded();
+    return true;
+  }
+  // A large block begins in it, or memory ran out: the segment is left to
+  // a task of its own, run again from its start.
+  bool retried = false;
+  {
+    const MutexLock lock(mutex_);
+    retried = retry(std::move(task));
+  }
+  if (!retried) fail(task);
   return true;
 }
 
-void Pipeline::giveBack(const std::shared_ptr<Input>& input, std::uint64_t segment) {
-  // Still counted among the input's segments at work.
-  Task task;
-  task.kind = Task::Kind::Segment;
-  task.input = input;
-  task.segment = segment;
-  retries_.push_back(std::move(task));
-  wake();
+void Pipeline::read(Task& task) {
+  bytesDone_.fetch_add(task.stream->read(budget_, task.changed), std::memory_order_relaxed);
+  const MutexLock lock(mutex_);
+  closeIfDone(task.input);
 }
 
-void Pipeline::readOn(const std::shared_ptr<Input>& input) {
-  // Before a read that would wait, what was read is cut whole.
-  if (input->mayWait && !input->pauseSeen && readWouldWait(input->descriptor, kPause)) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    input->reading = false;
-    input->pauseSeen = true;
-    input->cutWhole = true;
-    return;
-  }
-  std::string spare;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (!input->spareBytes.empty()) {
-      spare = std::move(input->spareBytes.back());
-      input->spareBytes.pop_back();
-    }
-  }
-  StreamReader::Step step = input->reader->next(spare);
-  const std::size_t memberMemory = step.kind == StreamReader::Step::Kind::UnitStart ? step.memory : 0;
-  const std::uint64_t read = input->reader->fileBytesRead();
-  bytesDone_.fetch_add(read - input->bytesCounted, std::memory_order_relaxed);
-  if (read > input->bytesCounted) input->pauseSeen = false;
-  input->bytesCounted = read;
-  const std::lock_guard<std::mutex> lock(mutex_);
-  input->reading = false;
-  if (!spare.empty()) input->spareBytes.push_back(std::move(spare));
-  // An archive member's decompressor holds its memory until the member ends.
-  if (step.kind == StreamReader::Step::Kind::UnitStart || step.kind == StreamReader::Step::Kind::End) {
-    budget_.giveBack(input->memberCharged);
-    input->memberCharged = memberMemory;
-    budget_.take(memberMemory);
-  }
-  if (step.kind == StreamReader::Step::Kind::Done) {
-    input->readerDone = true;
-    inputClosed(*input);
-  } else {
-    if (step.kind == StreamReader::Step::Kind::End &&
-        step.piece->kind == RowsPiece::Kind::InputEnd) {
-      input->readerDone = true;
-    }
-    input->readBytes += step.size;
-    input->read.push_back(std::move(step));
-  }
+void Pipeline::split(Task& task, WorkerMemory& memory) {
+  SplitTo out(*this, task.stream, memory);
+  task.stream->split(out, memory.spare, task.changed);
+  const MutexLock lock(mutex_);
+  closeIfDone(task.input);
 }
 
-void Pipeline::cutRead(const std::shared_ptr<Input>& input, WorkerMemory& memory) {
-  std::deque<StreamReader::Step> steps;
-  bool cutWhole = false;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    steps.swap(input->read);
-    input->readBytes = 0;
-    cutWhole = std::exchange(input->cutWhole, false);
-  }
-  for (StreamReader::Step& step : steps) {
-    switch (step.kind) {
-      case StreamReader::Step::Kind::UnitStart:
-        input->chunks.emplace(options_.chunkBytes);
-        input->label = std::move(step.label);
-        input->member = step.member;
-        break;
-      case StreamReader::Step::Kind::Bytes: {
-        input->chunks->give(std::string_view(step.bytes).substr(0, step.size));
-        cutChunks(input, memory);
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (input->spareBytes.size() < kPiecesAhead) input->spareBytes.push_back(std::move(step.bytes));
-        break;
-      }
-      case StreamReader::Step::Kind::End: {
-        if (input->chunks) {
-          if (step.piece->failure.empty()) {
-            input->chunks->end();
-            cutChunks(input, memory);
-          } else if (StreamChunk whole; input->chunks->endWithFailure(whole, memory.spare)) {
-            // A read or a decompressor failed inside a block: what it read
-            // of that block gives no row.
-            convertChunk(input, std::move(whole), memory);
-          }
-          input->chunks.reset();
-        }
-        step.piece->input = input->index;
-        {
-          const std::lock_guard<std::mutex> lock(mutex_);
-          step.piece->step = input->nextStep++;
-        }
-        sink_.take(std::move(step.piece));
-        break;
-      }
-      case StreamReader::Step::Kind::Done:
-        break;
-    }
-  }
-  if (StreamChunk chunk; cutWhole && input->chunks && input->chunks->cutWholeBlocks(chunk, memory.spare)) {
-    convertChunk(input, std::move(chunk), memory);
-  }
-  const std::lock_guard<std::mutex> lock(mutex_);
-  input->cutting = false;
-  inputClosed(*input);
-}
-
-void Pipeline::cutChunks(const std::shared_ptr<Input>& input, WorkerMemory& memory) {
-  StreamChunk chunk;
-  while (input->chunks->next(chunk, memory.spare) == StreamChunks::Next::Chunk) {
-    convertChunk(input, std::move(chunk), memory);
-  }
-}
-
-void Pipeline::convertChunk(const std::shared_ptr<Input>& input, StreamChunk chunk,
-                            WorkerMemory& memory) {
+void Pipeline::convertChunk(const std::shared_ptr<StreamInput>& stream, StreamChunk chunk,
+                            std::string_view label, bool member, WorkerMemory& memory) {
   auto conversion = std::make_unique<Conversion>();
-  conversion->owner = input;
-  conversion->input = input->index;
-  conversion->label = input->label;
-  conversion->member = input->member;
-  conversion->charged = chunk.text.capacity();
+  conversion->owner = stream;
+  conversion->label = label;
+  conversion->member = member;
+  conversion->charge = BudgetCharge(budget_, chunk.text.capacity());
   conversion->chunk = std::move(chunk);
-  budget_.take(conversion->charged);
-  std::unique_lock<std::mutex> lock(mutex_);
-  conversion->step = input->nextStep++;
-  ++input->chunksWaiting;
+  conversion->number = stream->numberStep();
+  stream->chunkWaits();
   // A small chunk (an archive of many small aux files gives them) is
   // converted here at once: handing it to another thread would cost more
   // than converting it.
-  if (conversion->chunk.text.size() < kSmallChunk) {
-    lock.unlock();
-    convert(*conversion, memory);
-    return;
-  }
-  conversions_.emplace(Key{conversion->input, conversion->step}, std::move(conversion));
+  if (conversion->chunk.text.size() < kSmallChunk) return convert(*conversion, memory);
+  const MutexLock lock(mutex_);
+  const Key key{stream->index(), conversion->number};
+  conversions_.emplace(key, std::move(conversion));
 }
 
 void Pipeline::convert(Conversion& conversion, WorkerMemory& memory) {
   BlockRows rows(selection_, conversion.label, plan_.format);
   rows.setRunLineBefore(conversion.chunk.runLineBefore);
   rows.addBlocks(conversion.chunk.text, conversion.chunk.last ? -1 : conversion.chunk.molecules);
-  auto piece = std::make_unique<RowsPiece>();
-  piece->input = conversion.input;
-  piece->step = conversion.step;
-  piece->member = conversion.member;
-  takeRows(*piece, rows, conversion.label);
-  budget_.giveBack(conversion.charged);
-  // The chunk's memory serves for the next chunk this thread reads.
+  auto step = std::make_unique<OutputStep>();
+  step->input = conversion.owner->index();
+  step->number = conversion.number;
+  step->member = conversion.member;
+  rows.moveTo(*step);
+  // From here on nothing fails. The chunk's memory serves for the next
+  // chunk this thread splits off.
+  conversion.charge.release();
   if (conversion.chunk.text.capacity() <= kMostKeptMemory) {
     conversion.chunk.text.clear();
     memory.spare = std::move(conversion.chunk.text);
   }
-  sink_.take(std::move(piece));
-  const std::lock_guard<std::mutex> lock(mutex_);
-  --conversion.owner->chunksWaiting;
+  if (!sink_.take(std::move(step))) conversion.owner->fail();
+  conversion.owner->chunkEnded();
 }
 
 }  // namespace

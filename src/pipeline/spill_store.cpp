@@ -5,7 +5,7 @@
 namespace tabrix {
 
 bool SpillStore::keep(std::string_view bytes, SpilledBytes& where) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   if (broken_) return false;
   if (file_ == nullptr) {
     file_ = openSpillFile();
@@ -25,7 +25,7 @@ bool SpillStore::keep(std::string_view bytes, SpilledBytes& where) {
 }
 
 bool SpillStore::readBack(const SpilledBytes& where, std::string& into) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   into.resize(where.size);
   if (file_ == nullptr || std::fflush(file_.get()) != 0 || !seekSpillFile(file_.get(), where.offset)) {
     return false;
@@ -34,7 +34,7 @@ bool SpillStore::readBack(const SpilledBytes& where, std::string& into) {
 }
 
 bool SpillStore::broken() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   return broken_;
 }
 

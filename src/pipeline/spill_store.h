@@ -5,11 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "system/spill_file.h"
+#include "thread_safety.h"
 
 namespace tabrix {
 
@@ -28,10 +28,10 @@ class SpillStore {
   bool broken() const;
 
  private:
-  mutable std::mutex mutex_;
-  SpillFile file_;
-  std::uint64_t end_ = 0;
-  bool broken_ = false;
+  mutable Mutex mutex_;
+  SpillFile file_ TABRIX_GUARDED_BY(mutex_);
+  std::uint64_t end_ TABRIX_GUARDED_BY(mutex_) = 0;
+  bool broken_ TABRIX_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace tabrix

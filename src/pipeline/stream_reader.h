@@ -1,7 +1,7 @@
-// An input read front to back, a stream or an archive of aux files, as the
-// steps its bytes come in: where each aux file begins, pieces of its plain
-// bytes, and where it ends, with what is to be told of it. One thread at a
-// time reads it; another cuts what it read into chunks.
+// An input read front to back, a stream or an archive of aux files, read
+// after read: where each aux file begins, its plain bytes a read at a time,
+// and where it ends, with what is to be told of it. One thread at a time
+// reads it; another splits what was read into chunks.
 #pragma once
 
 #include <cstddef>
@@ -10,20 +10,21 @@
 #include <string>
 
 #include "input/input_source.h"
-#include "rows_piece.h"
+#include "output_step.h"
 
 namespace tabrix {
 
 class StreamReader {
  public:
-  // name: the input as the user named it; pieces are read this large.
-  StreamReader(InputSource source, std::string name, std::size_t pieceBytes);
+  // name: the input as the user named it; bytes are read this many at a
+  // time.
+  StreamReader(InputSource source, std::string name, std::size_t readBytes);
 
-  struct Step {
+  struct Read {
     enum class Kind {
       UnitStart,  // an aux file begins; label names its rows' FILE
       Bytes,      // its next bytes
-      End,        // piece ends an aux file or the input; it is not numbered yet
+      End,        // end: of an aux file or the input; not numbered yet
       Done,       // the input has ended
     };
     Kind kind = Kind::Done;
@@ -35,22 +36,22 @@ class StreamReader {
     bool member = false;
     // UnitStart of an archive's member: the memory its decompressor holds.
     std::size_t memory = 0;
-    std::unique_ptr<RowsPiece> piece;
+    std::unique_ptr<OutputStep> end;
   };
-  // Reads the next step; its bytes take spare's memory, which is left as
-  // it is when the step has no bytes.
-  Step next(std::string& spare);
+  // Reads on; the bytes take spare's memory, which is left as it is when
+  // the read gives none.
+  Read next(std::string& spare);
 
   // Bytes of the input's file taken so far.
   std::uint64_t fileBytesRead() const;
 
  private:
-  Step endOfStream();
-  Step endOfArchive();
+  Read endOfStream();
+  Read endOfArchive();
 
   InputSource source_;
   std::string name_;
-  std::size_t pieceBytes_;
+  std::size_t readBytes_;
   // The aux file being read: the input's own stream, or an archive member.
   InputSource member_;
   ByteReader* bytes_ = nullptr;

@@ -24,35 +24,36 @@ class KeptReport : public RunReport {
 };
 
 // A step of an input: rows (each row "<NUM mark>\t<text>"), or an end.
-std::unique_ptr<RowsPiece> rows(std::size_t input, std::uint64_t step,
+std::unique_ptr<OutputStep> rows(std::size_t input, std::uint64_t number,
                                 std::vector<std::string> texts) {
-  auto piece = std::make_unique<RowsPiece>();
-  piece->input = input;
-  piece->step = step;
-  piece->marked = true;
+  auto step = std::make_unique<OutputStep>();
+  step->input = input;
+  step->number = number;
+  step->marked = true;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    piece->rows += std::string(1, '\0') + std::to_string(i + 1) + '\0' + "\t" + texts[i] + "\r\n";
+    step->rows.append(1, '\0').append(std::to_string(i + 1)).append(1, '\0');
+    step->rows.append("\t").append(texts[i]).append("\r\n");
   }
-  piece->rowCount = static_cast<std::int64_t>(texts.size());
-  return piece;
+  step->rowCount = static_cast<std::int64_t>(texts.size());
+  return step;
 }
 
-std::unique_ptr<RowsPiece> end(std::size_t input, std::uint64_t step, std::string failure = {},
-                               RowsPiece::Kind kind = RowsPiece::Kind::InputEnd) {
-  auto piece = std::make_unique<RowsPiece>();
-  piece->input = input;
-  piece->step = step;
-  piece->kind = kind;
-  piece->endsUnit = kind == RowsPiece::Kind::InputEnd;
-  piece->failure = std::move(failure);
-  piece->whenNoRow = "input " + std::to_string(input) + " holds no molecule";
-  return piece;
+std::unique_ptr<OutputStep> end(std::size_t input, std::uint64_t number, std::string failure = {},
+                               OutputStep::Kind kind = OutputStep::Kind::InputEnd) {
+  auto step = std::make_unique<OutputStep>();
+  step->input = input;
+  step->number = number;
+  step->kind = kind;
+  step->endsUnit = kind == OutputStep::Kind::InputEnd;
+  step->failure = std::move(failure);
+  step->whenNoRow = "input " + std::to_string(input) + " holds no molecule";
+  return step;
 }
 
 struct SinkCase {
   const char* name;
   std::size_t inputs;
-  std::vector<std::unique_ptr<RowsPiece>> (*steps)();
+  std::vector<std::unique_ptr<OutputStep>> (*steps)();
   std::string table;  // "" when none is written
   std::vector<std::string> told;
   bool failed;
@@ -67,7 +68,7 @@ TEST(OrderedSink, WritesTheSameTableWhateverOrderTheStepsComeIn) {
   std::vector<SinkCase> cases;
   cases.push_back({"two inputs", 2,
                    [] {
-                     std::vector<std::unique_ptr<RowsPiece>> p;
+                     std::vector<std::unique_ptr<OutputStep>> p;
                      p.push_back(rows(0, 0, {"a", "b"}));
                      p.push_back(rows(0, 1, {"c"}));
                      p.push_back(end(0, 2));
@@ -78,7 +79,7 @@ TEST(OrderedSink, WritesTheSameTableWhateverOrderTheStepsComeIn) {
                    head + "1\ta\r\n2\tb\r\n3\tc\r\n4\td\r\n", {}, false});
   cases.push_back({"an input that fails between two", 3,
                    [] {
-                     std::vector<std::unique_ptr<RowsPiece>> p;
+                     std::vector<std::unique_ptr<OutputStep>> p;
                      p.push_back(rows(0, 0, {"a"}));
                      p.push_back(end(0, 1));
                      p.push_back(rows(1, 0, {"x", "y"}));
@@ -93,13 +94,13 @@ TEST(OrderedSink, WritesTheSameTableWhateverOrderTheStepsComeIn) {
                    head + "1\ta\r\n2\tb\r\n", {"failure: input 1 is cut off"}, true});
   cases.push_back({"an archive of three members, the second cut off", 1,
                    [] {
-                     std::vector<std::unique_ptr<RowsPiece>> p;
+                     std::vector<std::unique_ptr<OutputStep>> p;
                      p.push_back(rows(0, 0, {"m1"}));
-                     p.push_back(end(0, 1, {}, RowsPiece::Kind::UnitEnd));
+                     p.push_back(end(0, 1, {}, OutputStep::Kind::UnitEnd));
                      p.push_back(rows(0, 2, {"m2"}));
-                     p.push_back(end(0, 3, "member 2 is cut off", RowsPiece::Kind::UnitEnd));
+                     p.push_back(end(0, 3, "member 2 is cut off", OutputStep::Kind::UnitEnd));
                      p.push_back(rows(0, 4, {}));
-                     p.push_back(end(0, 5, {}, RowsPiece::Kind::UnitEnd));
+                     p.push_back(end(0, 5, {}, OutputStep::Kind::UnitEnd));
                      p.push_back(end(0, 6));
                      p.back()->endsUnit = false;  // the archive's end: its members were the units
                      return p;
@@ -108,7 +109,7 @@ TEST(OrderedSink, WritesTheSameTableWhateverOrderTheStepsComeIn) {
                                         "note: input 0 holds no molecule"}, true});
   cases.push_back({"every input fails: the old table stays", 2,
                    [] {
-                     std::vector<std::unique_ptr<RowsPiece>> p;
+                     std::vector<std::unique_ptr<OutputStep>> p;
                      p.push_back(rows(0, 0, {"a"}));
                      p.push_back(end(0, 1, "input 0 failed"));
                      p.push_back(end(1, 0, "input 1 failed"));
@@ -117,7 +118,7 @@ TEST(OrderedSink, WritesTheSameTableWhateverOrderTheStepsComeIn) {
                    "", {"failure: input 0 failed", "failure: input 1 failed"}, true});
   cases.push_back({"no molecule at all: an empty table", 1,
                    [] {
-                     std::vector<std::unique_ptr<RowsPiece>> p;
+                     std::vector<std::unique_ptr<OutputStep>> p;
                      p.push_back(rows(0, 0, {}));
                      p.push_back(end(0, 1));
                      return p;
@@ -138,9 +139,9 @@ TEST(OrderedSink, WritesTheSameTableWhateverOrderTheStepsComeIn) {
       OrderedSink sink(plan, {head, false}, report, budget, spill);
       int openError = 0;
       ASSERT_EQ(sink.open(0, openError), "");
-      std::vector<std::unique_ptr<RowsPiece>> steps = c.steps();
+      std::vector<std::unique_ptr<OutputStep>> steps = c.steps();
       if (order > 0) std::shuffle(steps.begin(), steps.end(), random);
-      for (std::unique_ptr<RowsPiece>& step : steps) sink.take(std::move(step));
+      for (std::unique_ptr<OutputStep>& step : steps) sink.take(std::move(step));
       const std::string where = std::string(c.name) + ", order " + std::to_string(order);
       EXPECT_EQ(testing::exists(d.file("all.mgx")) ? readFile(d.file("all.mgx")) : "", c.table) << where;
       EXPECT_EQ(report.told, c.told) << where;

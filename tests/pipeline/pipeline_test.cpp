@@ -154,7 +154,7 @@ PipelineOptions tiny() {
   PipelineOptions options;
   options.segmentBytes = 700;
   options.chunkBytes = 900;
-  options.pieceBytes = 333;
+  options.readBytes = 333;
   options.largeBlockBytes = 5000;
   options.memoryBudget = 4096;
   options.showProgress = false;

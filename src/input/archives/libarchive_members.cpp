@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -39,15 +40,14 @@ class LibArchiveMembers : public ArchiveMembers {
       : source_(std::move(source)), reread_(std::move(reread)), rereading_(rereading),
         archive_(archive_read_new()), buffer_(std::size_t{1} << 16) {
     if (archive_ == nullptr) throw std::bad_alloc();
-    archive_read_support_format_tar(archive_);
-    archive_read_support_format_gnutar(archive_);
-    archive_read_support_format_zip(archive_);
-    if (archive_read_open(archive_, this, nullptr, &LibArchiveMembers::readSource, nullptr) !=
+    archive_read_support_format_tar(archive_.get());
+    archive_read_support_format_gnutar(archive_.get());
+    archive_read_support_format_zip(archive_.get());
+    if (archive_read_open(archive_.get(), this, nullptr, &LibArchiveMembers::readSource, nullptr) !=
         ARCHIVE_OK) {
       fail();
     }
   }
-  ~LibArchiveMembers() override { archive_read_free(archive_); }
   LibArchiveMembers(const LibArchiveMembers&) = delete;
   LibArchiveMembers& operator=(const LibArchiveMembers&) = delete;
 
@@ -80,7 +80,7 @@ class LibArchiveMembers : public ArchiveMembers {
                  std::unique_ptr<LibArchiveMembers> owned)
         : archive_(archive), shown_(shown), owned_(std::move(owned)) {}
     std::int64_t read(char* buffer, std::size_t size) override {
-      const la_ssize_t got = archive_read_data(archive_.archive_, buffer, size);
+      const la_ssize_t got = archive_read_data(archive_.archive_.get(), buffer, size);
       if (got >= 0) return got;
       archive_.fail();
       failure_ = archive_.failure_;
@@ -101,7 +101,7 @@ class LibArchiveMembers : public ArchiveMembers {
   bool nextEntry() {
     if (failure_.kind != ReadFailure::Kind::None) return false;
     archive_entry* entry = nullptr;
-    const int result = archive_read_next_header(archive_, &entry);
+    const int result = archive_read_next_header(archive_.get(), &entry);
     if (result == ARCHIVE_EOF) return false;
     if (result < ARCHIVE_WARN) {
       fail();
@@ -192,7 +192,7 @@ class LibArchiveMembers : public ArchiveMembers {
       failure_ = sourceFailure_;
       return;
     }
-    const char* reason = archive_error_string(archive_);
+    const char* reason = archive_error_string(archive_.get());
     failure_ = {ReadFailure::Kind::Corrupt, 0, reason != nullptr ? reason : "it is damaged"};
   }
 
@@ -201,7 +201,11 @@ class LibArchiveMembers : public ArchiveMembers {
   Rereading* rereading_;
   Rereading rereadingOwn_;       // the budget of this reading's readings again
   std::uint64_t bytesGiven_ = 0;  // to libarchive
-  archive* archive_;
+  // Freed however the reading ends, also when its making fails part way.
+  struct ArchiveFree {
+    void operator()(archive* handle) const { archive_read_free(handle); }
+  };
+  std::unique_ptr<archive, ArchiveFree> archive_;
   std::vector<char> buffer_;
   std::uint64_t entries_ = 0;  // read so far, the current one included
   std::string name_;

@@ -18,7 +18,7 @@ struct PipelineOptions {
   // own; a stream is cut into chunks of about this size and read in pieces.
   std::size_t segmentBytes = std::size_t{1} << 20;
   std::size_t chunkBytes = std::size_t{1} << 20;
-  std::size_t pieceBytes = std::size_t{256} << 10;
+  std::size_t readBytes = std::size_t{256} << 10;
   // A block of a regular file larger than this is not held in memory: its
   // key lines are kept as it passes and its arrays read again, which costs
   // less than growing a buffer for it, whatever its size.

@@ -38,6 +38,9 @@ struct JobCounts {
 struct RunOutcome {
   bool anyFailed = false;
   JobCounts jobs;
+  // A failure's message could not be made or told for want of memory: the
+  // run ends with one that needs none.
+  bool messageLost = false;
 };
 
 }  // namespace tabrix

@@ -26,10 +26,10 @@ struct StreamChunk {
   RunLine runLineBefore = RunLine::None;
 };
 
-class StreamChunks {
+class StreamSplitter {
  public:
   // A chunk is cut at about this many bytes.
-  explicit StreamChunks(std::size_t chunkBytes) : chunkBytes_(chunkBytes) {}
+  explicit StreamSplitter(std::size_t chunkBytes) : chunkBytes_(chunkBytes) {}
 
   // The stream's next bytes, and its end.
   void give(std::string_view bytes);
@@ -44,13 +44,13 @@ class StreamChunks {
     NeedMore,  // the bytes given hold no further chunk yet
     End,       // the stream has ended and every chunk was cut
   };
-  // Cuts the next chunk; its text may reuse spare's memory.
+  // Splits off the next chunk; its text may reuse spare's memory.
   Next next(StreamChunk& chunk, std::string& spare);
-  // Cuts the blocks held that are known whole (a later marker line ends
+  // Splits off the blocks held that are known whole (a later marker line ends
   // them) however few, leaving the last one open: for a stream that
   // pauses, whose rows should not wait for the chunk to fill. False when
   // there is no such block.
-  bool cutWholeBlocks(StreamChunk& chunk, std::string& spare);
+  bool splitWholeBlocks(StreamChunk& chunk, std::string& spare);
 
   // The memory the bytes held take.
   std::size_t bytesHeld() const { return buffer_.capacity(); }

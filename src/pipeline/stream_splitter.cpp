@@ -1,4 +1,4 @@
-#include "stream_chunks.h"
+#include "stream_splitter.h"
 
 #include <algorithm>
 #include <utility>
@@ -8,7 +8,7 @@
 
 namespace tabrix {
 
-void StreamChunks::give(std::string_view bytes) {
+void StreamSplitter::give(std::string_view bytes) {
   // Doubling the room for a block larger than the buffer costs a copy of
   // each byte at most once on average.
   if (buffer_.capacity() - buffer_.size() < bytes.size()) {
@@ -17,7 +17,7 @@ void StreamChunks::give(std::string_view bytes) {
   buffer_.append(bytes);
 }
 
-StreamChunks::Next StreamChunks::next(StreamChunk& chunk, std::string& spare) {
+StreamSplitter::Next StreamSplitter::next(StreamChunk& chunk, std::string& spare) {
   chunk.molecules = 0;
   chunk.last = false;
   if (done_) return Next::End;
@@ -81,15 +81,15 @@ StreamChunks::Next StreamChunks::next(StreamChunk& chunk, std::string& spare) {
   }
 }
 
-bool StreamChunks::endWithFailure(StreamChunk& chunk, std::string& spare) {
-  const bool whole = cutWholeBlocks(chunk, spare);
+bool StreamSplitter::endWithFailure(StreamChunk& chunk, std::string& spare) {
+  const bool whole = splitWholeBlocks(chunk, spare);
   buffer_ = {};
   ended_ = true;
   done_ = true;
   return whole;
 }
 
-bool StreamChunks::cutWholeBlocks(StreamChunk& chunk, std::string& spare) {
+bool StreamSplitter::splitWholeBlocks(StreamChunk& chunk, std::string& spare) {
   chunk.molecules = 0;
   chunk.last = false;
   if (done_ || !started_ || molecules_ < 2) return false;

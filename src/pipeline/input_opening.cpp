@@ -1,0 +1,41 @@
+#include "input_opening.h"
+
+#include <cerrno>
+
+#include "pipeline/messages.h"
+#include "system/file_reading.h"
+#include "system/input_files.h"
+#include "system/system_errors.h"
+
+namespace tabrix {
+
+bool shortOfFiles(int errorNumber) { return errorNumber == EMFILE || errorNumber == ENFILE; }
+
+OpenedInput openInput(const PlannedInput& input) {
+  OpenedInput opened;
+  if (input.standardInput) {
+    opened.file = openStandardInput();
+    return opened;
+  }
+  const auto message = [&](std::string_view text, std::string_view reason = {}) {
+    return messages::fill(text, {.file = input.name, .reason = reason});
+  };
+  if (!fileExists(input.name)) {
+    opened.failure = message(messages::kAuxMissing);
+    return opened;
+  }
+  int error = 0;
+  opened.file = openForReading(input.name, error);
+  if (opened.file.isOpen()) return opened;
+  opened.shortOfFiles = shortOfFiles(error);
+  if (identifyFile(input.name).directory) {
+    opened.failure = message(messages::kAuxIsDirectory);
+  } else if (classifyOpenError(error) == OpenFailure::General && !opened.shortOfFiles) {
+    opened.failure = message(messages::kAuxUnavailable);
+  } else {
+    opened.failure = message(messages::kAuxCannotOpen, systemErrorText(error));
+  }
+  return opened;
+}
+
+}  // namespace tabrix

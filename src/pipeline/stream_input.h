@@ -1,0 +1,124 @@
+// A stream being converted: a pipe, a compressed file or an archive of aux
+// files, read front to back by one thread at a time, what was read split
+// into chunks of whole molecule blocks by one thread at a time, and each
+// chunk converted on any thread. The reads wait for their split in a short
+// queue; the state the tasks share is kept under the input's own lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "memory_budget.h"
+#include "output_step.h"
+#include "stream_reader.h"
+#include "stream_splitter.h"
+#include "thread_safety.h"
+
+namespace tabrix {
+
+class StreamInput {
+ public:
+  // Where a split puts its chunks and the ends of aux files, in the
+  // stream's order.
+  class SplitOutput {
+   public:
+    virtual ~SplitOutput() = default;
+    // A chunk of the aux file label; member: of an archive.
+    virtual void chunk(StreamChunk chunk, std::string_view label, bool member) = 0;
+    virtual void end(std::unique_ptr<OutputStep> end) = 0;
+  };
+
+  struct Settings {
+    std::size_t readBytes = 0;   // read at a time
+    std::size_t chunkBytes = 0;  // of a chunk, about
+    // A pipe, a FIFO or a terminal, whose reads may wait long: descriptor
+    // is the file's.
+    bool mayWait = false;
+    int descriptor = -1;
+  };
+
+  // name: the input as the user named it; charge: the memory its
+  // decompressor holds, released when the input closes.
+  StreamInput(std::size_t index, std::string name, InputSource source,
+              const Settings& settings, BudgetCharge charge);
+  StreamInput(const StreamInput&) = delete;
+  StreamInput& operator=(const StreamInput&) = delete;
+
+  std::size_t index() const { return index_; }
+
+  // Whether a read is wanted: none is running, and the reads and chunks
+  // waiting are few (chunksAhead: how many chunks may wait).
+  bool readWanted(std::uint64_t chunksAhead) const TABRIX_EXCLUDES(mutex_);
+  // Whether a split is wanted: none is running and reads wait for it;
+  // unless eager, only for a backlog worth a thread of its own.
+  bool splitWanted(bool eager) const TABRIX_EXCLUDES(mutex_);
+  void startRead() TABRIX_EXCLUDES(mutex_);
+  void startSplit() TABRIX_EXCLUDES(mutex_);
+  // The number of the stream's next step.
+  std::uint64_t numberStep() TABRIX_EXCLUDES(mutex_);
+  // A chunk waits for its conversion, or its conversion ended.
+  void chunkWaits() TABRIX_EXCLUDES(mutex_);
+  void chunkEnded() TABRIX_EXCLUDES(mutex_);
+  // The input failed: it is read and split no further, and what was read
+  // is let go. A read or a split that failed tells so itself, on its
+  // thread.
+  void fail() TABRIX_EXCLUDES(mutex_);
+  void readFailed() TABRIX_EXCLUDES(mutex_);
+  void splitFailed() TABRIX_EXCLUDES(mutex_);
+    // Read to its end (or failed), and no read or split running.
+  bool done() const TABRIX_EXCLUDES(mutex_);
+  // The memory its decompressors hold, given back once it is done.
+  void releaseMemory() TABRIX_EXCLUDES(mutex_);
+
+  // The task that reads on: the bytes of the input's file taken by the
+  // read, for the run's progress. changed is set once the stream has moved
+  // on, which cannot be undone.
+  std::uint64_t read(MemoryBudget& budget, bool& changed) TABRIX_EXCLUDES(mutex_);
+  // The task that splits what was read into chunks, their memory taken
+  // from spare where it can be. changed as for read.
+  void split(SplitOutput& out, std::string& spare, bool& changed) TABRIX_EXCLUDES(mutex_);
+
+ private:
+  // Splits off the chunks that the bytes given make whole.
+  void splitChunks(SplitOutput& out, std::string& spare);
+  // The end of an aux file: its last chunk, and its end step.
+  void splitEnd(SplitOutput& out, StreamReader::Read& read, std::string& spare);
+
+  mutable Mutex mutex_;
+  const std::size_t index_;
+  const Settings settings_;
+  // Touched by the thread that reads only.
+  StreamReader reader_;
+  std::uint64_t bytesCounted_ = 0;  // of the file, shown as progress
+  bool pauseSeen_ = false;          // since the file last gave bytes
+  // Touched by the thread that splits only.
+  std::optional<StreamSplitter> splitter_;  // of the aux file being split
+  std::string label_;
+  bool member_ = false;
+  std::vector<StreamReader::Read> beingSplit_;  // the reads being split
+
+  std::vector<StreamReader::Read> reads_ TABRIX_GUARDED_BY(mutex_);  // read and not yet split
+  std::size_t bytesUnsplit_ TABRIX_GUARDED_BY(mutex_) = 0;           // their bytes
+  // Memory of reads split, for the next reads.
+  std::vector<std::string> spareBytes_ TABRIX_GUARDED_BY(mutex_);
+  bool reading_ TABRIX_GUARDED_BY(mutex_) = false;
+  bool splitting_ TABRIX_GUARDED_BY(mutex_) = false;
+  bool readerDone_ TABRIX_GUARDED_BY(mutex_) = false;
+  bool failed_ TABRIX_GUARDED_BY(mutex_) = false;
+  // A stream that pauses has its whole blocks split off at once, so that
+  // their rows do not wait for the chunk to fill; once for each pause.
+  bool splitWhole_ TABRIX_GUARDED_BY(mutex_) = false;
+  std::uint64_t nextStep_ TABRIX_GUARDED_BY(mutex_) = 0;
+  std::uint64_t chunksWaiting_ TABRIX_GUARDED_BY(mutex_) = 0;  // split and not yet converted
+  // Of the run's budget: what its decompressor and archive reader hold,
+  // and what its archive member's decompressor holds.
+  BudgetCharge charge_ TABRIX_GUARDED_BY(mutex_);
+  BudgetCharge memberCharge_ TABRIX_GUARDED_BY(mutex_);
+};
+
+}  // namespace tabrix
