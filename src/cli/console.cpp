@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -135,8 +136,20 @@ void consoleLines(std::span<const std::string> lines) {
 }
 
 void consoleMessage(std::string_view text) {
-  const std::string line = std::string(kMessagePrefix) + std::string(text);
-  consoleLines(std::span(&line, 1));
+  try {
+    const std::string line = std::string(kMessagePrefix) + std::string(text);
+    consoleLines(std::span(&line, 1));
+  } catch (const std::bad_alloc&) {
+    // No memory to lay the message out: it goes out byte by byte, a
+    // control character as a question mark.
+    std::fwrite(kMessagePrefix.data(), 1, kMessagePrefix.size(), stderr);
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      std::fputc(byte < 0x20 || byte == 0x7f ? '?' : c, stderr);
+    }
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
 }
 
 int writeStandardOutput(std::string_view bytes) {

@@ -27,7 +27,7 @@ class MemoryBudget {
 };
 
 // Bytes charged to a budget while it lives, or until released: what an
-// input or a chunk holds is given back however its work ends.
+// input or a chunk holds is released however its work ends.
 class BudgetCharge {
  public:
   BudgetCharge() = default;

@@ -12,8 +12,8 @@
 namespace tabrix {
 namespace {
 
-// Bytes go to a table in pieces of about this size.
-constexpr std::size_t kWritePiece = std::size_t{1} << 16;
+// Bytes go to a table in writes of about this size.
+constexpr std::size_t kWriteBytes = std::size_t{1} << 16;
 
 std::string tableMessage(std::string_view message, const PlannedTable& table,
                          std::string_view reason = {}) {
@@ -262,7 +262,7 @@ void OrderedSink::writeRows(Table& table, const OutputStep& step) {
 void OrderedSink::writeMarked(Table& table, std::string_view rows, std::int64_t base,
                               const UnitJobs::Statuses& statuses) {
   std::string out;
-  out.reserve(std::min(rows.size() + 64, kWritePiece + 64));
+  out.reserve(std::min(rows.size() + 64, kWriteBytes + 64));
   std::size_t nextStatus = 0;
   while (!rows.empty()) {
     const std::size_t mark = rows.find('\0');
@@ -287,7 +287,7 @@ void OrderedSink::writeMarked(Table& table, std::string_view rows, std::int64_t 
       appendIntCell(out, base + number);
     }
     rows.remove_prefix(close + 1);
-    if (out.size() >= kWritePiece) {
+    if (out.size() >= kWriteBytes) {
       writeBytes(table, out);
       out.clear();
     }
@@ -298,7 +298,7 @@ void OrderedSink::writeMarked(Table& table, std::string_view rows, std::int64_t 
 void OrderedSink::writeBytes(Table& table, std::string_view bytes) {
   if (bytes.empty() || table.writeFailed) return;
   if (table.holdsUnits) {
-    // Kept until the aux file ends: a table that cannot be cut back shows
+    // Kept until the aux file ends: a table that cannot be truncated shows
     // no row of an aux file that fails.
     Held part;
     part.step = std::make_unique<OutputStep>();
@@ -363,7 +363,7 @@ int OrderedSink::takeBackUnit(Table& table) noexcept {
   table.unitRowsHeld.clear();
   int error = 0;
   if (table.file.seekable() && table.bytes > table.unitBytes && !table.writeFailed) {
-    // A table that cannot be cut back can no longer be trusted: it stays as
+    // A table that cannot be truncated can no longer be trusted: it stays as
     // it was.
     error = table.file.truncate(table.unitBytes);
     if (error != 0) table.writeFailed = true;

@@ -108,7 +108,7 @@ class OrderedSink {
     std::int64_t inputRows = 0;
     int inputConverted = 0;
     JobCounts inputJobs;
-    // A table that cannot be cut back (standard output, a FIFO) holds an
+    // A table that cannot be truncated (standard output, a FIFO) holds an
     // aux file's rows until it ends, so that it shows no row of one that
     // fails; but for a single aux file, whose rows go out as they come, so
     // that a filter of a stream without end gives its rows.

@@ -76,9 +76,9 @@ using Key = std::pair<std::size_t, std::uint64_t>;  // input, number of the step
 // What each thread adds to the run's memory budget: rows ahead of the
 // writer, chunks and decompressors grow with the threads at work.
 constexpr std::size_t kMemoryPerThread = std::size_t{8} << 20;
-// A thread's memory beyond this is given back after a large block.
+// A thread's memory beyond this is freed after a large block.
 constexpr std::size_t kMostKeptMemory = std::size_t{8} << 20;
-// A file alone is cut into at least so many segments a thread when it can
+// A file alone has at least so many segments a thread when it can
 // be, none smaller than the fewest bytes.
 constexpr unsigned kSegmentsPerThread = 4;
 constexpr std::size_t kFewestSegmentBytes = std::size_t{64} << 10;
@@ -115,8 +115,6 @@ class Pipeline : public ThreadPool<Task>::Work {
   // block's thread that would otherwise wait (see SegmentAside).
   bool convertAside(const std::shared_ptr<FileInput>& file, std::string& buffer,
                     std::uint64_t awaited, bool any);
-  void read(Task& task);
-  void split(Task& task, WorkerMemory& memory);
   // A chunk split off: converted here when it is small, else by the next
   // thread free.
   void convertChunk(const std::shared_ptr<StreamInput>& stream, StreamChunk chunk,
@@ -335,17 +333,22 @@ Task Pipeline::run(Task& task, WorkerMemory& memory) {
       convertSegment(task, memory);
       break;
     case Task::Kind::Read:
-      read(task);
+      bytesDone_.fetch_add(task.stream->read(budget_, task.changed), std::memory_order_relaxed);
       break;
-    case Task::Kind::Split:
-      split(task, memory);
+    case Task::Kind::Split: {
+      SplitTo out(*this, task.stream, memory);
+      task.stream->split(out, memory.spare, task.changed);
       break;
+    }
     case Task::Kind::Convert:
       convert(*task.conversion, memory);
       break;
     case Task::Kind::None:
-      break;
+      return {};
   }
+  // The input's last task closes it, however it ended.
+  const MutexLock lock(mutex_);
+  closeIfDone(task.input);
   return {};
 }
 
@@ -489,7 +492,7 @@ Task Pipeline::startFile(Task& task, InputSource source) {
     endAlone(index, messages::fill(messages::kAuxNoLines, {.file = planned.name}));
     return {};
   }
-  // A file alone of a few segments is cut finer, so that every thread has
+  // A file alone of a few segments has smaller ones, so that every thread has
   // a share of it; but a segment stays large enough to be worth a task.
   // Many files share the threads as they are.
   std::size_t segmentBytes = options_.segmentBytes;
@@ -563,8 +566,6 @@ void Pipeline::convertSegment(Task& task, WorkerMemory& memory) {
   task.changed = true;
   if (!sink_.take(std::move(step))) file.fail();
   file.segmentEnded();
-  const MutexLock lock(mutex_);
-  closeIfDone(task.input);
 }
 
 bool Pipeline::convertAside(const std::shared_ptr<FileInput>& file, std::string& buffer,
@@ -599,19 +600,6 @@ bool Pipeline::convertAside(const std::shared_ptr<FileInput>& file, std::string&
   }
   if (!retried) fail(task);
   return true;
-}
-
-void Pipeline::read(Task& task) {
-  bytesDone_.fetch_add(task.stream->read(budget_, task.changed), std::memory_order_relaxed);
-  const MutexLock lock(mutex_);
-  closeIfDone(task.input);
-}
-
-void Pipeline::split(Task& task, WorkerMemory& memory) {
-  SplitTo out(*this, task.stream, memory);
-  task.stream->split(out, memory.spare, task.changed);
-  const MutexLock lock(mutex_);
-  closeIfDone(task.input);
 }
 
 void Pipeline::convertChunk(const std::shared_ptr<StreamInput>& stream, StreamChunk chunk,

@@ -72,7 +72,7 @@ class StreamInput {
   void splitFailed() TABRIX_EXCLUDES(mutex_);
     // Read to its end (or failed), and no read or split running.
   bool done() const TABRIX_EXCLUDES(mutex_);
-  // The memory its decompressors hold, given back once it is done.
+  // The memory its decompressors hold, released once it is done.
   void releaseMemory() TABRIX_EXCLUDES(mutex_);
 
   // The task that reads on: the bytes of the input's file taken by the

@@ -57,7 +57,7 @@ StreamReader::Read StreamReader::endOfStream() {
   inUnit_ = false;
   if (member) {
     end->kind = OutputStep::Kind::UnitEnd;
-    // A member cut short by the archive's own failure: the archive's
+    // A member ended early by the archive's own failure: the archive's
     // message tells it, and the archive ends there.
     const ReadFailure& broken = source_.archive->failure();
     if (broken.kind != ReadFailure::Kind::None) {

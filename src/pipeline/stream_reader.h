@@ -59,7 +59,7 @@ class StreamReader {
   bool inUnit_ = false;
   bool sawBytes_ = false;
   bool anyMember_ = false;
-  bool archiveFailureTold_ = false;  // with the member it cut short
+  bool archiveFailureTold_ = false;  // with the member it ended early
   bool done_ = false;
 };
 

@@ -52,7 +52,7 @@ StreamSplitter::Next StreamSplitter::next(StreamChunk& chunk, std::string& spare
         searchFrom_ = found.resume;
         continue;
       }
-      // The chunk is cut before this marker line, and holds it as the last
+      // The chunk ends before this marker line, and holds it as the last
       // line its last block's lookups see.
       const std::size_t lineBytes =
           markerLineBytes(std::string_view(buffer_).substr(found.start), ended_);

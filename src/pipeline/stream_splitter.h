@@ -1,6 +1,6 @@
-// A stream's bytes (a pipe, a decompressed file, an archive's member) cut
+// A stream's bytes (a pipe, a decompressed file, an archive's member) split
 // into chunks of whole molecule blocks at their marker lines, as they are
-// given, piece after piece. Bytes before the first molecule are passed over
+// given, read after read. Bytes before the first molecule are passed over
 // and never held; a block is held whole however large, as a stream cannot
 // be read twice.
 #pragma once
@@ -28,7 +28,7 @@ struct StreamChunk {
 
 class StreamSplitter {
  public:
-  // A chunk is cut at about this many bytes.
+  // A chunk is split off at about this many bytes.
   explicit StreamSplitter(std::size_t chunkBytes) : chunkBytes_(chunkBytes) {}
 
   // The stream's next bytes, and its end.
@@ -36,13 +36,13 @@ class StreamSplitter {
   void end() { ended_ = true; }
   // The stream failed (a read, a decompressor): it ends here, and the
   // block that its last bytes were part of gives no row. The blocks known
-  // whole (a later marker line ends them) are cut as a chunk.
+  // whole (a later marker line ends them) are split off as a chunk.
   bool endWithFailure(StreamChunk& chunk, std::string& spare);
 
   enum class Next {
     Chunk,     // chunk holds the next chunk
     NeedMore,  // the bytes given hold no further chunk yet
-    End,       // the stream has ended and every chunk was cut
+    End,       // the stream has ended and every chunk was split off
   };
   // Splits off the next chunk; its text may reuse spare's memory.
   Next next(StreamChunk& chunk, std::string& spare);

@@ -127,7 +127,7 @@ class ThreadPool {
     most_ = std::max(1u, workers_ - 1);
     --workers_;
     workersRead_.store(workers_, std::memory_order_relaxed);
-    // The task given back is there for the others.
+    // The task to run again is there for the others.
     changed_.notify_all();
     if (slot != 0) return true;
     while (running_ > 0 || work_.workLeft()) lock.wait(ended_);

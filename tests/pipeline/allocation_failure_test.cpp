@@ -1,6 +1,7 @@
 // Memory that runs out anywhere in a run: the N-th allocation of the run
 // fails, for every N up to the allocations the run makes, on one thread and
-// on four, for a regular file, a compressed one and a compressed archive.
+// on four, for a regular file, compressed ones and a compressed archive, in
+// the pipeline's every kind of task.
 // Every such run either gives the table of a run without the failure, or
 // tells that memory ran out and fails, leaving the old table as it was.
 // This program replaces the allocation functions, so that the failure can
@@ -159,6 +160,14 @@ PipelineOptions largeBlocksAndSpills() {
   return options;
 }
 
+// Chunks of a stream large enough to be converted by any thread, not the
+// one that split them off.
+PipelineOptions largeChunks() {
+  PipelineOptions options = small();
+  options.chunkBytes = 80 << 10;
+  return options;
+}
+
 std::vector<AllocationCase> allocationCases() {
   std::string text;
   for (const char* name : {"closed_shell_propanal", "multi_three_jobs", "force_thermo_ammonia",
@@ -171,6 +180,8 @@ std::vector<AllocationCase> allocationCases() {
       {"PlainFile", "run.aux", text, small()},
       {"PlainFileOfLargeBlocks", "run.aux", text, largeBlocksAndSpills()},
       {"Gzip", "run.aux.gz", testing::compress(testing::Compressor::Gzip, text), small()},
+      {"GzipInLargeChunks", "run.aux.gz",
+       testing::compress(testing::Compressor::Gzip, text + text + text), largeChunks()},
       {"XzOfLargeBlocks", "run.aux.xz", testing::compress(testing::Compressor::Xz, text),
        largeBlocksAndSpills()},
       {"TarGzOfTwoAuxFiles", "runs.tar.gz", archive, small()},

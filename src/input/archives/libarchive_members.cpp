@@ -38,15 +38,23 @@ class LibArchiveMembers : public ArchiveMembers {
   LibArchiveMembers(std::unique_ptr<ByteReader> source, ArchiveRereader reread,
                     Rereading* rereading)
       : source_(std::move(source)), reread_(std::move(reread)), rereading_(rereading),
-        archive_(archive_read_new()), buffer_(std::size_t{1} << 16) {
-    if (archive_ == nullptr) throw std::bad_alloc();
-    archive_read_support_format_tar(archive_.get());
-    archive_read_support_format_gnutar(archive_.get());
-    archive_read_support_format_zip(archive_.get());
-    if (archive_read_open(archive_.get(), this, nullptr, &LibArchiveMembers::readSource, nullptr) !=
-        ARCHIVE_OK) {
-      fail();
+        archive_(archive_read_new()), entry_(archive_entry_new()), buffer_(std::size_t{1} << 16) {
+    if (archive_ == nullptr || entry_ == nullptr) throw std::bad_alloc();
+    // Each fails only for want of memory, which libarchive then does not
+    // stand.
+    if (archive_read_support_format_tar(archive_.get()) != ARCHIVE_OK ||
+        archive_read_support_format_gnutar(archive_.get()) != ARCHIVE_OK ||
+        archive_read_support_format_zip(archive_.get()) != ARCHIVE_OK) {
+      throw std::bad_alloc();
     }
+    // Opened step by step: archive_read_open() goes on when the memory for
+    // its callback's data could not be had, and fails on it.
+    if (archive_read_set_read_callback(archive_.get(), &LibArchiveMembers::readSource) !=
+            ARCHIVE_OK ||
+        archive_read_set_callback_data(archive_.get(), this) != ARCHIVE_OK) {
+      throw std::bad_alloc();
+    }
+    if (archive_read_open1(archive_.get()) != ARCHIVE_OK) fail();
   }
   LibArchiveMembers(const LibArchiveMembers&) = delete;
   LibArchiveMembers& operator=(const LibArchiveMembers&) = delete;
@@ -100,8 +108,10 @@ class LibArchiveMembers : public ArchiveMembers {
   // when it cannot be read (failure_ then says why).
   bool nextEntry() {
     if (failure_.kind != ReadFailure::Kind::None) return false;
-    archive_entry* entry = nullptr;
-    const int result = archive_read_next_header(archive_.get(), &entry);
+    // Into an entry of its own: libarchive's reader does not check that the
+    // entry it makes for itself could be made.
+    archive_entry* entry = entry_.get();
+    const int result = archive_read_next_header2(archive_.get(), entry);
     if (result == ARCHIVE_EOF) return false;
     if (result < ARCHIVE_WARN) {
       fail();
@@ -192,6 +202,9 @@ class LibArchiveMembers : public ArchiveMembers {
       failure_ = sourceFailure_;
       return;
     }
+    // libarchive could not allocate: the run tells it as any allocation
+    // that fails.
+    if (archive_errno(archive_.get()) == ENOMEM) throw std::bad_alloc();
     const char* reason = archive_error_string(archive_.get());
     failure_ = {ReadFailure::Kind::Corrupt, 0, reason != nullptr ? reason : "it is damaged"};
   }
@@ -206,6 +219,10 @@ class LibArchiveMembers : public ArchiveMembers {
     void operator()(archive* handle) const { archive_read_free(handle); }
   };
   std::unique_ptr<archive, ArchiveFree> archive_;
+  struct EntryFree {
+    void operator()(archive_entry* entry) const { archive_entry_free(entry); }
+  };
+  std::unique_ptr<archive_entry, EntryFree> entry_;
   std::vector<char> buffer_;
   std::uint64_t entries_ = 0;  // read so far, the current one included
   std::string name_;

@@ -58,8 +58,8 @@ class Bzip2Decompressor : public StreamDecompressor {
       }
       return Step::Going;
     }
-    reason = result == BZ_MEM_ERROR ? "not enough memory to decompress it"
-                                    : "the compressed data is corrupt";
+    if (result == BZ_MEM_ERROR) return Step::OutOfMemory;
+    reason = "the compressed data is corrupt";
     return Step::Error;
   }
   bool restart() override {

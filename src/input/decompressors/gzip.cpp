@@ -67,6 +67,7 @@ class GzipDecompressor : public StreamDecompressor {
       }
       return Step::Going;  // more input, or room, is wanted
     }
+    if (result == Z_MEM_ERROR) return Step::OutOfMemory;
     reason = stream_.msg != nullptr ? stream_.msg : "the compressed data is corrupt";
     return Step::Error;
   }

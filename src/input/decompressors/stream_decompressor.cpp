@@ -1,5 +1,7 @@
 #include "decompressors/stream_decompressor.h"
 
+#include <new>
+
 namespace tabrix {
 namespace {
 
@@ -41,6 +43,7 @@ std::int64_t StreamDecompressor::read(char* buffer, std::size_t size) {
     std::string reason;
     const Step step = decompress(next_, left_, output, outputLeft, sourceEnded_, reason);
     if (left_ < inputBefore) inStream_ = true;
+    if (step == Step::OutOfMemory) throw std::bad_alloc();
     if (step == Step::Error) {
       fail({ReadFailure::Kind::Corrupt, 0, reason});
     } else if (step == Step::MemoryLimit) {

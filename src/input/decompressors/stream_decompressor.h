@@ -23,8 +23,10 @@ class StreamDecompressor : public Decompressor {
 
  protected:
   // Error: the data cannot be decompressed, reason tells why; MemoryLimit:
-  // it needs a larger dictionary or window than kLargestWindow.
-  enum class Step { Going, StreamEnd, Error, MemoryLimit };
+  // it needs a larger dictionary or window than kLargestWindow;
+  // OutOfMemory: the library could not allocate its memory, which read()
+  // throws as std::bad_alloc, as any allocation that fails does.
+  enum class Step { Going, StreamEnd, Error, MemoryLimit, OutOfMemory };
   // Decompresses from input into output, moving both on. inputEnds: no
   // input follows what is given. On Error, reason tells why.
   virtual Step decompress(const char*& input, std::size_t& inputLeft, char*& output,

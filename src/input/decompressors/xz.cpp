@@ -51,8 +51,7 @@ class XzDecompressor : public StreamDecompressor {
         lzma_end(&stream_);
         return Step::MemoryLimit;
       case LZMA_MEM_ERROR:
-        reason = "not enough memory to decompress it";
-        return Step::Error;
+        return Step::OutOfMemory;
       case LZMA_FORMAT_ERROR:
       case LZMA_OPTIONS_ERROR:
         reason = "it is not in a form this build reads";

@@ -42,6 +42,7 @@ class ZstdDecompressor : public StreamDecompressor {
       if (ZSTD_getErrorCode(result) == ZSTD_error_frameParameter_windowTooLarge) {
         return Step::MemoryLimit;
       }
+      if (ZSTD_getErrorCode(result) == ZSTD_error_memory_allocation) return Step::OutOfMemory;
       reason = ZSTD_getErrorName(result);
       return Step::Error;
     }

@@ -93,6 +93,9 @@ void handleEndingSignals() {
 std::size_t listTemporaryFile(const std::string& path) {
   static const bool handlersInstalled = [] {
     handleEndingSignals();
+    // A library that ends the process itself (libarchive does, when it
+    // runs out of memory) leaves nothing behind either.
+    std::atexit(removeTemporaryFilesNow);
     return true;
   }();
   (void)handlersInstalled;
