@@ -361,19 +361,7 @@ int OrderedSink::takeBackUnit(Table& table) noexcept {
   // only aux files read whole.
   for (Held& part : table.unitRowsHeld) budget_.release(part.charged);
   table.unitRowsHeld.clear();
-  int error = 0;
-  if (table.file.seekable() && table.bytes > table.unitBytes && !table.writeFailed) {
-    // A table that cannot be truncated can no longer be trusted: it stays as
-    // it was.
-    error = table.file.truncate(table.unitBytes);
-    if (error != 0) table.writeFailed = true;
-    table.bytes = table.unitBytes;
-    if (table.bytes == 0 && !head_.evenWithoutRows) table.headWritten = false;
-  }
-  rowsWritten_.fetch_sub(static_cast<std::uint64_t>(table.rows - table.unitRows),
-                         std::memory_order_relaxed);
-  table.rows = table.unitRows;
-  table.unitBytes = table.bytes;
+  const int error = truncateTo(table, table.unitBytes, table.unitRows);
   ++table.failed;
   table.unitFailed = false;
   table.unitJobs = {};
@@ -382,19 +370,26 @@ int OrderedSink::takeBackUnit(Table& table) noexcept {
 
 int OrderedSink::takeBackInput(Table& table) noexcept {
   int error = takeBackUnit(table);
-  if (error == 0 && table.file.seekable() && table.bytes > table.inputBytes && !table.writeFailed) {
-    error = table.file.truncate(table.inputBytes);
-    if (error != 0) table.writeFailed = true;
-    table.bytes = table.inputBytes;
-    if (table.bytes == 0 && !head_.evenWithoutRows) table.headWritten = false;
-  }
-  rowsWritten_.fetch_sub(static_cast<std::uint64_t>(table.rows - table.inputRows),
-                         std::memory_order_relaxed);
-  table.rows = table.inputRows;
-  table.unitBytes = table.bytes;
+  if (error == 0) error = truncateTo(table, table.inputBytes, table.inputRows);
   table.unitRows = table.rows;
   table.converted = table.inputConverted;
   table.jobs = table.inputJobs;
+  return error;
+}
+
+int OrderedSink::truncateTo(Table& table, std::uint64_t bytes, std::int64_t rows) noexcept {
+  int error = 0;
+  if (table.file.seekable() && table.bytes > bytes && !table.writeFailed) {
+    // A table that cannot be truncated can no longer be trusted: it stays as
+    // it was.
+    error = table.file.truncate(bytes);
+    if (error != 0) table.writeFailed = true;
+    table.bytes = bytes;
+    if (table.bytes == 0 && !head_.evenWithoutRows) table.headWritten = false;
+  }
+  rowsWritten_.fetch_sub(static_cast<std::uint64_t>(table.rows - rows), std::memory_order_relaxed);
+  table.rows = rows;
+  table.unitBytes = table.bytes;
   return error;
 }
 

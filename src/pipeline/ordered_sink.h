@@ -144,6 +144,8 @@ class OrderedSink {
   // The rows of the whole input being written are taken back, those of an
   // archive's members converted before too.
   int takeBackInput(Table& table) noexcept;
+  // The table is truncated to its first bytes and rows; the system's error.
+  int truncateTo(Table& table, std::uint64_t bytes, std::int64_t rows) noexcept;
   // The table's next input is written from here.
   void beginInput(Table& table) noexcept;
   void flushHeldUnit(Table& table);

@@ -1,0 +1,146 @@
+// Replacing a table only once the new one is complete: the policy, the
+// same on every system, above the thin calls of table_file_calls.h.
+#include "system/replacement_file.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "table_file_calls.h"
+
+namespace tabrix {
+namespace {
+
+// The temporary files being written, where a signal handler can reach
+// them: a handler can use only what stands ready in static storage. A slot
+// is free (0), being filled (1) or holds a name (2); several tables may be
+// written at once.
+constexpr std::size_t kSlots = 64;
+NativeChar gNames[kSlots][kNativeNameRoom];
+std::atomic<int> gStates[kSlots];
+// Copies over old tables under way, which an ending signal lets finish, and
+// whether the run is ending, after which no copy starts.
+std::atomic<int> gCopying{0};
+std::atomic<bool> gEnding{false};
+
+// Lists a temporary file; returns its slot, or kSlots when none was free
+// (the file then goes unlisted, and only a signal would leave it behind).
+std::size_t listTemporaryFile(const std::string& path) {
+  static const bool handled = [] {
+    handleEndingSignals();
+    // A library that ends the process itself (libarchive does, when it
+    // runs out of memory) leaves nothing behind either.
+    std::atexit(removeTemporaryFilesNow);
+    return true;
+  }();
+  (void)handled;
+  for (std::size_t slot = 0; slot < kSlots; ++slot) {
+    int expected = 0;
+    if (!gStates[slot].compare_exchange_strong(expected, 1)) continue;
+    if (!toNativeName(path, gNames[slot], kNativeNameRoom)) {
+      gStates[slot].store(0);
+      return kSlots;
+    }
+    gStates[slot].store(2);
+    return slot;
+  }
+  return kSlots;
+}
+
+void unlistTemporaryFile(std::size_t slot) {
+  if (slot < kSlots) gStates[slot].store(0);
+}
+
+// Copies the bytes of the temporary file over the table. No ending signal
+// is taken on this thread meanwhile, and one handled on another thread
+// waits for the end, so that the table is never left half old and half new.
+int copyOverTable(const FileHandle& temporary, const std::string& table) {
+  const EndingSignalsHeld held;
+  gCopying.fetch_add(1);
+  // When the run is ending, the old table stays as it is.
+  const int error = gEnding.load() ? copyAbandoned() : copyBytesOver(temporary, table);
+  gCopying.fetch_sub(1);
+  return error;
+}
+
+}  // namespace
+
+void removeTemporaryFilesNow() {
+  gEnding.store(true);
+  while (gCopying.load() > 0) pauseBriefly();
+  for (std::size_t slot = 0; slot < kSlots; ++slot) {
+    if (gStates[slot].load() == 2) removeNativeFile(gNames[slot]);
+  }
+}
+
+ReplacementFile ReplacementFile::open(const std::string& path, int& errorNumber) {
+  errorNumber = 0;
+  ReplacementFile file;
+  file.target_ = tableTarget(path);
+  ExistingTable existing;
+  if (!examineTable(file.target_, existing, errorNumber)) return {};
+  if (existing.direct) {
+    file.file_ = openDirectly(path, errorNumber);
+    return file;
+  }
+  int error = 0;
+  std::string temporary;
+  file.file_ = createTemporary(folderOf(file.target_), temporary, error);
+  const bool beside = file.file_.isOpen();
+  if (!beside) {
+    // A folder that takes no new file: a new table cannot be made there at
+    // all, and an existing one gets the bytes of a temporary file made
+    // elsewhere. Out of file descriptors, the run itself must wait.
+    // Where neither can be made, the folder's error tells why.
+    int elsewhere = 0;
+    if (existing.exists && !shortOfDescriptors(error)) {
+      file.file_ = createTemporary(temporaryFolder(), temporary, elsewhere);
+    }
+    if (!file.file_.isOpen()) {
+      errorNumber = error;
+      return {};
+    }
+  }
+  file.temporary_ = temporary;
+  file.slot_ = listTemporaryFile(temporary);
+  // A table of several hard links takes the bytes, so that every name
+  // shows the new table; it keeps its own permissions and owner.
+  file.copyOver_ = !beside || (existing.exists && existing.links > 1);
+  if (!file.copyOver_) givePermissions(file.file_, existing);
+  return file;
+}
+
+int ReplacementFile::commit() {
+  if (temporary_.empty()) return file_.close();
+  int error = 0;
+  if (!copyOver_) {
+    error = file_.close();
+    if (error == 0) {
+      error = renameOver(temporary_, target_);
+      // A table that no other file may replace (another user's in a folder
+      // with the sticky bit, a file mounted on its own, one that a Windows
+      // program holds open) takes the new bytes in place.
+      if (error != 0 && replacementRefused(error)) {
+        file_ = openForCopying(temporary_);
+        copyOver_ = file_.isOpen();
+      }
+    }
+  }
+  if (copyOver_) error = copyOverTable(file_, target_);
+  file_.close();
+  if (copyOver_ || error != 0) removeFile(temporary_);
+  unlistTemporaryFile(slot_);
+  temporary_.clear();
+  return error;
+}
+
+void ReplacementFile::discard() {
+  file_.close();
+  if (temporary_.empty()) return;
+  removeFile(temporary_);
+  unlistTemporaryFile(slot_);
+  temporary_.clear();
+}
+
+ReplacementFile::~ReplacementFile() { discard(); }
+
+}  // namespace tabrix
