@@ -28,7 +28,6 @@ namespace {
 
 using tabrix::fuzzing::check;
 
-
 void checkKeyLookups(const tabrix::AuxLineStore& store, std::uint64_t molecule) {
   const tabrix::MoleculeKeyLines lines = tabrix::findMoleculeKeyLines(store, molecule);
   for (std::size_t i = 0; i < tabrix::kMoleculeKeyCount; ++i) {
@@ -80,7 +79,6 @@ void checkSelectionInPieces(std::string_view ini, const tabrix::PropertySelectio
   check(reader.selection().positions == whole.positions);
 }
 
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -110,10 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string file = tabrix::fuzzing::scratchFolder() + "/run.aux";
   tabrix::fuzzing::writeScratch(file, aux);
   tabrix::fuzzing::PipeInput pipe{std::string(aux), dice};
-  std::int64_t rows = 0;
-  std::string expected = tabrix::testing::referenceRows(aux, selection, file, rows);
-  expected += tabrix::testing::referenceRows(aux, selection, pipe.name(), rows);
-  if (rows > 0) expected.insert(0, tabrix::tableHead(selection, tabrix::TableFormat::Mgx).lines);
+  const std::string expected =
+      tabrix::fuzzing::rulesTable({{aux, file}, {aux, pipe.name()}}, selection);
   const tabrix::fuzzing::PipelineRun run =
       tabrix::fuzzing::runPipelineOn({file, pipe.name()}, selection, dice);
   check(!run.failed);

@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "analysis/electronic_structure.h"
@@ -182,6 +184,49 @@ inline PipelineRun runPipelineOn(const std::vector<std::string>& inputs,
   KeptReport report;
   const RunOutcome outcome = runPipeline(plan, selection, report, options);
   return {readScratch(table), outcome.anyFailed};
+}
+
+// The table the rules give for texts read whole, one after the other, each
+// with the name its rows' FILE shows; with its head when it has a row.
+inline std::string rulesTable(const std::vector<std::pair<std::string_view, std::string>>& texts,
+                              const PropertySelection& selection) {
+  std::int64_t rows = 0;
+  std::string table;
+  for (const auto& [text, label] : texts) table += testing::referenceRows(text, selection, label, rows);
+  if (rows > 0) table.insert(0, tableHead(selection, TableFormat::Mgx).lines);
+  return table;
+}
+
+// What the fuzz targets of compressed files and archives do with their
+// input. The bytes as a file of its own give no crash, whatever they hold.
+// Then pack makes of them a compressed file or an archive (in the form the
+// input's first byte chooses), now and then with a byte changed or cut off
+// there, as its next bytes say; intact, the packed file must give the
+// table intactTable() returns, unless it returns none (bytes that are
+// packed themselves, read as such once unpacked).
+template <typename Pack, typename IntactTable>
+void fuzzPackedInput(const std::uint8_t* data, std::size_t size, const std::string& file,
+                     Pack pack, IntactTable intactTable) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const PropertySelection& selection = allColumns();
+  Dice dice(seedOf(data, size));
+  writeScratch(file, input);
+  runPipelineOn({file}, selection, dice);
+  if (size < 4) return;
+  std::string packed = pack(input, data[0]);
+  const bool changed = (data[1] & 1) != 0;
+  if (changed) {
+    const std::size_t at = (static_cast<std::size_t>(data[2]) << 8 | data[3]) % packed.size();
+    packed[at] = static_cast<char>(packed[at] ^ (data[size - 1] | 1));
+    if ((data[1] & 2) != 0) packed.resize(at);  // cut off there instead
+  }
+  writeScratch(file, packed);
+  const PipelineRun run = runPipelineOn({file}, selection, dice);
+  if (changed) return;
+  if (const std::optional<std::string> expected = intactTable()) {
+    check(!run.failed);
+    check(run.table == *expected);
+  }
 }
 
 }  // namespace tabrix::fuzzing
