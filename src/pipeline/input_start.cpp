@@ -1,0 +1,136 @@
+// Starting an input: its file opened, its own table too, its decompressor
+// admitted to the memory budget, and its first segment or read.
+#include <algorithm>
+
+#include "input_opening.h"
+#include "pipeline.h"
+#include "pipeline/messages.h"
+#include "system/file_reading.h"
+
+namespace tabrix {
+namespace {
+
+// A file alone has at least so many segments a thread when it can be, none
+// smaller than the fewest bytes.
+constexpr unsigned kSegmentsPerThread = 4;
+constexpr std::size_t kFewestSegmentBytes = std::size_t{64} << 10;
+
+}  // namespace
+
+PipelineTask Pipeline::start(PipelineTask& task) {
+  const std::size_t index = task.input;
+  const PlannedInput& planned = plan_.inputs[index];
+  OpenedInput opened = openInput(planned);
+  if (!opened.file.isOpen()) {
+    if (opened.shortOfFiles && deferForFiles(index)) return {};
+    endAlone(index, std::move(opened.failure));
+    return {};
+  }
+  // An input's own table is opened once the input is, so that a missing
+  // input never touches its table; and before a byte is read, which may
+  // wait long.
+  const bool ownTable = plan_.mode == TableMode::OnePerInput;
+  if (ownTable) {
+    int error = 0;
+    if (std::string failure = sink_.open(planned.table, error); !failure.empty()) {
+      if (shortOfFiles(error) && deferForFiles(index)) return {};
+      endAlone(index, std::move(failure));
+      return {};
+    }
+    task.changed = true;
+  }
+  // What a pipe gives is split at once, as the next read may wait for long;
+  // and a pipe cannot be opened again without losing what was read.
+  const bool regular = identifyOpenFile(opened.file).regular;
+  const int descriptor = opened.file.descriptor();
+  InputSource source = openSource(std::move(opened.file));
+  // A decompressor that would take the run past its memory budget waits
+  // until the inputs before it are done, but for the oldest one, which
+  // never waits.
+  BudgetCharge charge;
+  if (const std::size_t memory = source.memory; memory > 0) {
+    bool admitted = false;
+    {
+      const MutexLock lock(mutex_);
+      admitted = admission_.admitMemory(index, memory, sink_.oldestUnsettled(), regular, budget_);
+    }
+    if (!admitted) {
+      if (ownTable) sink_.close(planned.table);
+      return {};
+    }
+    charge = BudgetCharge(budget_, memory);
+  }
+  if (source.kind == InputSource::Kind::File) return startFile(task, std::move(source));
+  return startStream(task, std::move(source),
+                     {.readBytes = options_.readBytes, .chunkBytes = options_.chunkBytes,
+                      .mayWait = !regular, .descriptor = descriptor},
+                     std::move(charge));
+}
+
+PipelineTask Pipeline::startFile(PipelineTask& task, InputSource source) {
+  const std::size_t index = task.input;
+  const PlannedInput& planned = plan_.inputs[index];
+  if (source.size == 0) {
+    // A file holds no line exactly when it holds no byte.
+    endAlone(index, messages::fill(messages::kAuxNoLines, {.file = planned.name}));
+    return {};
+  }
+  // A file alone of a few segments has smaller ones, so that every thread has
+  // a share of it; but a segment stays large enough to be worth a task.
+  // Many files share the threads as they are.
+  std::size_t segmentBytes = options_.segmentBytes;
+  if (plan_.inputs.size() == 1) {
+    const auto finer = static_cast<std::size_t>(
+        source.size / (std::uint64_t{kSegmentsPerThread} * plan_.threads + 1));
+    segmentBytes =
+        std::max(std::min(segmentBytes, kFewestSegmentBytes), std::min(segmentBytes, finer));
+  }
+  auto file = std::make_shared<FileInput>(index, planned.name, std::move(source), segmentBytes,
+                                          options_.largeBlockBytes);
+  PipelineTask first;
+  first.kind = PipelineTask::Kind::Segment;
+  first.input = index;
+  first.file = file;
+  first.segment = *file->giveSegment();
+  // The input's end is known already: it follows its last segment.
+  std::unique_ptr<OutputStep> end = file->endStep();
+  task.changed = true;
+  sink_.take(std::move(end));
+  const MutexLock lock(mutex_);
+  opened({index, std::move(file), nullptr});
+  return first;
+}
+
+PipelineTask Pipeline::startStream(PipelineTask& task, InputSource source, const StreamInput::Settings& settings,
+                           BudgetCharge charge) {
+  const std::size_t index = task.input;
+  auto stream = std::make_shared<StreamInput>(index, plan_.inputs[index].name, std::move(source),
+                                              settings, std::move(charge));
+  stream->startRead();
+  PipelineTask first;
+  first.kind = PipelineTask::Kind::Read;
+  first.input = index;
+  first.stream = stream;
+  const MutexLock lock(mutex_);
+  opened({index, nullptr, std::move(stream)});
+  return first;
+}
+
+void Pipeline::endAlone(std::size_t index, std::string failure) {
+  auto end = std::make_unique<OutputStep>();
+  end->input = index;
+  end->kind = OutputStep::Kind::InputEnd;
+  end->endsUnit = true;
+  end->failure = std::move(failure);
+  sink_.take(std::move(end));
+  const MutexLock lock(mutex_);
+  admission_.closed();
+  pool_.wake();
+}
+
+bool Pipeline::deferForFiles(std::size_t index) {
+  const MutexLock lock(mutex_);
+  return admission_.deferForFiles(index);
+}
+
+}  // namespace tabrix
