@@ -29,6 +29,17 @@ bool secondCharactersArePlain(const char* bytes, std::uint64_t feeds) {
   return (keyOrCommentMaskOf64(bytes) & (feeds << 2)) == 0;
 }
 
+// The line feeds among the 64 bytes from block on, or the fewer bytes left,
+// as a bit mask.
+std::uint64_t lineFeedsAt(std::string_view bytes, std::size_t block) {
+  if (bytes.size() - block >= 64) return lineFeedMaskOf64(bytes.data() + block);
+  std::uint64_t mask = 0;
+  for (std::size_t i = block; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n') mask |= std::uint64_t{1} << (i - block);
+  }
+  return mask;
+}
+
 // Whether the line from start to end (its line feed, or the input's end)
 // has a character other than a blank after its first kLineWidth, read from
 // the input's bytes; a carriage return before the line feed is no part of
@@ -128,15 +139,8 @@ std::size_t LargeBlock::take(std::string_view bytes) {
   // once: a block of many short lines passes at close to the speed of
   // reading it.
   for (std::size_t block = 0; block < size; block += 64) {
-    std::uint64_t mask = 0;
+    std::uint64_t mask = lineFeedsAt(bytes, block);
     const bool whole = size - block >= 64;
-    if (whole) {
-      mask = lineFeedMaskOf64(bytes.data() + block);
-    } else {
-      for (std::size_t i = block; i < size; ++i) {
-        if (bytes[i] == '\n') mask |= std::uint64_t{1} << (i - block);
-      }
-    }
     const std::uint64_t feeds = mask;
     if (whole && feeds != 0 && !openLine_ && lineStart_ >= base) {
       // The line open before these bytes is a key line when its second
@@ -184,17 +188,19 @@ std::size_t LargeBlock::take(std::string_view bytes) {
       }
     }
   }
-  if (plainLast) {
-    sawLine_ = true;
-    lastLine_ = plainStart;
-    lastLineIsKey_ = false;
-    lastLineKept_ = false;
-  }
+  if (plainLast) lastLineWasPlain(plainStart);
   // The line goes on in the bytes to come: its first characters are kept.
   const std::size_t from = lineStart_ >= base ? static_cast<std::size_t>(lineStart_ - base) : 0;
   if (head_.size() < kHead) head_.append(bytes.substr(from, kHead - head_.size()));
   offset_ = base + size;
   return size;
+}
+
+void LargeBlock::lastLineWasPlain(std::uint64_t start) {
+  sawLine_ = true;
+  lastLine_ = start;
+  lastLineIsKey_ = false;
+  lastLineKept_ = false;
 }
 
 void LargeBlock::endLine(std::uint64_t end, bool atFeed, std::string_view head) {

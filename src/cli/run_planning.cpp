@@ -67,104 +67,137 @@ bool isHiddenName(std::string_view name) {
   return fileName.empty() || fileName.front() == '.';
 }
 
+namespace {
+
+// The plan's tables checked against the files of the run: none is written
+// over an input, over the list of files or into a folder, and no two
+// inputs share one.
+class TablePlanner {
+ public:
+  TablePlanner(const CommandLine& line, PlannedRun& run, const PlanningSystem& system)
+      : line_(line), run_(run), plan_(run.plan), system_(system) {
+    identities_.reserve(plan_.inputs.size());
+    for (PlannedInput& input : plan_.inputs) {
+      identities_.push_back(input.standardInput ? FileIdentity{} : system.identify(input.name));
+      input.size = identities_.back().size;
+    }
+    if (line.filesFrom && *line.filesFrom != kStandardStream) list_ = system.identify(*line.filesFrom);
+  }
+
+  void refuse(std::string_view message, messages::Fill with) {
+    run_.refusals.push_back(messages::fill(message, with));
+  }
+
+  // The one table of -o: standard output, or a file.
+  void planOneOfAll(const std::string& name) {
+    const bool standardOutput = isStandardOutputName(name);
+    plan_.mode = standardOutput ? TableMode::StandardOutput : TableMode::OneOfAll;
+    plan_.tables.push_back({name, standardOutput});
+    if (isStandardErrorName(name)) {
+      refuse(messages::kTableIsStandardError, {.table = name});
+    } else if (!standardOutput) {
+      refuseUnwritable(name, system_.identify(name));
+    }
+  }
+
+  // A table of each input's own, named after it.
+  void planOnePerInput() {
+    plan_.mode = TableMode::OnePerInput;
+    for (std::size_t i = 0; i < plan_.inputs.size(); ++i) {
+      PlannedInput& input = plan_.inputs[i];
+      input.table = i;
+      if (input.standardInput) {
+        plan_.tables.push_back({std::string(kStandardStream), true});
+        continue;
+      }
+      const std::string table = tableNameFor(input.name);
+      plan_.tables.push_back({table, false});
+      // A directory fails as an input, with its own message, and its table
+      // is never opened: its name ("runs/" gives "runs/.mgx") is no reason
+      // to refuse the others.
+      if (identities_[i].directory) continue;
+      if (isHiddenName(table)) {
+        refuse(messages::kNoTableName, {.file = input.name, .table = table});
+        continue;
+      }
+      const FileIdentity identity = system_.identify(table);
+      refuseUnwritable(table, identity);
+      refuseShared(i, table, identity);
+    }
+  }
+
+ private:
+  void refuseUnwritable(const std::string& table, const FileIdentity& identity) {
+    if (identity.directory) refuse(messages::kTableIsDirectory, {.table = table});
+    if (isInput(table, identity)) refuse(messages::kTableIsAux, {.table = table});
+    if (isList(table, identity)) refuse(messages::kTableIsList, {.table = table});
+  }
+
+  // The names compared as written, and the files they stand for.
+  bool isInput(const std::string& table, const FileIdentity& identity) const {
+    for (std::size_t i = 0; i < plan_.inputs.size(); ++i) {
+      if (plan_.inputs[i].standardInput) continue;
+      if (sameWay(plan_.inputs[i].name) == sameWay(table) || identity == identities_[i]) return true;
+    }
+    return false;
+  }
+  bool isList(const std::string& table, const FileIdentity& identity) const {
+    return line_.filesFrom && *line_.filesFrom != kStandardStream &&
+           (sameWay(*line_.filesFrom) == sameWay(table) || identity == list_);
+  }
+
+  // The table of input i is another input's too, by name or by file.
+  void refuseShared(std::size_t i, const std::string& table, const FileIdentity& identity) {
+    const auto [named, newName] = byName_.emplace(sameWay(table), i);
+    std::size_t other = named->second;
+    bool collides = !newName;
+    if (identity.known) {
+      const auto [file, newFile] = byFile_.emplace(std::pair{identity.device, identity.file}, i);
+      if (!newFile && !collides) {
+        other = file->second;
+        collides = true;
+      }
+    }
+    if (collides) {
+      refuse(messages::kTwoInputsOneTable,
+             {.file = plan_.inputs[other].name, .table = table, .text = plan_.inputs[i].name});
+    }
+  }
+
+  const CommandLine& line_;
+  PlannedRun& run_;
+  RunPlan& plan_;
+  const PlanningSystem& system_;
+  std::vector<FileIdentity> identities_;  // of the inputs
+  FileIdentity list_;
+  std::map<std::string, std::size_t> byName_;  // table, as written the same way: its input
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> byFile_;
+};
+
+}  // namespace
+
 PlannedRun planRun(const CommandLine& line, const std::vector<std::string>& listed,
                    const PlanningSystem& system) {
   PlannedRun run;
   RunPlan& plan = run.plan;
-  const auto refuse = [&](std::string_view message, messages::Fill with) {
-    run.refusals.push_back(messages::fill(message, with));
-  };
-
   for (const std::string& name : line.auxFiles) {
     plan.inputs.push_back({name, name == kStandardStream, 0, 0});
   }
   // A name in a list is a file's name, also when it is "-".
   for (const std::string& name : listed) plan.inputs.push_back({name, false, 0, 0});
+  TablePlanner tables(line, run, system);
   const auto standardInputs =
       std::count_if(plan.inputs.begin(), plan.inputs.end(),
                     [](const PlannedInput& input) { return input.standardInput; }) +
       (line.filesFrom == kStandardStream ? 1 : 0);
-  if (standardInputs > 1) refuse(messages::kStandardInputTwice, {});
-
-  std::vector<FileIdentity> identities;
-  identities.reserve(plan.inputs.size());
-  for (PlannedInput& input : plan.inputs) {
-    identities.push_back(input.standardInput ? FileIdentity{} : system.identify(input.name));
-    input.size = identities.back().size;
-  }
-  const FileIdentity list = line.filesFrom && *line.filesFrom != kStandardStream
-                                ? system.identify(*line.filesFrom)
-                                : FileIdentity{};
-  // A table is never written over an input or over the list of files: the
-  // names compared as written, and the files they stand for.
-  const auto isInput = [&](const std::string& table, const FileIdentity& identity) {
-    for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
-      if (plan.inputs[i].standardInput) continue;
-      if (sameWay(plan.inputs[i].name) == sameWay(table) || identity == identities[i]) return true;
-    }
-    return false;
-  };
-  const auto isList = [&](const std::string& table, const FileIdentity& identity) {
-    return line.filesFrom && *line.filesFrom != kStandardStream &&
-           (sameWay(*line.filesFrom) == sameWay(table) || identity == list);
-  };
-
+  if (standardInputs > 1) tables.refuse(messages::kStandardInputTwice, {});
   if (line.output) {
-    const std::string& name = *line.output;
-    const bool standardOutput = isStandardOutputName(name);
-    plan.mode = standardOutput ? TableMode::StandardOutput : TableMode::OneOfAll;
-    plan.tables.push_back({name, standardOutput});
-    if (isStandardErrorName(name)) {
-      refuse(messages::kTableIsStandardError, {.table = name});
-    } else if (!standardOutput) {
-      const FileIdentity identity = system.identify(name);
-      if (identity.directory) refuse(messages::kTableIsDirectory, {.table = name});
-      if (isInput(name, identity)) refuse(messages::kTableIsAux, {.table = name});
-      if (isList(name, identity)) refuse(messages::kTableIsList, {.table = name});
-    }
+    tables.planOneOfAll(*line.output);
   } else if (plan.inputs.size() == 1 && plan.inputs.front().standardInput) {
     plan.mode = TableMode::StandardOutput;
     plan.tables.push_back({std::string(kStandardStream), true});
   } else {
-    plan.mode = TableMode::OnePerInput;
-    std::map<std::string, std::size_t> byName;     // table, as written the same way: its input
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> byFile;
-    for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
-      PlannedInput& input = plan.inputs[i];
-      input.table = i;
-      if (input.standardInput) {
-        plan.tables.push_back({std::string(kStandardStream), true});
-        continue;
-      }
-      const std::string table = tableNameFor(input.name);
-      plan.tables.push_back({table, false});
-      // A directory fails as an input, with its own message, and its table
-      // is never opened: its name ("runs/" gives "runs/.mgx") is no reason
-      // to refuse the others.
-      if (identities[i].directory) continue;
-      if (isHiddenName(table)) {
-        refuse(messages::kNoTableName, {.file = input.name, .table = table});
-        continue;
-      }
-      const FileIdentity identity = system.identify(table);
-      if (identity.directory) refuse(messages::kTableIsDirectory, {.table = table});
-      if (isInput(table, identity)) refuse(messages::kTableIsAux, {.table = table});
-      if (isList(table, identity)) refuse(messages::kTableIsList, {.table = table});
-      const auto [named, newName] = byName.emplace(sameWay(table), i);
-      std::size_t other = named->second;
-      bool collides = !newName;
-      if (identity.known) {
-        const auto [file, newFile] = byFile.emplace(std::pair{identity.device, identity.file}, i);
-        if (!newFile && !collides) {
-          other = file->second;
-          collides = true;
-        }
-      }
-      if (collides) {
-        refuse(messages::kTwoInputsOneTable,
-               {.file = plan.inputs[other].name, .table = table, .text = input.name});
-      }
-    }
+    tables.planOnePerInput();
   }
   plan.format = line.format;
   const unsigned cores = std::max(1u, system.cores);

@@ -149,6 +149,24 @@ bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uin
   return true;
 }
 
+// Reads the segment's bytes from viewStart to viewEnd: the byte before the
+// segment tells whether a line starts at its first, the bytes after it
+// whether a line that starts in it is a marker line. A segment inside a
+// large block another thread takes gives that thread its part of it.
+bool readSegment(const FileSegments& file, std::uint64_t segment, std::uint64_t viewStart,
+                 std::uint64_t viewEnd, std::string& buffer, ReadFailure& failure) {
+  PartOffer offer(file.parts, segment);
+  if (!readInto(file, viewStart, viewEnd, buffer, 0, failure)) return false;
+  if (offer.wanted()) {
+    const std::uint64_t begin = segment * file.segmentBytes;
+    const std::uint64_t end = std::min(file.size, begin + file.segmentBytes);
+    LargeBlock part = LargeBlock::part(begin, begin == 0 || buffer[0] == '\n', moleculeKeySet());
+    part.take(std::string_view(buffer).substr(begin == 0 ? 0 : 1, static_cast<std::size_t>(end - begin)));
+    offer.give(part);
+  }
+  return true;
+}
+
 }  // namespace
 
 SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, BlockRows& rows,
@@ -157,19 +175,10 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
   const std::uint64_t begin = segment * file.segmentBytes;
   const std::uint64_t end = std::min(file.size, begin + file.segmentBytes);
   if (file.parts != nullptr && file.parts->passedOver(segment)) return SegmentEnd::Converted;
-  PartOffer offer(file.parts, segment);
-  // The byte before the segment tells whether a line starts at its first;
-  // the bytes after it whether a line that starts in it is a marker line.
   const std::uint64_t viewStart = begin == 0 ? 0 : begin - 1;
   std::uint64_t viewEnd = std::min<std::uint64_t>(file.size, end + kLineWidth + 2);
-  if (!readInto(file, viewStart, viewEnd, buffer, 0, failure)) return SegmentEnd::Failed;
+  if (!readSegment(file, segment, viewStart, viewEnd, buffer, failure)) return SegmentEnd::Failed;
   const std::size_t from = begin == 0 ? 0 : 1;
-  if (offer.wanted()) {
-    // Inside a large block another thread takes: this segment's part of it.
-    LargeBlock part = LargeBlock::part(begin, begin == 0 || buffer[0] == '\n', moleculeKeySet());
-    part.take(std::string_view(buffer).substr(from, static_cast<std::size_t>(end - begin)));
-    offer.give(part);
-  }
   bool ends = viewEnd == file.size;
   MarkerLineSearch found = findMarkerLine(buffer, from, from, begin == 0, ends, RunLines::Noted);
   // The run lines before the first block: the file's own START OF KYRAL

@@ -1,6 +1,8 @@
 // The command line as GNU tools take it: options anywhere before "--",
-// lists of names separated by NUL bytes, and the columns named on the
-// command line, listed, or written as a template, without an editor.
+// lists of names separated by NUL bytes, the columns named on the command
+// line, listed, or written as a template, without an editor, another
+// initialization file, and a message and the hint to --help for a
+// mistake.
 #include <string>
 #include <vector>
 
@@ -116,6 +118,87 @@ TEST(Columns, AreListedAndTheTemplateIsWrittenToStandardOutput) {
   EXPECT_EQ(result.standardError, "");
   EXPECT_TRUE(result.standardOutput == readFile(testData("template.ini")));
   EXPECT_FALSE(exists(d.file("Tabrix.ini")));
+}
+
+TEST(InitializationFileOption, IsUsedInsteadOfTabrixIniAndNeverCreated) {
+  TemporaryDirectory d;
+  writeFile(d.file("a.aux"), kPropanal);
+  writeFile(d.file("short.ini"), kShortIni);
+  RunResult result = runTabrix(d, {"--ini", "short.ini", "a.aux"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(readFile(d.file("a.mgx")), "NUM\tFILE\tNAME\r\n-\t-\t-\r\n1\ta.aux\tPropanal\r\n");
+  EXPECT_FALSE(exists(d.file("Tabrix.ini")));
+
+  writeFile(d.file("a.mgx"), "an old table\r\n");
+  result = runTabrix(d, {"--ini=missing.ini", "a.aux"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardError.substr(0, 62),
+            "Tabrix: The initialization file 'missing.ini' cannot be read: ");
+  EXPECT_FALSE(exists(d.file("missing.ini")));
+  EXPECT_FALSE(exists(d.file("Tabrix.ini")));
+  EXPECT_EQ(readFile(d.file("a.mgx")), "an old table\r\n");
+}
+
+struct OptionCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::string message;
+};
+
+class Options : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, AMistakeGetsItsMessageAndTheHintToHelpAndTouchesNoFile) {
+  const OptionCase& c = GetParam();
+  TemporaryDirectory d;
+  writeFile(d.file("a.aux"), kPropanal);
+  const RunResult result = runTabrix(d, c.arguments);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, messageLines({c.message}) + kTryHelpLine);
+  EXPECT_FALSE(exists(d.file("a.mgx")));
+  EXPECT_FALSE(exists(d.file("utput")));
+  EXPECT_FALSE(exists(d.file("Tabrix.ini")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, Options,
+    ::testing::Values(
+        OptionCase{"UnknownOption", {"--frobnicate", "a.aux"},
+                   "Tabrix has no option '--frobnicate'"},
+        OptionCase{"UnknownShortOption", {"-V"}, "Tabrix has no option '-V'"},
+        OptionCase{"UnknownOptionAfterTheFiles", {"a.aux", "--versio"},
+                   "Tabrix has no option '--versio'"},
+        OptionCase{"LastOptionWithoutValue", {"-o"}, "The option '-o' needs a value"},
+        OptionCase{"EmptyOutputName", {"-o", "", "a.aux"},
+                   "The option '-o' is given an empty name, which names no file"},
+        OptionCase{"EmptyListName", {"--files-from=", "a.aux"},
+                   "The option '--files-from' is given an empty name, which names no file"},
+        // Not "-o utput": a long option with one dash is refused.
+        OptionCase{"LongOptionWithOneDash", {"-output", "x", "a.aux"},
+                   "The option '-output' has one dash: a long option has two, as in '--output'"},
+        OptionCase{"FlagWithAValue", {"--null=yes", "a.aux"}, "The option '--null' takes no value"},
+        OptionCase{"JobsNotANumber", {"-j", "many", "a.aux"},
+                   "The number of jobs 'many' is not a whole number of 1 or more"},
+        OptionCase{"NoJobs", {"a.aux", "--jobs=0"},
+                   "The number of jobs '0' is not a whole number of 1 or more"},
+        OptionCase{"UnknownFormat", {"--format", "xlsx", "a.aux"},
+                   "The table format 'xlsx' is not one of mgx, csv and tsv"},
+        OptionCase{"UnknownColumn", {"-c", "NAME,HOMOS", "a.aux"},
+                   "No property is named 'HOMOS'; did you mean 'HOMO'?"},
+        OptionCase{"NoColumns", {"--columns", " , ", "a.aux"},
+                   "The option '--columns' names no property"},
+        OptionCase{"ColumnsAndIni", {"-c", "NAME", "--ini", "x.ini", "a.aux"},
+                   "The options --columns and --ini both choose the columns: give one of them"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Options, DoubleDashEndsThemForAFileNamedLikeOne) {
+  TemporaryDirectory d;
+  writeFile(d.file("Tabrix.ini"), kShortIni);
+  writeFile(d.file("-j.aux"), kPropanal);
+  const RunResult result = runTabrix(d, {"--", "-j.aux"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(readFile(d.file("-j.mgx")), "NUM\tFILE\tNAME\r\n-\t-\t-\r\n1\t-j.aux\tPropanal\r\n");
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ void expectTemplateWritten(const TemporaryDirectory& d) {
 
 const std::string kIniWithoutStart = " a start in lower case\r\n  NAME\r\n STOP\r\n";
 
-std::vector<RunCase> earlyEnds() {
+// Runs that end early for their aux files.
+std::vector<RunCase> inputsThatEndTheRun() {
   const auto says = [](const std::string& message) { return messageLines({message}); };
   return {
       {"NoArgumentShowsUsageAndWritesTheTemplate", nullptr, {}, "", 1, expectTemplateWritten,
@@ -99,6 +100,13 @@ std::vector<RunCase> earlyEnds() {
        },
        {"f.aux"}, "", 1, nullptr, true,
        says("AUX file 'f.aux' exists, but does not contain any lines")},
+  };
+}
+
+// Runs that end early for their tables.
+std::vector<RunCase> tablesThatEndTheRun() {
+  const auto says = [](const std::string& message) { return messageLines({message}); };
+  return {
       {"TableNameIsADirectory",
        [](auto& d) {
          propanalAs(d, "t.aux");
@@ -129,6 +137,13 @@ std::vector<RunCase> earlyEnds() {
        },
        {"full.aux"}, "", 1, [](auto& d) { EXPECT_EQ(readFile(d.file("full.aux")), kPropanal); },
        true, says("The output file 'full.mgx' could not be written: No space left on device")},
+  };
+}
+
+// Runs that end early for their initialization files.
+std::vector<RunCase> initializationFilesThatEndTheRun() {
+  const auto says = [](const std::string& message) { return messageLines({message}); };
+  return {
       {"InitializationFileWithoutStart",
        [](auto& d) {
          writeFile(d.file("Tabrix.ini"), kIniWithoutStart);
@@ -158,10 +173,19 @@ std::vector<RunCase> earlyEnds() {
   };
 }
 
+std::vector<RunCase> earlyEnds() {
+  std::vector<RunCase> cases;
+  for (std::vector<RunCase> part : {inputsThatEndTheRun(), tablesThatEndTheRun(), initializationFilesThatEndTheRun()}) {
+    for (RunCase& c : part) cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
 INSTANTIATE_TEST_SUITE_P(EarlyEnd, ProgramRun, ::testing::ValuesIn(earlyEnds()),
                          [](const auto& info) { return info.param.name; });
 
-std::vector<RunCase> normalEnds() {
+// Runs that convert, and the names of their tables.
+std::vector<RunCase> tableNamesOfNormalRuns() {
   return {
       {"ConvertsWithTheTemplate", [](auto& d) { propanalAs(d, "propanal.aux"); },
        {"propanal.aux"}, "", 0,
@@ -179,14 +203,6 @@ std::vector<RunCase> normalEnds() {
       {"TheExtensionIsReplacedWhateverItIs", [](auto& d) { propanalAs(d, "run1.out"); },
        {"run1.out"}, "", 0,
        [](auto& d) { EXPECT_EQ(readFile(d.file("run1.mgx")), kPropanalTable); }},
-      {"NoMoleculesWritesNothingAndEmptiesAnOldTable",
-       [](auto& d) {
-         writeFile(d.file("n.aux"), " START OF KYRAL PROGRAM\n  START OF KYRAL FILE\n");
-         writeFile(d.file("n.mgx"), "an old table\r\n");
-       },
-       {"n.aux"}, "", 0, [](auto& d) { EXPECT_EQ(readFile(d.file("n.mgx")), ""); }, false,
-       "Tabrix: warning: AUX file 'n.aux' holds no molecule block (no line with \"START OF KYRAL "
-       "FILE\")\n"},
       {"ArgumentLongerThan120Characters",
        [](auto& d) {
          std::string path = d.path();
@@ -205,6 +221,19 @@ std::vector<RunCase> normalEnds() {
                                    "/long.mgx")),
                    kPropanalTable);
        }},
+      // Windows: a name outside the ANSI code page must reach the file
+      // functions as typed.
+      {"NameOutsideTheAnsiCodePage", [](auto& d) { propanalAs(d, "\xCE\xA9mega_\xC3\xA9.aux"); },
+       {"\xCE\xA9mega_\xC3\xA9.aux"}, "", 0,
+       [](auto& d) {
+         EXPECT_EQ(readFile(d.file("\xCE\xA9mega_\xC3\xA9.mgx")), kPropanalTable);
+       }},
+  };
+}
+
+// Runs that convert whatever the initialization file selects.
+std::vector<RunCase> initializationFilesOfNormalRuns() {
+  return {
       {"InitializationFileLinesThatSelectNothingAreNamed",
        [](auto& d) {
          propanalAs(d, "t.aux");
@@ -227,6 +256,20 @@ std::vector<RunCase> normalEnds() {
          writeFile(d.file("Tabrix.ini"), std::string(64u << 20, 'x') + " START NAME\n" + kTemplate);
        },
        {"t.aux"}, "", 0, [](auto& d) { EXPECT_EQ(readFile(d.file("t.mgx")), kPropanalTable); }},
+  };
+}
+
+// Runs of aux files that hold no molecule, and runs that convert nothing.
+std::vector<RunCase> inputsWithoutMolecules() {
+  return {
+      {"NoMoleculesWritesNothingAndEmptiesAnOldTable",
+       [](auto& d) {
+         writeFile(d.file("n.aux"), " START OF KYRAL PROGRAM\n  START OF KYRAL FILE\n");
+         writeFile(d.file("n.mgx"), "an old table\r\n");
+       },
+       {"n.aux"}, "", 0, [](auto& d) { EXPECT_EQ(readFile(d.file("n.mgx")), ""); }, false,
+       "Tabrix: warning: AUX file 'n.aux' holds no molecule block (no line with \"START OF KYRAL "
+       "FILE\")\n"},
       {"DoublyCompressedFileHoldsNoMolecule",
        [](auto& d) {
          // A gzip file of a gzip file: decompressed once, it still looks
@@ -245,18 +288,19 @@ std::vector<RunCase> normalEnds() {
        {"u.aux"}, "", 0, nullptr, false,
        "Tabrix: warning: AUX file 'u.aux' holds no molecule block (no line with \"START OF KYRAL "
        "FILE\"); it looks like UTF-16 text, not the plain text of an aux file\n"},
-      // Windows: a name outside the ANSI code page must reach the file
-      // functions as typed.
-      {"NameOutsideTheAnsiCodePage", [](auto& d) { propanalAs(d, "\xCE\xA9mega_\xC3\xA9.aux"); },
-       {"\xCE\xA9mega_\xC3\xA9.aux"}, "", 0,
-       [](auto& d) {
-         EXPECT_EQ(readFile(d.file("\xCE\xA9mega_\xC3\xA9.mgx")), kPropanalTable);
-       }},
       {"HelpShowsUsageAndOptionsWithoutPauseOrFiles", nullptr, {"--help"}, kHelpText, 0,
        [](auto& d) { EXPECT_FALSE(exists(d.file("Tabrix.ini"))); }},
       {"ShortHelp", nullptr, {"-h"}, kHelpText, 0, nullptr},
       {"Version", nullptr, {"--version"}, "Tabrix " TABRIX_VERSION "\n", 0, nullptr},
   };
+}
+
+std::vector<RunCase> normalEnds() {
+  std::vector<RunCase> cases;
+  for (std::vector<RunCase> part : {tableNamesOfNormalRuns(), initializationFilesOfNormalRuns(), inputsWithoutMolecules()}) {
+    for (RunCase& c : part) cases.push_back(std::move(c));
+  }
+  return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(NormalEnd, ProgramRun, ::testing::ValuesIn(normalEnds()),

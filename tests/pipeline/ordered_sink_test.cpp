@@ -1,6 +1,7 @@
 #include "ordered_sink.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <random>
 #include <string>
@@ -57,14 +58,13 @@ struct SinkCase {
   std::string table;  // "" when none is written
   std::vector<std::string> told;
   bool failed;
+  int outOfMemory = -1;  // the input that fails for want of memory before its steps come
 };
 
-// The sink takes the steps of a table of all inputs in every order they may
-// come in, and writes the same table: NUM counted across it, the rows of an
-// aux file that failed taken back, the messages in the order of the inputs;
-// the memory it held is given back.
-TEST(OrderedSink, WritesTheSameTableWhateverOrderTheStepsComeIn) {
-  const std::string head = "NUM\tTEXT\r\n-\t-\r\n";
+const std::string kHead = "NUM\tTEXT\r\n-\t-\r\n";
+
+std::vector<SinkCase> sinkCases() {
+  const std::string& head = kHead;
   std::vector<SinkCase> cases;
   cases.push_back({"two inputs", 2,
                    [] {
@@ -125,32 +125,69 @@ TEST(OrderedSink, WritesTheSameTableWhateverOrderTheStepsComeIn) {
                    },
                    "", {"note: input 0 holds no molecule"}, false});
 
+  cases.push_back({"an input out of memory: none of its rows, the others' all", 3,
+                   [] {
+                     std::vector<std::unique_ptr<OutputStep>> p;
+                     p.push_back(rows(0, 0, {"a"}));
+                     p.push_back(end(0, 1));
+                     p.push_back(rows(1, 0, {"x"}));
+                     p.push_back(end(1, 1, {}, OutputStep::Kind::UnitEnd));
+                     p.push_back(rows(1, 2, {"y"}));
+                     p.push_back(end(1, 3));
+                     p.push_back(rows(2, 0, {"b"}));
+                     p.push_back(end(2, 1));
+                     return p;
+                   },
+                   head + "1\ta\r\n2\tb\r\n",
+                   {"failure: There is not enough memory to convert the AUX file 'in'"}, true, 1});
+  return cases;
+}
+
+void PrintTo(const SinkCase& c, std::ostream* out) { *out << c.name; }
+
+class OrderedSinkOrders : public ::testing::TestWithParam<SinkCase> {};
+
+// The sink takes the steps of a table of all inputs in every order they may
+// come in, and writes the same table: NUM counted across it, the rows of an
+// aux file that failed taken back, the messages in the order of the inputs;
+// the memory it held is given back.
+TEST_P(OrderedSinkOrders, WriteTheSameTable) {
+  const SinkCase& c = GetParam();
+  const std::string& head = kHead;
   std::mt19937 random(7);
-  for (SinkCase& c : cases) {
-    for (int order = 0; order < 30; ++order) {
-      TemporaryDirectory d;
-      RunPlan plan;
-      plan.mode = TableMode::OneOfAll;
-      plan.tables.push_back({d.file("all.mgx"), false});
-      for (std::size_t i = 0; i < c.inputs; ++i) plan.inputs.push_back({"in", false, 0, 0});
-      KeptReport report;
-      MemoryBudget budget(order % 2 == 0 ? 1 : 1 << 20);  // nothing held in memory, or all
-      SpillStore spill;
-      OrderedSink sink(plan, {head, false}, report, budget, spill);
-      int openError = 0;
-      ASSERT_EQ(sink.open(0, openError), "");
-      std::vector<std::unique_ptr<OutputStep>> steps = c.steps();
-      if (order > 0) std::shuffle(steps.begin(), steps.end(), random);
-      for (std::unique_ptr<OutputStep>& step : steps) sink.take(std::move(step));
-      const std::string where = std::string(c.name) + ", order " + std::to_string(order);
-      EXPECT_EQ(testing::exists(d.file("all.mgx")) ? readFile(d.file("all.mgx")) : "", c.table) << where;
-      EXPECT_EQ(report.told, c.told) << where;
-      EXPECT_EQ(sink.anyFailed(), c.failed) << where;
-      EXPECT_EQ(sink.oldestUnsettled(), c.inputs) << where;
-      EXPECT_EQ(budget.used(), 0u) << where;
-    }
+  for (int order = 0; order < 30; ++order) {
+    TemporaryDirectory d;
+    RunPlan plan;
+    plan.mode = TableMode::OneOfAll;
+    plan.tables.push_back({d.file("all.mgx"), false});
+    for (std::size_t i = 0; i < c.inputs; ++i) plan.inputs.push_back({"in", false, 0, 0});
+    KeptReport report;
+    MemoryBudget budget(order % 2 == 0 ? 1 : 1 << 20);  // nothing held in memory, or all
+    SpillStore spill;
+    OrderedSink sink(plan, {head, false}, report, budget, spill);
+    int openError = 0;
+    ASSERT_EQ(sink.open(0, openError), "");
+    if (c.outOfMemory >= 0) sink.failForWantOfMemory(static_cast<std::size_t>(c.outOfMemory));
+    std::vector<std::unique_ptr<OutputStep>> steps = c.steps();
+    if (order > 0) std::shuffle(steps.begin(), steps.end(), random);
+    for (std::unique_ptr<OutputStep>& step : steps) sink.take(std::move(step));
+    const std::string where = "order " + std::to_string(order);
+    EXPECT_EQ(testing::exists(d.file("all.mgx")) ? readFile(d.file("all.mgx")) : "", c.table) << where;
+    EXPECT_EQ(report.told, c.told) << where;
+    EXPECT_EQ(sink.anyFailed(), c.failed) << where;
+    EXPECT_EQ(sink.oldestUnsettled(), c.inputs) << where;
+    EXPECT_EQ(budget.used(), 0u) << where;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(OrderedSink, OrderedSinkOrders, ::testing::ValuesIn(sinkCases()),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param.name)) {
+                             if (std::isalnum(static_cast<unsigned char>(c)) != 0) name += c;
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace tabrix

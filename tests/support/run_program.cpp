@@ -54,111 +54,117 @@ void closeFrom(int first) {
 
 }  // namespace
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const RunOptions& options) {
-  // A program that stops reading its input must not end the test with it.
-  std::signal(SIGPIPE, SIG_IGN);
-  int out[2];
-  int err[2];
+namespace {
+
+// The descriptors of a run: the pipes of the program's standard output,
+// error and input, a pseudo-terminal when it writes to one, or a file its
+// standard input is read from.
+struct RunDescriptors {
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
   int in[2] = {-1, -1};
-  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
   int terminal = -1;  // the pseudo-terminal's master side, which the test reads
   int terminalSide = -1;
+  std::string inputFile;
+};
+
+RunDescriptors openDescriptors(const RunOptions& options) {
+  RunDescriptors d;
+  if (pipe(d.out) != 0 || pipe(d.err) != 0) throw std::runtime_error("pipe failed");
   if (options.standardOutputOnTerminal || options.standardErrorOnTerminal) {
-    if (openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0) {
+    if (openpty(&d.terminal, &d.terminalSide, nullptr, nullptr, nullptr) != 0) {
       throw std::runtime_error("openpty failed");
     }
     // The program's line ends as it wrote them, without the terminal's CR.
     termios settings{};
-    tcgetattr(terminalSide, &settings);
+    tcgetattr(d.terminalSide, &settings);
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tcsetattr(terminalSide, TCSANOW, &settings);
+    tcsetattr(d.terminalSide, TCSANOW, &settings);
   }
   if (options.standardOutputReadUpTo == std::size_t{0}) {
-    close(out[0]);
-    out[0] = -1;
+    close(d.out[0]);
+    d.out[0] = -1;
   }
-  std::string inputFile;
   if (!options.standardInput.empty()) {
     if (options.standardInputThroughPipe) {
-      if (pipe(in) != 0) throw std::runtime_error("pipe failed");
+      if (pipe(d.in) != 0) throw std::runtime_error("pipe failed");
     } else {
-      inputFile = options.workingDirectory + "/.standard-input";
-      writeFile(inputFile, options.standardInput);
+      d.inputFile = options.workingDirectory + "/.standard-input";
+      writeFile(d.inputFile, options.standardInput);
     }
   }
-  const auto started = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(options.standardOutputOnTerminal ? terminalSide : out[1], 1);
-    dup2(options.standardErrorOnTerminal ? terminalSide : err[1], 2);
-    for (const int descriptor : {out[0], out[1], err[0], err[1], terminal, terminalSide}) {
-      if (descriptor > 2) close(descriptor);
-    }
-    if (in[0] >= 0) {
-      dup2(in[0], 0);
-      close(in[1]);
-    } else {
-      const int input = open(inputFile.empty() ? "/dev/null" : inputFile.c_str(), O_RDONLY);
-      dup2(input, 0);
-      if (!inputFile.empty()) unlink(inputFile.c_str());
-    }
-    // The program holds standard input, output and error alone, whatever
-    // the test and its runner have open, so that a descriptor limit counts
-    // from there.
-    closeFrom(3);
-    if (chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-    if (options.removeWorkingDirectory && rmdir(options.workingDirectory.c_str()) != 0) _exit(126);
-    const auto limit = [](int resource, unsigned long long bytes) {
-      if (bytes == 0) return;
-      const rlimit value{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
-      if (setrlimit(resource, &value) != 0) _exit(126);
-    };
-    limit(RLIMIT_AS, options.addressSpaceLimit);
-    limit(RLIMIT_FSIZE, options.fileSizeLimit);
-    limit(RLIMIT_NOFILE, options.fileDescriptorLimit);
-    // A program ended by a signal leaves no core file in the test's folder.
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    for (const std::string& variable : options.environment) {
-      const std::size_t equals = variable.find('=');
-      setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
-    }
-    if (options.obeyPermissionBits && geteuid() == 0 && !dropPermissionOverride()) _exit(125);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+  return d;
+}
+
+// In the forked child: its descriptors, folder, limits and environment
+// set, it becomes the program.
+[[noreturn]] void becomeProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                const RunOptions& options, const RunDescriptors& d) {
+  dup2(options.standardOutputOnTerminal ? d.terminalSide : d.out[1], 1);
+  dup2(options.standardErrorOnTerminal ? d.terminalSide : d.err[1], 2);
+  for (const int descriptor : {d.out[0], d.out[1], d.err[0], d.err[1], d.terminal, d.terminalSide}) {
+    if (descriptor > 2) close(descriptor);
   }
-  close(out[1]);
-  close(err[1]);
-  if (terminalSide >= 0) close(terminalSide);
-  // The input is fed from a thread of its own, so that a program that
-  // writes much before it has read everything cannot block on its output.
-  std::thread feeder;
-  bool endedBeforeItsInput = false;
-  if (in[1] >= 0) {
-    close(in[0]);
-    feeder = std::thread([&, descriptor = in[1]] {
-      std::string_view rest = options.standardInput;
-      while (!rest.empty()) {
-        const ssize_t written = write(descriptor, rest.data(), rest.size());
-        if (written <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(written));
-      }
-      // A pipe's writing end shows an error once no reader is left.
-      pollfd held = {descriptor, 0, 0};
-      const auto upTo = static_cast<int>(options.standardInputHeldOpenUpTo.count());
-      if (upTo > 0 && poll(&held, 1, upTo) == 1) endedBeforeItsInput = true;
-      close(descriptor);
-    });
+  if (d.in[0] >= 0) {
+    dup2(d.in[0], 0);
+    close(d.in[1]);
+  } else {
+    const int input = open(d.inputFile.empty() ? "/dev/null" : d.inputFile.c_str(), O_RDONLY);
+    dup2(input, 0);
+    if (!d.inputFile.empty()) unlink(d.inputFile.c_str());
   }
-  std::thread watcher;
-  if (options.whileRunning) watcher = std::thread([&] { options.whileRunning(child); });
-  RunResult result;
-  pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {terminal, POLLIN, 0}};
+  // The program holds standard input, output and error alone, whatever
+  // the test and its runner have open, so that a descriptor limit counts
+  // from there.
+  closeFrom(3);
+  if (chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+  if (options.removeWorkingDirectory && rmdir(options.workingDirectory.c_str()) != 0) _exit(126);
+  const auto limit = [](int resource, unsigned long long bytes) {
+    if (bytes == 0) return;
+    const rlimit value{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    if (setrlimit(resource, &value) != 0) _exit(126);
+  };
+  limit(RLIMIT_AS, options.addressSpaceLimit);
+  limit(RLIMIT_FSIZE, options.fileSizeLimit);
+  limit(RLIMIT_NOFILE, options.fileDescriptorLimit);
+  // A program ended by a signal leaves no core file in the test's folder.
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  for (const std::string& variable : options.environment) {
+    const std::size_t equals = variable.find('=');
+    setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+  }
+  if (options.obeyPermissionBits && geteuid() == 0 && !dropPermissionOverride()) _exit(125);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+// Feeds the program's input from a thread of its own, so that a program
+// that writes much before it has read everything cannot block on its
+// output; then holds the pipe open as long as the options say.
+std::thread feedInput(int descriptor, const RunOptions& options, bool& endedBeforeItsInput) {
+  return std::thread([&options, &endedBeforeItsInput, descriptor] {
+    std::string_view rest = options.standardInput;
+    while (!rest.empty()) {
+      const ssize_t written = write(descriptor, rest.data(), rest.size());
+      if (written <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    // A pipe's writing end shows an error once no reader is left.
+    pollfd held = {descriptor, 0, 0};
+    const auto upTo = static_cast<int>(options.standardInputHeldOpenUpTo.count());
+    if (upTo > 0 && poll(&held, 1, upTo) == 1) endedBeforeItsInput = true;
+    close(descriptor);
+  });
+}
+
+// Reads what the program writes until it has closed every output.
+void collectOutput(RunDescriptors& d, const RunOptions& options, RunResult& result) {
+  pollfd fds[3] = {{d.out[0], POLLIN, 0}, {d.err[0], POLLIN, 0}, {d.terminal, POLLIN, 0}};
   std::string* sinks[3] = {&result.standardOutput, &result.standardError, &result.terminal};
   int open = 0;
   for (const pollfd& fd : fds) open += fd.fd >= 0 ? 1 : 0;
@@ -180,6 +186,31 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
       }
     }
   }
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const RunOptions& options) {
+  // A program that stops reading its input must not end the test with it.
+  std::signal(SIGPIPE, SIG_IGN);
+  RunDescriptors d = openDescriptors(options);
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) becomeProgram(program, arguments, options, d);
+  close(d.out[1]);
+  close(d.err[1]);
+  if (d.terminalSide >= 0) close(d.terminalSide);
+  std::thread feeder;
+  bool endedBeforeItsInput = false;
+  if (d.in[1] >= 0) {
+    close(d.in[0]);
+    feeder = feedInput(d.in[1], options, endedBeforeItsInput);
+  }
+  std::thread watcher;
+  if (options.whileRunning) watcher = std::thread([&] { options.whileRunning(child); });
+  RunResult result;
+  collectOutput(d, options, result);
   if (feeder.joinable()) feeder.join();
   result.endedBeforeItsInput = endedBeforeItsInput;
   // Before the program is reaped, so that its process id cannot stand for

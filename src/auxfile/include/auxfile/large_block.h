@@ -55,6 +55,8 @@ class LargeBlock {
   // end); head holds its first characters. A key line that decides a key is
   // kept.
   void endLine(std::uint64_t end, bool atFeed, std::string_view head);
+  // The last line ended, at start, is no key line.
+  void lastLineWasPlain(std::uint64_t start);
   // A key line that holds found, the keys still sought that it holds, is
   // kept as the line that decides them. The line runs from start to end
   // (its line feed, or the input's end) in the input.
