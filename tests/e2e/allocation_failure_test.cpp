@@ -22,6 +22,12 @@ namespace {
 
 const std::string kOldTable = "the old table\r\n";
 
+#if defined(TABRIX_UNDER_SANITIZER)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
 std::set<std::string> namesIn(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -56,9 +62,7 @@ std::vector<OutsideCase> outsideCases() {
 class AllocationFailureFromOutside : public ::testing::TestWithParam<OutsideCase> {};
 
 TEST_P(AllocationFailureFromOutside, GivesTheWholeTableOrExitsWithAMessageAndTheOldTable) {
-#if defined(TABRIX_UNDER_SANITIZER)
-  GTEST_SKIP() << "the sanitizer's allocator must come first";
-#else
+  if (kUnderSanitizer) GTEST_SKIP() << "the sanitizer's allocator must come first";
   if (tabrixProgram() != TABRIX_EXE) GTEST_SKIP() << "the library loads into the native build";
   const OutsideCase& c = GetParam();
   TemporaryDirectory d;
@@ -95,7 +99,6 @@ TEST_P(AllocationFailureFromOutside, GivesTheWholeTableOrExitsWithAMessageAndThe
       EXPECT_EQ(namesIn(d.path()), names) << where;
     }
   }
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryInputPath, AllocationFailureFromOutside,
