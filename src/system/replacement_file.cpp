@@ -22,17 +22,21 @@ std::atomic<int> gStates[kSlots];
 std::atomic<int> gCopying{0};
 std::atomic<bool> gEnding{false};
 
-// Lists a temporary file; returns its slot, or kSlots when none was free
-// (the file then goes unlisted, and only a signal would leave it behind).
-std::size_t listTemporaryFile(const std::string& path) {
+// From the first temporary file on, the run's ending signals remove the
+// temporary files first, and so does a library that ends the process
+// itself (libarchive does, when it runs out of memory).
+void removeTemporaryFilesAtTheEnd() {
   static const bool handled = [] {
     handleEndingSignals();
-    // A library that ends the process itself (libarchive does, when it
-    // runs out of memory) leaves nothing behind either.
     std::atexit(removeTemporaryFilesNow);
     return true;
   }();
   (void)handled;
+}
+
+// Lists a temporary file; returns its slot, or kSlots when none was free
+// (the file then goes unlisted, and only a signal would leave it behind).
+std::size_t listTemporaryFile(const std::string& path) {
   for (std::size_t slot = 0; slot < kSlots; ++slot) {
     int expected = 0;
     if (!gStates[slot].compare_exchange_strong(expected, 1)) continue;
@@ -48,6 +52,17 @@ std::size_t listTemporaryFile(const std::string& path) {
 
 void unlistTemporaryFile(std::size_t slot) {
   if (slot < kSlots) gStates[slot].store(0);
+}
+
+// A temporary file made in folder and listed at once: an ending signal
+// that comes meanwhile waits until the file is listed, so that it finds
+// it.
+FileHandle createListed(const std::string& folder, std::string& path, std::size_t& slot,
+                        int& errorNumber) {
+  const EndingSignalsHeld held;
+  FileHandle file = createTemporary(folder, path, errorNumber);
+  if (file.isOpen()) slot = listTemporaryFile(path);
+  return file;
 }
 
 // Copies the bytes of the temporary file over the table. No ending signal
@@ -82,9 +97,10 @@ ReplacementFile ReplacementFile::open(const std::string& path, int& errorNumber)
     file.file_ = openDirectly(path, errorNumber);
     return file;
   }
+  removeTemporaryFilesAtTheEnd();
   int error = 0;
   std::string temporary;
-  file.file_ = createTemporary(folderOf(file.target_), temporary, error);
+  file.file_ = createListed(folderOf(file.target_), temporary, file.slot_, error);
   const bool beside = file.file_.isOpen();
   if (!beside) {
     // A folder that takes no new file: a new table cannot be made there at
@@ -93,7 +109,7 @@ ReplacementFile ReplacementFile::open(const std::string& path, int& errorNumber)
     // Where neither can be made, the folder's error tells why.
     int elsewhere = 0;
     if (existing.exists && !shortOfDescriptors(error)) {
-      file.file_ = createTemporary(temporaryFolder(), temporary, elsewhere);
+      file.file_ = createListed(temporaryFolder(), temporary, file.slot_, elsewhere);
     }
     if (!file.file_.isOpen()) {
       errorNumber = error;
@@ -101,7 +117,6 @@ ReplacementFile ReplacementFile::open(const std::string& path, int& errorNumber)
     }
   }
   file.temporary_ = temporary;
-  file.slot_ = listTemporaryFile(temporary);
   // A table of several hard links takes the bytes, so that every name
   // shows the new table; it keeps its own permissions and owner.
   file.copyOver_ = !beside || (existing.exists && existing.links > 1);
