@@ -1,15 +1,11 @@
 #include "input_opening.h"
 
-#include <cerrno>
-
 #include "pipeline/messages.h"
 #include "system/file_reading.h"
 #include "system/input_files.h"
 #include "system/system_errors.h"
 
 namespace tabrix {
-
-bool shortOfFiles(int errorNumber) { return errorNumber == EMFILE || errorNumber == ENFILE; }
 
 OpenedInput openInput(const PlannedInput& input) {
   OpenedInput opened;
@@ -27,7 +23,7 @@ OpenedInput openInput(const PlannedInput& input) {
   int error = 0;
   opened.file = openForReading(input.name, error);
   if (opened.file.isOpen()) return opened;
-  opened.shortOfFiles = shortOfFiles(error);
+  opened.shortOfFiles = shortOfDescriptors(error);
   if (identifyFile(input.name).directory) {
     opened.failure = message(messages::kAuxIsDirectory);
   } else if (classifyOpenError(error) == OpenFailure::General && !opened.shortOfFiles) {

@@ -19,7 +19,4 @@ struct OpenedInput {
 
 OpenedInput openInput(const PlannedInput& input);
 
-// Whether the system's error tells that too many files are open.
-bool shortOfFiles(int errorNumber);
-
 }  // namespace tabrix

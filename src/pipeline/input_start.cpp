@@ -6,6 +6,7 @@
 #include "pipeline.h"
 #include "pipeline/messages.h"
 #include "system/file_reading.h"
+#include "system/system_errors.h"
 
 namespace tabrix {
 namespace {
@@ -33,7 +34,7 @@ PipelineTask Pipeline::start(PipelineTask& task) {
   if (ownTable) {
     int error = 0;
     if (std::string failure = sink_.open(planned.table, error); !failure.empty()) {
-      if (shortOfFiles(error) && deferForFiles(index)) return {};
+      if (shortOfDescriptors(error) && deferForFiles(index)) return {};
       endAlone(index, std::move(failure));
       return {};
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "system/system_errors.h"
 #include "table_file_calls.h"
 
 namespace tabrix {

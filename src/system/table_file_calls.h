@@ -56,7 +56,6 @@ std::string folderOf(const std::string& path);
 FileHandle createTemporary(const std::string& folder, std::string& path, int& errorNumber);
 // The system's folder for temporary files, with its separator.
 std::string temporaryFolder();
-bool shortOfDescriptors(int errorNumber);
 // A new table takes the old one's permissions and, where allowed, its
 // owner; without an old one, the permissions of a new file.
 void givePermissions(const FileHandle& file, const ExistingTable& table);

@@ -30,4 +30,6 @@ std::string systemErrorText(int errorNumber) { return std::strerror(errorNumber)
 
 bool isBrokenPipe(int errorNumber) { return errorNumber == EPIPE; }
 
+bool shortOfDescriptors(int errorNumber) { return errorNumber == EMFILE || errorNumber == ENFILE; }
+
 }  // namespace tabrix

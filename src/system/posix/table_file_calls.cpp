@@ -216,8 +216,6 @@ std::string temporaryFolder() {
   return name;
 }
 
-bool shortOfDescriptors(int errorNumber) { return errorNumber == EMFILE || errorNumber == ENFILE; }
-
 void givePermissions(const FileHandle& file, const ExistingTable& table) {
   if (!table.exists) {
     ::fchmod(file.descriptor(), newFileMode());

@@ -47,4 +47,6 @@ bool isBrokenPipe(int errorNumber) {
          errorNumber == ERROR_PIPE_NOT_CONNECTED;
 }
 
+bool shortOfDescriptors(int errorNumber) { return errorNumber == ERROR_TOO_MANY_OPEN_FILES; }
+
 }  // namespace tabrix

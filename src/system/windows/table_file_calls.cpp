@@ -130,8 +130,6 @@ std::string temporaryFolder() {
   return narrow(folder, static_cast<int>(length));
 }
 
-bool shortOfDescriptors(int errorNumber) { return errorNumber == ERROR_TOO_MANY_OPEN_FILES; }
-
 // A new file gets the folder's permissions, as any new file there.
 void givePermissions(const FileHandle&, const ExistingTable&) {}
 

@@ -24,4 +24,8 @@ std::string systemErrorText(int errorNumber);
 // POSIX systems, a pipe being closed, broken or not connected on Windows.
 bool isBrokenPipe(int errorNumber);
 
+// Whether an open failed because too many files are open: in the process
+// or in the whole system.
+bool shortOfDescriptors(int errorNumber);
+
 }  // namespace tabrix
