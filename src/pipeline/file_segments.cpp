@@ -192,7 +192,7 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
   std::int64_t molecules = 1;
   std::size_t searchFrom = found.resume;
   for (;;) {
-    found = findMarkerLine(buffer, first + 1, searchFrom, false, ends);
+    found = findMarkerLine(buffer, last + 1, searchFrom, false, ends);
     if (found.found && viewStart + found.start < end) {
       ++molecules;
       last = found.start;

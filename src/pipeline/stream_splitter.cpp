@@ -44,7 +44,7 @@ StreamSplitter::Next StreamSplitter::next(StreamChunk& chunk, std::string& spare
       done_ = true;
       return Next::End;
     }
-    const MarkerLineSearch found = findMarkerLine(buffer_, 1, searchFrom_, true, ended_);
+    const MarkerLineSearch found = findMarkerLine(buffer_, lastStart_ + 1, searchFrom_, true, ended_);
     if (found.found) {
       if (found.start < chunkBytes_) {
         ++molecules_;

@@ -97,8 +97,16 @@ std::vector<Input> inputsOfEveryShape() {
   large.insert(large.find(" MOLECULAR_ORBITAL_OCCUPANCIES"), " EIGENVECTORS[99999]=\n" + numbers);
   // Two large blocks in a row: the second begins where the first one's
   // thread may be converting segments aside.
+  // A large block whose marker line holds the marker twice, after a block
+  // that begins in the same segment: the line opens one block.
+  std::string doubled = large;
+  doubled.insert(doubled.find(" START OF KYRAL FILE") + 20, " START OF KYRAL FILE");
+  doubled = " START OF KYRAL FILE\n TITLE=\"small\"\n END OF KYRAL FILE\n" + doubled +
+            fixture("symmetric_allene");
   large += large + fixture("symmetric_allene");
   inputs.push_back({"large.aux", large, large});
+  inputs.push_back({"doubled.aux", doubled, doubled});
+  inputs.push_back({"doubled.aux.gz", testing::compress(testing::Compressor::Gzip, doubled), doubled});
   const std::string third = fixture("cosmo_ethylamine") + many.substr(0, 200000);
   inputs.push_back({"packed.aux.gz", testing::compress(testing::Compressor::Gzip, third), third});
   inputs.push_back({"packed.aux.zst", testing::compress(testing::Compressor::Zstd, many), many});
