@@ -13,6 +13,7 @@
 #include "cli/messages.h"
 #include "pipeline/run_pipeline.h"
 #include "system/file_reading.h"
+#include "system/input_files.h"
 #include "system/machine.h"
 #include "system/terminal.h"
 
@@ -120,7 +121,8 @@ std::string chooseColumns(const CommandLine& line, PropertySelection& selection)
 }
 
 // Plans the run of the command line and runs it.
-int convertInputs(const CommandLine& line, const PropertySelection& selection) {
+int convertInputs(const CommandLine& line, const PropertySelection& selection,
+                  const ClosedStandardStreams& closed) {
   std::vector<std::string> listed;
   if (line.filesFrom) {
     try {
@@ -132,7 +134,10 @@ int convertInputs(const CommandLine& line, const PropertySelection& selection) {
       return endRunEarly(messages::fill(messages::kListOutOfMemory, {.file = *line.filesFrom}));
     }
   }
-  const PlannedRun planned = planRun(line, listed, {identifyFile, usableCores()});
+  const PlannedRun planned = planRun(
+      line, listed,
+      {identifyFile, usableCores(), identifyOpenFile(openStandardInput()), closed.input,
+       closed.output});
   if (!planned.refusals.empty()) {
     for (const std::string& refusal : planned.refusals) consoleMessage(refusal);
     return endRunEarly();
@@ -152,7 +157,8 @@ int convertInputs(const CommandLine& line, const PropertySelection& selection) {
 
 }  // namespace
 
-int runTabrix(std::string_view program, std::span<const std::string_view> arguments) {
+int runTabrix(std::string_view program, std::span<const std::string_view> arguments,
+              const ClosedStandardStreams& closed) {
   const CommandLine line = parseCommandLine(arguments);
   switch (line.action) {
     case CommandLine::Action::Help:
@@ -186,7 +192,7 @@ int runTabrix(std::string_view program, std::span<const std::string_view> argume
     return endRunEarly();
   }
   try {
-    return convertInputs(line, selection);
+    return convertInputs(line, selection, closed);
   } catch (const std::bad_alloc&) {
     return endRunEarly(std::string(messages::kRunOutOfMemory));
   }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "cli/initialization_file.h"
 #include "cli/messages.h"
 
 namespace tabrix {
@@ -82,7 +83,13 @@ class TablePlanner {
       input.size = identities_.back().size;
     }
     if (line.filesFrom && *line.filesFrom != kStandardStream) list_ = system.identify(*line.filesFrom);
+    iniName_ = line.ini ? *line.ini : std::string(kInitializationFileName);
+    ini_ = system.identify(iniName_);
+    readsStandardInput_ = line.filesFrom == kStandardStream;
+    for (const PlannedInput& input : plan_.inputs) readsStandardInput_ |= input.standardInput;
   }
+
+  bool readsStandardInput() const { return readsStandardInput_; }
 
   void refuse(std::string_view message, messages::Fill with) {
     run_.refusals.push_back(messages::fill(message, with));
@@ -129,8 +136,21 @@ class TablePlanner {
  private:
   void refuseUnwritable(const std::string& table, const FileIdentity& identity) {
     if (identity.directory) refuse(messages::kTableIsDirectory, {.table = table});
-    if (isInput(table, identity)) refuse(messages::kTableIsAux, {.table = table});
-    if (isList(table, identity)) refuse(messages::kTableIsList, {.table = table});
+    // Standard input is read as an input or as the list, as is the file
+    // it stands for (redirected from the table, or the table named
+    // /dev/stdin).
+    const bool standardInput = readsStandardInput_ && identity == system_.standardInput;
+    const bool standardList = line_.filesFrom == kStandardStream;
+    if (isInput(table, identity) || (standardInput && !standardList)) {
+      refuse(messages::kTableIsAux, {.table = table});
+    }
+    if (isList(table, identity) || (standardInput && standardList)) {
+      refuse(messages::kTableIsList, {.table = table});
+    }
+    // The column choice of this run and of those to come.
+    if (sameWay(iniName_) == sameWay(table) || identity == ini_) {
+      refuse(messages::kTableIsInitializationFile, {.table = table});
+    }
   }
 
   // The names compared as written, and the files they stand for.
@@ -170,6 +190,9 @@ class TablePlanner {
   const PlanningSystem& system_;
   std::vector<FileIdentity> identities_;  // of the inputs
   FileIdentity list_;
+  std::string iniName_;
+  FileIdentity ini_;
+  bool readsStandardInput_ = false;
   std::map<std::string, std::size_t> byName_;  // table, as written the same way: its input
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> byFile_;
 };
@@ -191,6 +214,9 @@ PlannedRun planRun(const CommandLine& line, const std::vector<std::string>& list
                     [](const PlannedInput& input) { return input.standardInput; }) +
       (line.filesFrom == kStandardStream ? 1 : 0);
   if (standardInputs > 1) tables.refuse(messages::kStandardInputTwice, {});
+  if (tables.readsStandardInput() && system.standardInputClosed) {
+    tables.refuse(messages::kStandardInputClosed, {});
+  }
   if (line.output) {
     tables.planOneOfAll(*line.output);
   } else if (plan.inputs.size() == 1 && plan.inputs.front().standardInput) {
@@ -198,6 +224,12 @@ PlannedRun planRun(const CommandLine& line, const std::vector<std::string>& list
     plan.tables.push_back({std::string(kStandardStream), true});
   } else {
     tables.planOnePerInput();
+  }
+  const bool toStandardOutput =
+      std::any_of(plan.tables.begin(), plan.tables.end(),
+                  [](const PlannedTable& table) { return table.standardOutput; });
+  if (toStandardOutput && system.standardOutputClosed) {
+    tables.refuse(messages::kStandardOutputClosed, {});
   }
   plan.format = line.format;
   const unsigned cores = std::max(1u, system.cores);

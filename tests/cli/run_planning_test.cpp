@@ -48,13 +48,14 @@ TEST(TableName, KeepsTheFolderDropsPackingAndReplacesTheExtension) {
   EXPECT_FALSE(isHiddenName("runs.d/x.mgx"));
 }
 
-// A file system of a few names, some of them links to one file.
+// A file system of a few names, some of them links to one file, and
+// standard input redirected from the file of "/dev/stdin", if any.
 PlanningSystem systemWith(std::map<std::string, FileIdentity> files, unsigned cores = 8) {
-  return {[files](const std::string& name) {
-            const auto found = files.find(name);
-            return found == files.end() ? FileIdentity{} : found->second;
-          },
-          cores};
+  const auto identify = [files](const std::string& name) {
+    const auto found = files.find(name);
+    return found == files.end() ? FileIdentity{} : found->second;
+  };
+  return {identify, cores, identify("/dev/stdin"), false};
 }
 
 FileIdentity file(std::uint64_t number, std::uint64_t size = 100) {
@@ -127,7 +128,9 @@ TEST(RunPlan, Refusals) {
       systemWith({{"x.aux", file(1)}, {"y.aux", file(1)}, {"list.txt", file(3)},
                   {"w.aux", file(4)}, {"w.mgx", file(5)}, {"links/w.mgx", file(5)},
                   {"links/w.aux", file(6)}, {"outdir", folder(7)}, {"t.aux", file(8)},
-                  {"t.mgx", folder(9)}, {"runs/", folder(10)}, {"runs", folder(10)}});
+                  {"t.mgx", folder(9)}, {"runs/", folder(10)}, {"runs", folder(10)},
+                  {"/dev/stdin", file(11)}, {"s.aux", file(11)}, {"Tabrix.ini", file(12)},
+                  {"cols.ini", file(13)}, {"cols.mgx", file(13)}});
   struct Case {
     const char* name;
     CommandLine line;
@@ -170,6 +173,26 @@ TEST(RunPlan, Refusals) {
        {fill(messages::kTableIsDirectory, {.table = "t.mgx"})}},
       {"the output is standard error", commandLine({"x.aux"}, "/dev/stderr"), {},
        {fill(messages::kTableIsStandardError, {.table = "/dev/stderr"})}},
+      // Standard input is redirected from s.aux: a table there replaces
+      // what is read, as an aux file or as the list.
+      {"the output is standard input", commandLine({"-"}, "s.aux"), {},
+       {fill(messages::kTableIsAux, {.table = "s.aux"})}},
+      {"the output is standard input by name", commandLine({"x.aux", "-"}, "/dev/stdin"), {},
+       {fill(messages::kTableIsAux, {.table = "/dev/stdin"})}},
+      {"the output is the list on standard input", commandLine({}, "s.aux", "-"), {"x.aux"},
+       {fill(messages::kTableIsList, {.table = "s.aux"})}},
+      {"standard input not read", commandLine({"x.aux"}, "s.aux"), {}, {}},
+      // The initialization file holds the choice of columns.
+      {"the output is Tabrix.ini", commandLine({"x.aux"}, "./Tabrix.ini"), {},
+       {fill(messages::kTableIsInitializationFile, {.table = "./Tabrix.ini"})}},
+      {"an input's table is the initialization file",
+       [] {
+         CommandLine line = commandLine({"cols.aux"});
+         line.ini = "cols.ini";
+         return line;
+       }(),
+       {},
+       {fill(messages::kTableIsInitializationFile, {.table = "cols.mgx"})}},
       // A directory as an input fails as an input, whatever its table's
       // name would be: "runs/" would give a hidden one.
       {"an input is a directory", commandLine({"runs/", "runs", "x.aux"}), {}, {}},
@@ -177,6 +200,19 @@ TEST(RunPlan, Refusals) {
   for (const Case& c : cases) {
     EXPECT_EQ(planRun(c.line, c.listed, system).refusals, c.refusals) << c.name;
   }
+}
+
+TEST(RunPlan, RefusesTheStandardStreamsThatWereClosed) {
+  PlanningSystem system = systemWith({{"a.aux", file(1)}});
+  system.standardInputClosed = true;
+  const std::vector<std::string> closed = {std::string(messages::kStandardInputClosed)};
+  EXPECT_EQ(planRun(commandLine({"a.aux", "-"}, "all.mgx"), {}, system).refusals, closed);
+  EXPECT_EQ(planRun(commandLine({}, "all.mgx", "-"), {"a.aux"}, system).refusals, closed);
+  EXPECT_TRUE(planRun(commandLine({"a.aux"}, "all.mgx"), {}, system).refusals.empty());
+  system.standardOutputClosed = true;
+  const std::vector<std::string> noOutput = {std::string(messages::kStandardOutputClosed)};
+  EXPECT_EQ(planRun(commandLine({"a.aux"}, "-"), {}, system).refusals, noOutput);
+  EXPECT_TRUE(planRun(commandLine({"a.aux"}), {}, system).refusals.empty());
 }
 
 TEST(RunPlan, TakesTheFormOfTheTable) {

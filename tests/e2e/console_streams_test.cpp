@@ -116,6 +116,48 @@ INSTANTIATE_TEST_SUITE_P(
                    SIGPIPE}),
     [](const auto& info) { return info.param.name; });
 
+// A standard stream closed at the start (as a shell's 2>&- closes it) is
+// taken by no file of the run: the messages never land in the table, '-'
+// never reads the table's own temporary file, and a table for a closed
+// standard output is refused rather than lost.
+TEST(ClosedStandardStreams, AreTakenByNoFileOfTheRun) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
+  struct Case {
+    const char* name;
+    const char* redirection;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string standardError;
+    std::string table;  // all.mgx afterwards; empty when there is none
+  };
+  const std::string propanalRows = "NUM\tNAME\r\n-\t-\r\n1\tPropanal\r\n";
+  const Case cases[] = {
+      {"standard error", "2>&-", {"-o", "all.mgx", "gone.aux", "p.aux"}, 1, "", propanalRows},
+      {"standard input", "<&-", {"-o", "all.mgx", "p.aux", "-"}, 1,
+       "Tabrix: Standard input is closed: there is nothing to read as '-'\n", ""},
+      {"standard input as the list", "<&-", {"-o", "all.mgx", "--files-from", "-"}, 1,
+       "Tabrix: Standard input is closed: there is nothing to read as '-'\n", ""},
+      {"standard input unread", "<&-", {"-o", "all.mgx", "p.aux"}, 0, "", propanalRows},
+      {"standard output", ">&-", {"-o", "-", "p.aux"}, 1,
+       "Tabrix: Standard output is closed: the table cannot be written to it\n", ""},
+      {"standard output unused", ">&-", {"-o", "all.mgx", "p.aux"}, 0, "", propanalRows},
+  };
+  for (const Case& c : cases) {
+    TemporaryDirectory d;
+    writeFile(d.file("Tabrix.ini"), kShortIni);
+    writeFile(d.file("p.aux"), kPropanal);
+    std::vector<std::string> arguments = {"-c", std::string("exec \"$0\" \"$@\" ") + c.redirection,
+                                          tabrixProgram()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    RunOptions options;
+    options.workingDirectory = d.path();
+    const RunResult result = runProgram("/bin/sh", arguments, options);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << c.name;
+    EXPECT_EQ(result.standardError, c.standardError) << c.name;
+    EXPECT_EQ(exists(d.file("all.mgx")) ? readFile(d.file("all.mgx")) : "", c.table) << c.name;
+  }
+}
+
 // Control characters in names reach no terminal: a name that would set the
 // terminal's title and clear its screen is shown escaped, in messages and
 // warnings alike, wherever the name comes from.

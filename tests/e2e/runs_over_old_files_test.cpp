@@ -314,6 +314,42 @@ std::vector<OverOldFiles> refusedRuns() {
          s.arguments = {"-o", "list", "--files-from", "list"};
        },
        1, "is the list of files itself"},
+      // Standard input is read from the file the table would replace.
+      {"OutputIsTheFileOfStandardInput",
+       [](Scene& s) {
+         writeFile(s.file("run.aux"), kPropanal);
+         s.options.standardInputFrom = "run.aux";
+         s.arguments = {"-o", "run.aux", "-"};
+       },
+       1, "is the AUX file itself"},
+      {"OutputIsStandardInputByName",
+       [](Scene& s) {
+         writeFile(s.file("run.aux"), kPropanal);
+         s.options.standardInputFrom = "run.aux";
+         s.arguments = {"-o", "/dev/stdin", "-"};
+       },
+       1, "is the AUX file itself"},
+      {"OutputIsTheListOnStandardInput",
+       [](Scene& s) {
+         writeFile(s.file("a.aux"), kPropanal);
+         writeFile(s.file("list"), "a.aux\n");
+         s.options.standardInputFrom = "list";
+         s.arguments = {"-o", "list", "--files-from", "-"};
+       },
+       1, "is the list of files itself"},
+      {"OutputIsTheInitializationFile",
+       [](Scene& s) {
+         writeFile(s.file("a.aux"), kPropanal);
+         s.arguments = {"-o", "Tabrix.ini", "a.aux"};
+       },
+       1, "is the initialization file"},
+      {"OutputIsTheInitializationFileOfIni",
+       [](Scene& s) {
+         writeFile(s.file("a.aux"), kPropanal);
+         writeFile(s.file("columns.ini"), " START\n NUM\n STOP\n");
+         s.arguments = {"--ini", "columns.ini", "-o", "columns.ini", "a.aux"};
+       },
+       1, "is the initialization file"},
   };
 }
 

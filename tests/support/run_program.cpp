@@ -109,7 +109,11 @@ RunDescriptors openDescriptors(const RunOptions& options) {
     dup2(d.in[0], 0);
     close(d.in[1]);
   } else {
-    const int input = open(d.inputFile.empty() ? "/dev/null" : d.inputFile.c_str(), O_RDONLY);
+    std::string from = d.inputFile.empty() ? "/dev/null" : d.inputFile;
+    if (d.inputFile.empty() && !options.standardInputFrom.empty()) {
+      from = options.workingDirectory + "/" + options.standardInputFrom;
+    }
+    const int input = open(from.c_str(), O_RDONLY);
     dup2(input, 0);
     if (!d.inputFile.empty()) unlink(d.inputFile.c_str());
   }

@@ -51,6 +51,9 @@ struct RunOptions {
   // a pipe, or from a file.
   std::string standardInput = {};
   bool standardInputThroughPipe = true;
+  // Standard input redirected from this file of the working directory, as
+  // by a shell's "< name", when standardInput is empty.
+  std::string standardInputFrom = {};
   // After standardInput is written, its pipe is held open until the
   // program has let go of it (it ended) or for this long, as by a writer
   // that pauses; 0 closes it at once. See RunResult::endedBeforeItsInput.

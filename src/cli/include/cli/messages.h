@@ -22,6 +22,13 @@ inline constexpr std::string_view kTwoInputsOneTable =
 inline constexpr std::string_view kNoTableName =
     "The AUX file '{FILE}' gives no name for its table ('{TABLE}' would be hidden); "
     "name the table with -o";
+inline constexpr std::string_view kTableIsInitializationFile =
+    "The output file '{TABLE}' is the initialization file, which holds the choice of "
+    "columns; nothing was written";
+inline constexpr std::string_view kStandardInputClosed =
+    "Standard input is closed: there is nothing to read as '-'";
+inline constexpr std::string_view kStandardOutputClosed =
+    "Standard output is closed: the table cannot be written to it";
 inline constexpr std::string_view kTableIsDirectory = "The output file '{TABLE}' is a directory";
 inline constexpr std::string_view kTableIsStandardError =
     "The output file '{TABLE}' is standard error, where the messages go; name '-' for "
@@ -134,7 +141,9 @@ inline constexpr auto kOptionLines = std::to_array<std::string_view>({
 });
 
 inline constexpr auto kCommandLineMessages = std::to_array<std::string_view>({
-    kTableIsAux,         kTableIsList,        kTwoInputsOneTable,  kNoTableName,
+    kTableIsAux,         kTableIsList,        kTableIsInitializationFile, kStandardInputClosed,
+    kStandardOutputClosed,
+    kTwoInputsOneTable,  kNoTableName,
     kTableIsDirectory,   kTableIsStandardError, kIniCannotRead,    kIniNoStart,
     kIniNoStop,          kIniNotText,         kIniOutOfMemory,     kRunOutOfMemory,
     kListCannotRead,     kListLineTooLong,    kListHoldsNul,       kListOutOfMemory,

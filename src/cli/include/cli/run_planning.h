@@ -25,11 +25,14 @@ std::string tableNameFor(std::string_view auxName);
 // aux file is given such a name.
 bool isHiddenName(std::string_view name);
 
-// What the system tells of a name, and the cores the run may use; tests
-// give their own.
+// What the system tells of a name, of standard input and the cores the run
+// may use; tests give their own.
 struct PlanningSystem {
   std::function<FileIdentity(const std::string&)> identify;
   unsigned cores = 1;
+  FileIdentity standardInput;        // what descriptor 0 is
+  bool standardInputClosed = false;  // at the program's start
+  bool standardOutputClosed = false;
 };
 
 struct PlannedRun {
