@@ -16,17 +16,24 @@ constexpr std::size_t kArchiveHeader = 512;
 
 // A regular file read front to back from an offset on, by offset, so that
 // what was looked at before is not read twice. Several readers may share
-// the file: a tar's hard link reads it again.
+// the file: a tar's hard link reads it again. A file that is written while
+// it is read fails at its end, where the reading of its bytes is over.
 class FileReaderAt : public ByteReader {
  public:
-  // counted: bytes of the file before offset that count as read.
-  FileReaderAt(std::shared_ptr<const FileHandle> file, std::uint64_t offset, std::uint64_t counted)
-      : file_(std::move(file)), offset_(offset), read_(counted) {}
+  // counted: bytes of the file before offset that count as read; opened:
+  // the file as it stood before any byte was read.
+  FileReaderAt(std::shared_ptr<const FileHandle> file, std::uint64_t offset, std::uint64_t counted,
+               const FileIdentity& opened)
+      : file_(std::move(file)), offset_(offset), read_(counted), opened_(opened) {}
   std::int64_t read(char* buffer, std::size_t size) override {
     int error = 0;
     const std::int64_t got = readAt(*file_, offset_, buffer, size, error);
     if (got < 0) {
       failure_ = {ReadFailure::Kind::Read, error, {}};
+      return -1;
+    }
+    if (got == 0 && size > 0 && !sameVersion(opened_, identifyOpenFile(*file_))) {
+      failure_ = {ReadFailure::Kind::Changed, 0, {}};
       return -1;
     }
     offset_ += static_cast<std::uint64_t>(got);
@@ -40,6 +47,7 @@ class FileReaderAt : public ByteReader {
   std::shared_ptr<const FileHandle> file_;
   std::uint64_t offset_;
   std::uint64_t read_;
+  FileIdentity opened_;
   ReadFailure failure_;
 };
 
@@ -150,7 +158,9 @@ InputSource fromStream(std::unique_ptr<ByteReader> raw, std::string first, bool 
 
 InputSource openSource(FileHandle file) {
   const FileIdentity identity = identifyOpenFile(file);
-  if (!identity.regular) {
+  // A file whose size is 0 may yet give bytes (/proc/cpuinfo): it is read
+  // to its end, as a pipe is.
+  if (!identity.regular || identity.size == 0) {
     // A pipe's bytes go by once: a hard link in a tar cannot be read again.
     std::unique_ptr<ByteReader> reader = fileReader(std::move(file));
     std::string first = takeFirstBytes(*reader, kArchiveHeader);
@@ -181,6 +191,7 @@ InputSource openSource(FileHandle file) {
     source.file = std::move(file);
     source.start = start;
     source.size = size;
+    source.opened = identity;
     source.firstBytes = std::move(first);
     return source;
   }
@@ -188,11 +199,11 @@ InputSource openSource(FileHandle file) {
   // already looked at; a failed read shows when the stream is read.
   auto shared = std::make_shared<const FileHandle>(std::move(file));
   const std::uint64_t taken = from + first.size();
-  ArchiveRereader reread = [shared, at = start + from]() -> std::unique_ptr<ByteReader> {
-    return std::make_unique<FileReaderAt>(shared, at, 0);
+  ArchiveRereader reread = [shared, at = start + from, identity]() -> std::unique_ptr<ByteReader> {
+    return std::make_unique<FileReaderAt>(shared, at, 0, identity);
   };
-  return fromStream(std::make_unique<FileReaderAt>(shared, start + taken, taken), std::move(first),
-                    true, std::move(reread));
+  return fromStream(std::make_unique<FileReaderAt>(shared, start + taken, taken, identity),
+                    std::move(first), true, std::move(reread));
 }
 
 InputSource memberSource(std::unique_ptr<ByteReader> member) {

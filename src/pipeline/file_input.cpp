@@ -6,6 +6,7 @@
 #include "input/content_kind.h"
 #include "input_messages.h"
 #include "pipeline/messages.h"
+#include "system/file_reading.h"
 
 namespace tabrix {
 namespace {
@@ -70,9 +71,15 @@ std::unique_ptr<OutputStep> FileInput::convert(std::uint64_t segment,
                                                bool convertedAside) const {
   BlockRows rows(selection, name_, format);
   ReadFailure failure;
-  const SegmentEnd end = convertSegment(segments_, segment, rows, buffer, failure, aside,
-                                        convertedAside);
+  SegmentEnd end = convertSegment(segments_, segment, rows, buffer, failure, aside, convertedAside);
   if (end == SegmentEnd::LeftToItsTask) return nullptr;
+  // A file written while it was read fails: whichever segment's reading
+  // ends last sees a change made before then, while a change after every
+  // segment's reading leaves the rows of the old bytes whole.
+  if (end == SegmentEnd::Converted && !sameVersion(source_.opened, identifyOpenFile(source_.file))) {
+    failure = {ReadFailure::Kind::Changed, 0, {}};
+    end = SegmentEnd::Failed;
+  }
   auto step = std::make_unique<OutputStep>();
   step->input = index_;
   step->number = segment;

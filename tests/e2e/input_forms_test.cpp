@@ -230,5 +230,23 @@ TEST(CarriageReturnLineEnds, AreTold) {
   }
 }
 
+// A file whose size is 0 may yet hold bytes, as the files of /proc do: it
+// is read to its end like any other. /proc/self/cmdline is the program's
+// own command line, whose last argument here is a molecule's block (and
+// the name of an aux file that holds one).
+TEST(ZeroSizedFile, IsReadToItsEnd) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
+  if (!exists("/proc/self/cmdline")) GTEST_SKIP() << "no /proc here";
+  TemporaryDirectory d;
+  writeFile(d.file("Tabrix.ini"), " START\r\n NUM\r\n NAME\r\n STOP\r\n");
+  const std::string block = "\n START OF KYRAL FILE\n TITLE=\"from proc\"\n";
+  writeFile(d.file(block), block);
+  RunOptions options;
+  options.standardOutputIsData = true;
+  const RunResult result = runTabrix(d, {"-o", "-", "/proc/self/cmdline", block}, options);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "NUM\tNAME\r\n-\t-\r\n1\tfrom proc\r\n2\tfrom proc\r\n");
+}
+
 }  // namespace
 }  // namespace tabrix::testing

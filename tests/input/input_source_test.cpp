@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "input/decompression.h"
 #include "support/archive.h"
@@ -90,6 +92,32 @@ TEST(OpenSource, TellsTheMemoryOfTheDecompressor) {
   EXPECT_EQ(xz.kind, InputSource::Kind::Stream);
   EXPECT_GE(xz.memory, std::size_t{64} << 20);
   EXPECT_LT(xz.memory, std::size_t{66} << 20);
+}
+
+// A compressed file written while it is read fails at its end, whatever its
+// format, as a plain one does: its times tell, even when its bytes stay.
+TEST(OpenSource, ACompressedFileWrittenWhileItIsReadFailsAtItsEnd) {
+  std::string text;
+  while (text.size() < 100000) text += " START OF KYRAL FILE\n TITLE=\"Propanal\"\n";
+  for (const testing::Compressor format : {testing::Compressor::Gzip, testing::Compressor::Bzip2,
+                                           testing::Compressor::Xz, testing::Compressor::Zstd}) {
+    for (const bool written : {false, true}) {
+      testing::TemporaryDirectory directory;
+      const std::string packed = testing::compress(format, text);
+      InputSource source = sourceOf(directory, packed);
+      ASSERT_EQ(source.kind, InputSource::Kind::Stream);
+      if (written) {
+        struct stat info {};
+        ASSERT_EQ(stat(directory.file("input").c_str(), &info), 0);
+        timespec times[2] = {info.st_atim, info.st_mtim};
+        times[1].tv_sec += 1;
+        ASSERT_EQ(utimensat(AT_FDCWD, directory.file("input").c_str(), times, 0), 0);
+      }
+      const testing::ReadOut out = testing::readAll(*source.bytes);
+      EXPECT_EQ(out.failure.kind, written ? ReadFailure::Kind::Changed : ReadFailure::Kind::None)
+          << static_cast<int>(format) << (written ? ", written" : "");
+    }
+  }
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ FileIdentity identityOf(const struct stat& info) {
   identity.regular = S_ISREG(info.st_mode);
   identity.directory = S_ISDIR(info.st_mode);
   identity.size = identity.regular ? static_cast<std::uint64_t>(info.st_size) : 0;
+  const auto nanoseconds = [](const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+  };
+  identity.modified = nanoseconds(info.st_mtim);
+  identity.statusChanged = nanoseconds(info.st_ctim);
   return identity;
 }
 

@@ -18,6 +18,16 @@ FileIdentity identityOf(HANDLE handle) {
     if (identity.regular) {
       identity.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     }
+    // In units of 100 ns.
+    const auto time = [](const FILETIME& at) {
+      return static_cast<std::int64_t>((static_cast<std::uint64_t>(at.dwHighDateTime) << 32) |
+                                       at.dwLowDateTime) * 100;
+    };
+    identity.modified = time(info.ftLastWriteTime);
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+      identity.statusChanged = basic.ChangeTime.QuadPart * 100;
+    }
   }
   return identity;
 }

@@ -13,6 +13,7 @@
 #include "input/content_kind.h"
 #include "system/byte_reader.h"
 #include "system/file_handle.h"
+#include "system/file_reading.h"
 
 namespace tabrix {
 
@@ -27,6 +28,10 @@ struct InputSource {
   FileHandle file;
   std::uint64_t start = 0;
   std::uint64_t size = 0;
+  // File: the file as it stood when it was opened, before any byte was
+  // read; once its bytes are read, a file that no longer stands so was
+  // written meanwhile.
+  FileIdentity opened;
   // Stream: its bytes, the first ones included.
   std::unique_ptr<ByteReader> bytes;
   // Archive: its members; null, with archiveKind set, when this build

@@ -20,10 +20,21 @@ struct FileIdentity {
   bool regular = false;
   bool directory = false;
   std::uint64_t size = 0;  // of a regular file
+  // When the file's bytes and its status last changed, in nanoseconds.
+  std::int64_t modified = 0;
+  std::int64_t statusChanged = 0;
   bool operator==(const FileIdentity& other) const {
     return known && other.known && device == other.device && file == other.file;
   }
 };
+
+// Whether a file looked at twice is the same file with the same bytes, as
+// far as the system tells: the same identity, size and times. A file
+// written between the two looks is not.
+inline bool sameVersion(const FileIdentity& before, const FileIdentity& after) {
+  return before == after && before.size == after.size && before.modified == after.modified &&
+         before.statusChanged == after.statusChanged;
+}
 
 FileIdentity identifyFile(const std::string& path);
 FileIdentity identifyOpenFile(const FileHandle& handle);
