@@ -38,6 +38,11 @@ std::string inputFailureMessage(std::string_view auxName, const ReadFailure& fai
                             {.file = auxName, .reason = systemErrorText(failure.errorNumber)});
     case ReadFailure::Kind::Corrupt:
       return messages::fill(messages::kAuxCorrupt, {.file = auxName, .reason = failure.reason});
+    case ReadFailure::Kind::BadArchive:
+      return messages::fill(messages::kArchiveCorrupt, {.file = auxName, .reason = failure.reason});
+    case ReadFailure::Kind::BadMember:
+      return messages::fill(messages::kMemberUnreadable,
+                            {.file = auxName, .reason = failure.reason});
     case ReadFailure::Kind::Unsupported:
       return messages::fill(messages::kAuxCompressionUnsupported,
                             {.file = auxName, .text = failure.reason});
@@ -52,13 +57,6 @@ std::string inputFailureMessage(std::string_view auxName, const ReadFailure& fai
       break;
   }
   return {};
-}
-
-std::string archiveFailureMessage(std::string_view archiveName, const ReadFailure& failure) {
-  if (failure.kind == ReadFailure::Kind::Corrupt) {
-    return messages::fill(messages::kArchiveCorrupt, {.file = archiveName, .reason = failure.reason});
-  }
-  return inputFailureMessage(archiveName, failure);
 }
 
 std::string noMoleculeMessage(std::string_view auxName, std::string_view firstBytes) {

@@ -9,11 +9,8 @@
 
 namespace tabrix {
 
-// An aux file that ended early: the reason its reader gives.
+// An aux file or an archive that ended early: the reason its reader gives.
 std::string inputFailureMessage(std::string_view auxName, const ReadFailure& failure);
-
-// An archive that could not be read to its end.
-std::string archiveFailureMessage(std::string_view archiveName, const ReadFailure& failure);
 
 // An aux file that gave no molecule, with what its first bytes suggest.
 std::string noMoleculeMessage(std::string_view auxName, std::string_view firstBytes);

@@ -61,7 +61,7 @@ StreamReader::Read StreamReader::endOfStream() {
     // message tells it, and the archive ends there.
     const ReadFailure& broken = source_.archive->failure();
     if (broken.kind != ReadFailure::Kind::None) {
-      end->failure = archiveFailureMessage(name_, broken);
+      end->failure = inputFailureMessage(name_, broken);
       archiveFailureTold_ = true;
     } else if (failure.kind != ReadFailure::Kind::None) {
       end->failure = inputFailureMessage(label_, failure);
@@ -94,9 +94,21 @@ StreamReader::Read StreamReader::endOfArchive() {
                                     {.file = name_, .text = archiveKindName(source_.archiveKind)});
   } else if (const ReadFailure& failure = source_.archive->failure();
              failure.kind != ReadFailure::Kind::None && !archiveFailureTold_) {
-    end->failure = archiveFailureMessage(name_, failure);
-  } else if (!anyMember_) {
+    end->failure = inputFailureMessage(name_, failure);
+  } else if (!anyMember_ && source_.archive->passedLinks().count == 0) {
     end->notes.push_back(messages::fill(messages::kArchiveHoldsNoAux, {.file = name_}));
+  }
+  if (source_.archive != nullptr) {
+    const PassedLinks& links = source_.archive->passedLinks();
+    for (const auto& [link, target] : links.first) {
+      const std::string label = name_ + ":" + link;
+      end->notes.push_back(
+          messages::fill(messages::kArchiveLinkPassedOver, {.file = label, .text = target}));
+    }
+    if (links.count > links.first.size()) {
+      const std::string more = std::to_string(links.count - links.first.size());
+      end->notes.push_back(messages::fill(messages::kMoreArchiveLinks, {.file = name_, .line = more}));
+    }
   }
   done_ = true;
   Read read;

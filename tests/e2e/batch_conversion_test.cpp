@@ -418,6 +418,35 @@ INSTANTIATE_TEST_SUITE_P(Formats, Archive,
                            return name;
                          });
 
+// A member whose bytes cannot be had fails alone, named as a member, and
+// a symbolic link named *.aux is told rather than passed over in silence.
+TEST(Archive, AMemberThatCannotBeReadFailsAloneAndLinksAreTold) {
+  if (windowsTarget()) GTEST_SKIP() << "the Windows build reads no archives";
+  const std::string propanal = fixture("closed_shell_propanal");
+  std::string zip = withSizesInLocalHeaders(makeArchive(
+      ArchiveFormat::ZipStored, {{"a.aux", propanal}, {"b.aux", propanal}, {"c.aux", propanal}}));
+  // A byte of b.aux's title changed, which its CRC no longer matches.
+  const std::size_t title = zip.find("Propanal", zip.find("b.aux"));
+  zip[title] = 'p';
+  TemporaryDirectory d;
+  writeFile(d.file("Tabrix.ini"), kShortIni);
+  writeFile(d.file("z.zip"), zip);
+  writeFile(d.file("l.tar"), makeTar({{"a.aux", propanal}, {"l.aux", "", "", "a.aux"}}));
+  const RunResult result = runTabrix(d, {"-o", "all.mgx", "z.zip", "l.tar"});
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string console = unwrapped(result.standardError);
+  EXPECT_NE(console.find("Tabrix: AUX file 'z.zip:b.aux' could not be read from its archive: "),
+            std::string::npos)
+      << console;
+  EXPECT_NE(console.find("Tabrix: warning: AUX file 'l.tar:l.aux' is a symbolic link (to "
+                         "'a.aux'), which was passed over"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(readFile(d.file("all.mgx")),
+            "NUM\tFILE\tNAME\r\n-\t-\t-\r\n1\tz.zip:a.aux\tPropanal\r\n"
+            "2\tz.zip:c.aux\tPropanal\r\n3\tl.tar:a.aux\tPropanal\r\n");
+}
+
 TEST(Archive, ThatIsCutOffKeepsTheMembersReadBefore) {
   if (windowsTarget()) GTEST_SKIP() << "the Windows build reads no archives";
   // A large member after the first, of numbers that compress no better
@@ -435,12 +464,14 @@ TEST(Archive, ThatIsCutOffKeepsTheMembersReadBefore) {
   struct Case {
     std::string name;
     std::string bytes;  // whole
-    std::string reason;
+    std::string failure;  // what the message says after the name
   };
   const Case cases[] = {
-      {"cut.tar", tar, "Truncated tar archive"},
-      {"cut.tar.gz", compress(Compressor::Gzip, tar), "the compressed data is cut off"},
-      {"cut.tar.zst", compress(Compressor::Zstd, tar), "the compressed data is cut off"},
+      {"cut.tar", tar, "could not be read as an archive: Truncated tar archive"},
+      {"cut.tar.gz", compress(Compressor::Gzip, tar),
+       "could not be decompressed: the compressed data is cut off"},
+      {"cut.tar.zst", compress(Compressor::Zstd, tar),
+       "could not be decompressed: the compressed data is cut off"},
   };
   for (const Case& c : cases) {
     TemporaryDirectory d;
@@ -449,7 +480,7 @@ TEST(Archive, ThatIsCutOffKeepsTheMembersReadBefore) {
     const RunResult result = runTabrix(d, {"-o", "all.mgx", c.name});
     EXPECT_EQ(result.exitStatus, 1) << c.name;
     EXPECT_NE(unwrapped(result.standardOutput + result.standardError)
-                  .find("AUX file '" + c.name + "' could not be read as an archive: " + c.reason),
+                  .find("AUX file '" + c.name + "' " + c.failure),
               std::string::npos)
         << c.name << ": " << result.standardOutput << result.standardError;
     EXPECT_EQ(readFile(d.file("all.mgx")),

@@ -94,6 +94,95 @@ TEST(OpenSource, TellsTheMemoryOfTheDecompressor) {
   EXPECT_LT(xz.memory, std::size_t{66} << 20);
 }
 
+// A member whose bytes cannot be had (of a wrong CRC, or encrypted) fails
+// alone and the archive goes on; a symbolic link named *.aux is passed
+// over and told.
+TEST(ArchiveMembers, AnUnreadableMemberFailsAloneAndLinksArePassedOver) {
+  const std::string a = " START OF KYRAL FILE\n TITLE=\"a\"\n";
+  const std::string b = " START OF KYRAL FILE\n TITLE=\"b, whose bytes are damaged\"\n";
+  std::string badCrc = testing::withSizesInLocalHeaders(testing::makeArchive(
+      testing::ArchiveFormat::ZipStored, {{"a.aux", a}, {"b.aux", b}, {"c.aux", a}}));
+  badCrc[badCrc.find("damaged")] = 'D';
+  // A zip read front to back is its members' local entries: those of
+  // several zips, one after the other, make one whose middle member is
+  // encrypted.
+  const auto localEntries = [](testing::ArchiveFormat format, const std::string& name,
+                               const std::string& bytes) {
+    const std::string zip =
+        testing::withSizesInLocalHeaders(testing::makeArchive(format, {{name, bytes}}));
+    return zip.substr(0, zip.find("PK\x01\x02"));
+  };
+  const std::string encrypted = localEntries(testing::ArchiveFormat::Zip, "a.aux", a) +
+                                localEntries(testing::ArchiveFormat::ZipEncrypted, "b.aux", b) +
+                                testing::withSizesInLocalHeaders(testing::makeArchive(
+                                    testing::ArchiveFormat::Zip, {{"c.aux", a}}));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> members;  // name=bytes, or name! for a member that failed
+    std::vector<std::pair<std::string, std::string>> links;
+  };
+  const Case cases[] = {
+      {"a zip member of a wrong CRC", badCrc, {"a.aux=" + a, "b.aux!", "c.aux=" + a}, {}},
+      {"an encrypted zip member", encrypted, {"a.aux=" + a, "b.aux!", "c.aux=" + a}, {}},
+      {"symbolic links in a tar",
+       testing::makeTar({{"a.aux", a}, {"l.aux", "", "", "a.aux"}, {"x.txt", "", "", "a.aux"},
+                         {"c.aux", a}}),
+       {"a.aux=" + a, "c.aux=" + a}, {{"l.aux", "a.aux"}}},
+  };
+  for (const Case& c : cases) {
+    testing::TemporaryDirectory directory;
+    InputSource source = sourceOf(directory, c.bytes);
+    ASSERT_EQ(source.kind, InputSource::Kind::Archive) << c.name;
+    std::vector<std::string> members;
+    while (source.archive->next()) {
+      const testing::ReadOut out = testing::readAll(*source.archive->memberBytes());
+      const bool failed = out.failure.kind == ReadFailure::Kind::BadMember;
+      members.push_back(source.archive->memberName() + (failed ? "!" : "=" + out.bytes));
+    }
+    EXPECT_EQ(source.archive->failure().kind, ReadFailure::Kind::None)
+        << c.name << ": " << source.archive->failure().reason;
+    EXPECT_EQ(members, c.members) << c.name;
+    EXPECT_EQ(source.archive->passedLinks().first, c.links) << c.name;
+    EXPECT_EQ(source.archive->passedLinks().count, c.links.size()) << c.name;
+  }
+}
+
+// A compressed archive is read past the archive's own end to the end of
+// its compressed stream, whose trailer checks every member read before: a
+// damaged one fails, as a plain compressed file does.
+TEST(OpenSource, ACompressedArchiveIsCheckedToItsTrailer) {
+  const std::string tar = testing::makeArchive(
+      testing::ArchiveFormat::Tar,
+      {{"a.aux", " START OF KYRAL FILE\n TITLE=\"a\"\n"}, {"b.aux", " START OF KYRAL FILE\n"}});
+  const std::string gzip = testing::compress(testing::Compressor::Gzip, tar);
+  const std::string xz = testing::compress(testing::Compressor::Xz, tar);
+  const auto flipped = [](std::string bytes, std::size_t fromEnd) {
+    bytes[bytes.size() - fromEnd] = static_cast<char>(bytes[bytes.size() - fromEnd] ^ 0x55);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ReadFailure::Kind failure;
+  };
+  const Case cases[] = {
+      {"whole tar.gz", gzip, ReadFailure::Kind::None},
+      {"tar.gz of a wrong CRC", flipped(gzip, 8), ReadFailure::Kind::Corrupt},
+      {"tar.gz of a wrong length", flipped(gzip, 2), ReadFailure::Kind::Corrupt},
+      // The check of the last block, before the index.
+      {"tar.xz of a wrong check", flipped(xz, 40), ReadFailure::Kind::Corrupt},
+  };
+  for (const Case& c : cases) {
+    testing::TemporaryDirectory directory;
+    InputSource source = sourceOf(directory, c.bytes);
+    ASSERT_EQ(source.kind, InputSource::Kind::Archive) << c.name;
+    while (source.archive->next()) testing::readAll(*source.archive->memberBytes());
+    EXPECT_EQ(source.archive->failure().kind, c.failure)
+        << c.name << ": " << source.archive->failure().reason;
+  }
+}
+
 // A compressed file written while it is read fails at its end, whatever its
 // format, as a plain one does: its times tell, even when its bytes stay.
 TEST(OpenSource, ACompressedFileWrittenWhileItIsReadFailsAtItsEnd) {

@@ -61,10 +61,18 @@ class LibArchiveMembers : public ArchiveMembers {
 
   bool next() override {
     while (nextEntry()) {
-      if (kind_ != Entry::Other && isAuxMemberName(name_)) return true;
+      if (!isAuxMemberName(name_)) continue;
+      if (kind_ == Entry::File || kind_ == Entry::Link) return true;
+      if (kind_ == Entry::SymbolicLink) {
+        if (passedLinks_.first.size() < PassedLinks::kKept) {
+          passedLinks_.first.emplace_back(name_, link_);
+        }
+        ++passedLinks_.count;
+      }
     }
     return false;
   }
+  const PassedLinks& passedLinks() const override { return passedLinks_; }
   const std::string& memberName() const override { return name_; }
   std::unique_ptr<ByteReader> memberBytes() override {
     if (kind_ == Entry::Link) return linkedBytes(link_, entries_ - 1);
@@ -77,7 +85,8 @@ class LibArchiveMembers : public ArchiveMembers {
   enum class Entry {
     File,   // a regular file, its bytes here
     Link,   // a hard link, its bytes those of the file it names
-    Other,  // a directory, a symbolic link, a device...
+    SymbolicLink,  // link_ holds its target
+    Other,  // a directory, a device...
   };
 
   // The current member's bytes, as libarchive decodes them from archive;
@@ -87,11 +96,20 @@ class LibArchiveMembers : public ArchiveMembers {
     MemberReader(LibArchiveMembers& archive, const LibArchiveMembers& shown,
                  std::unique_ptr<LibArchiveMembers> owned)
         : archive_(archive), shown_(shown), owned_(std::move(owned)) {}
+    // A member whose bytes libarchive will not give (encrypted, or of a
+    // wrong CRC) fails alone, and the archive goes on to the next one;
+    // when the archive itself cannot be read on, it fails.
     std::int64_t read(char* buffer, std::size_t size) override {
       const la_ssize_t got = archive_read_data(archive_.archive_.get(), buffer, size);
       if (got >= 0) return got;
-      archive_.fail();
-      failure_ = archive_.failure_;
+      if (got == ARCHIVE_FATAL || archive_.sourceFailure_.kind != ReadFailure::Kind::None ||
+          archive_errno(archive_.archive_.get()) == ENOMEM) {
+        archive_.fail();
+        failure_ = archive_.failure_;
+      } else {
+        const char* reason = archive_error_string(archive_.archive_.get());
+        failure_ = {ReadFailure::Kind::BadMember, 0, reason != nullptr ? reason : "it is damaged"};
+      }
       return -1;
     }
     const ReadFailure& failure() const override { return failure_; }
@@ -112,7 +130,10 @@ class LibArchiveMembers : public ArchiveMembers {
     // entry it makes for itself could be made.
     archive_entry* entry = entry_.get();
     const int result = archive_read_next_header2(archive_.get(), entry);
-    if (result == ARCHIVE_EOF) return false;
+    if (result == ARCHIVE_EOF) {
+      if (rereading_ == nullptr) readSourceToItsEnd();
+      return false;
+    }
     if (result < ARCHIVE_WARN) {
       fail();
       return false;
@@ -128,11 +149,26 @@ class LibArchiveMembers : public ArchiveMembers {
       kind_ = Entry::Other;
     } else if (link != nullptr && archive_entry_size(entry) == 0) {
       kind_ = Entry::Link;
+    } else if (link == nullptr && archive_entry_filetype(entry) == AE_IFLNK) {
+      kind_ = Entry::SymbolicLink;
+      const char* target = archive_entry_symlink(entry);
+      link_ = target != nullptr ? target : "";
     } else {
       kind_ = link != nullptr || archive_entry_filetype(entry) == AE_IFREG ? Entry::File
                                                                            : Entry::Other;
     }
     return true;
+  }
+
+  // The archive's end is not its source's: the bytes after it (a tar's
+  // padding, a zip's directory) are read too, so that a compressed
+  // archive's decompressor reaches its own end and checks its trailer (a
+  // gzip's CRC, which covers every member read before).
+  void readSourceToItsEnd() {
+    std::int64_t got = 0;
+    while ((got = source_->read(buffer_.data(), buffer_.size())) > 0) {
+    }
+    if (got < 0) failure_ = source_->failure();
   }
 
   static std::unique_ptr<ByteReader> linkFailure(std::string reason) {
@@ -155,7 +191,8 @@ class LibArchiveMembers : public ArchiveMembers {
           std::make_unique<LibArchiveMembers>(reread_(), ArchiveRereader{}, &rereadingOwn_);
       bool found = false;
       while (!found && again->entries_ < before && again->nextEntry()) {
-        found = again->name_ == target && again->kind_ != Entry::Other;
+        found = again->name_ == target &&
+                (again->kind_ == Entry::File || again->kind_ == Entry::Link);
       }
       if (again->failure_.kind != ReadFailure::Kind::None) {
         return std::make_unique<FailingReader>(again->failure_);
@@ -206,7 +243,7 @@ class LibArchiveMembers : public ArchiveMembers {
     // that fails.
     if (archive_errno(archive_.get()) == ENOMEM) throw std::bad_alloc();
     const char* reason = archive_error_string(archive_.get());
-    failure_ = {ReadFailure::Kind::Corrupt, 0, reason != nullptr ? reason : "it is damaged"};
+    failure_ = {ReadFailure::Kind::BadArchive, 0, reason != nullptr ? reason : "it is damaged"};
   }
 
   std::unique_ptr<ByteReader> source_;
@@ -228,6 +265,7 @@ class LibArchiveMembers : public ArchiveMembers {
   std::string name_;
   std::string link_;
   Entry kind_ = Entry::Other;
+  PassedLinks passedLinks_;
   ReadFailure failure_;
   ReadFailure sourceFailure_;
 };

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "system/byte_reader.h"
 
@@ -24,6 +26,14 @@ std::string_view archiveKindName(ArchiveKind kind);
 // Whether a member's name marks an aux file: it ends in ".aux", or in ".aux"
 // and a compression suffix, in any letter case.
 bool isAuxMemberName(std::string_view name);
+
+// The symbolic links named as aux files that an archive's reading passed
+// over: the first few, each with its target, and how many in all.
+struct PassedLinks {
+  static constexpr std::size_t kKept = 5;
+  std::vector<std::pair<std::string, std::string>> first;  // name, target
+  std::uint64_t count = 0;
+};
 
 class ArchiveMembers {
  public:
@@ -42,6 +52,9 @@ class ArchiveMembers {
   virtual const ReadFailure& failure() const = 0;
   // Bytes of the archive file taken so far, for showing progress.
   virtual std::uint64_t fileBytesRead() const = 0;
+  // The symbolic links named *.aux passed over so far: a link is no file,
+  // and its target may lie outside the archive.
+  virtual const PassedLinks& passedLinks() const = 0;
 };
 
 // Gives the archive's bytes again from its first, as source gave them, for

@@ -38,6 +38,8 @@ inline constexpr std::string_view kArchiveUnsupported =
     "AUX file '{FILE}' is a {TEXT} archive, which this build of Tabrix cannot read";
 inline constexpr std::string_view kArchiveCorrupt =
     "AUX file '{FILE}' could not be read as an archive: {REASON}";
+inline constexpr std::string_view kMemberUnreadable =
+    "AUX file '{FILE}' could not be read from its archive: {REASON}";
 inline constexpr std::string_view kTableInUse =
     "The output file '{TABLE}' cannot be written to. Is it already in use?";
 inline constexpr std::string_view kTableCannotOpen =
@@ -51,7 +53,7 @@ inline constexpr auto kConversionMessages = std::to_array<std::string_view>({
     kAuxMissing,         kAuxIsDirectory,     kAuxUnavailable,     kAuxCannotOpen,
     kAuxCannotRead,      kAuxNoLines,         kAuxChanged,         kAuxCompressionUnsupported,
     kAuxCorrupt,         kAuxMemoryLimit,     kAuxHardLinkUnread,  kArchiveUnsupported,
-    kArchiveCorrupt,     kTableInUse,         kTableCannotOpen,    kTableWriteFailed,
+    kArchiveCorrupt,     kMemberUnreadable,   kTableInUse,         kTableCannotOpen,    kTableWriteFailed,
     kOutOfMemory,
 });
 
@@ -78,6 +80,11 @@ inline constexpr std::string_view kMoreJobsInOneBlock =
     "warning: AUX file '{FILE}': {LINE} more molecules hold more than one job";
 inline constexpr std::string_view kArchiveHoldsNoAux =
     "warning: AUX file '{FILE}' is an archive without an aux file (no member named *.aux)";
+inline constexpr std::string_view kArchiveLinkPassedOver =
+    "warning: AUX file '{FILE}' is a symbolic link (to '{TEXT}'), which was passed over: an "
+    "archive's aux files are read, not its links";
+inline constexpr std::string_view kMoreArchiveLinks =
+    "warning: AUX file '{FILE}': {LINE} more symbolic links named *.aux were passed over";
 inline constexpr std::string_view kAuxCarriageReturnLines =
     "warning: AUX file '{FILE}' uses carriage returns alone as line ends (no line feed), so it "
     "reads as one line and its values are missing; change its line ends to line feeds";
@@ -93,6 +100,7 @@ inline constexpr auto kConversionWarnings = std::to_array<std::string_view>({
     kAuxHoldsNoMolecule,    kArchiveHoldsNoAux,         kCutOffJob,
     kErrorJob,              kJobsInOneBlock,            kMoreCutOffJobs,
     kMoreErrorJobs,         kMoreJobsInOneBlock,        kAuxCarriageReturnLines,
+    kArchiveLinkPassedOver, kMoreArchiveLinks,
 });
 
 // The message with each placeholder replaced by its text.

@@ -17,8 +17,11 @@ struct ReadFailure {
     None,
     Read,         // the system's error, in errorNumber
     Corrupt,      // compressed data that cannot be decompressed; reason says why
+    BadArchive,   // an archive that cannot be read as one; reason says why
+    BadMember,    // an archive's member whose bytes cannot be had (encrypted, or
+                  // of a wrong CRC) while the others can; reason says why
     Unsupported,  // compressed in a format this build cannot read; reason names it
-    Changed,      // a regular file ended before the size it had when opened
+    Changed,      // a regular file that was written (or shortened) while it was read
     MemoryLimit,  // decompressing needs more memory than a decompressor is given;
                   // reason gives that limit ("128 MiB")
     HardLink,     // an archive's hard link whose file's bytes could not be read
