@@ -1,13 +1,16 @@
 #include "ordered_sink.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <new>
 
 #include "pipeline/messages.h"
 #include "system/file_handle.h"
 #include "system/process_signals.h"
 #include "system/system_errors.h"
+#include "system/terminal.h"
 #include "table/cell_format.h"
+#include "table/terminal_text.h"
 
 namespace tabrix {
 namespace {
@@ -62,6 +65,7 @@ std::string OrderedSink::open(std::size_t index, int& openError) {
   Table& table = tables_[index];
   table.file = std::move(file);
   table.opened = true;
+  table.terminal = planned.standardOutput && isTerminal(stdout);
   table.headWritten = head_.evenWithoutRows;
   table.bytes = head_.evenWithoutRows ? head_.lines.size() : 0;
   table.unitBytes = table.bytes;
@@ -319,8 +323,13 @@ void OrderedSink::writeBytes(Table& table, std::string_view bytes) {
     if (!writeAll(table.file.descriptor(), head_.lines, error)) return failWrite(table, error);
     table.bytes += head_.lines.size();
   }
-  if (!writeAll(table.file.descriptor(), bytes, error)) return failWrite(table, error);
-  table.bytes += bytes.size();
+  // On a terminal a cell's control characters (an ESC in a title) are
+  // shown escaped, as messages show them; a file or a pipe gets the bytes
+  // as they stand.
+  const std::string escaped = table.terminal ? escapedText(bytes, "\t\r\n") : std::string();
+  const std::string_view out = table.terminal ? std::string_view(escaped) : bytes;
+  if (!writeAll(table.file.descriptor(), out, error)) return failWrite(table, error);
+  table.bytes += out.size();
 }
 
 void OrderedSink::flushHeldUnit(Table& table) {

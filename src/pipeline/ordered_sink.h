@@ -95,6 +95,7 @@ class OrderedSink {
     ReplacementFile file;
     bool opened = false;
     bool headWritten = false;
+    bool terminal = false;  // standard output, on a terminal
     std::uint64_t bytes = 0;  // written to the file
     std::int64_t rows = 0;    // written, those of failed aux files taken back
     bool writeFailed = false;

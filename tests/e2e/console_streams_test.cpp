@@ -55,6 +55,8 @@ TEST_P(Streams, CarryWhatBelongsToThem) {
     big += " START OF KYRAL FILE\n TITLE=\"molecule " + std::to_string(i) + "\"\n END OF KYRAL FILE\n";
   }
   writeFile(d.file("big.aux"), big);
+  // A title that would clear the screen of a terminal it reaches.
+  writeFile(d.file("esc.aux"), " START OF KYRAL FILE\n TITLE=\"clear\x1b[2J\"\n END OF KYRAL FILE\n");
   RunOptions options;
   options.standardOutputOnTerminal = c.standardOutputOnTerminal;
   options.standardErrorOnTerminal = c.standardErrorOnTerminal;
@@ -97,6 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"TheTableToATerminalAndAMessage", {"-o", "-", "p.aux", "gone.aux"}, true, false,
                    std::nullopt, 1, 0, "", "Tabrix: AUX file 'gone.aux' does not exist\n",
                    kPropanalRows},
+        // A cell's control characters are escaped on a terminal alone.
+        StreamCase{"ATitleOfControlsOnATerminalIsEscaped", {"-o", "-", "esc.aux"}, true, false,
+                   std::nullopt, 0, 0, "", "", "NUM\tNAME\r\n-\t-\r\n1\tclear\\033[2J\r\n"},
+        StreamCase{"ATitleOfControlsToAPipeIsKept", {"-o", "-", "esc.aux"}, false, false,
+                   std::nullopt, 0, 0, "NUM\tNAME\r\n-\t-\r\n1\tclear\x1b[2J\r\n"},
         StreamCase{"DevStdoutIsStandardOutput", {"-o", "/dev/stdout", "p.aux"}, false, false,
                    std::nullopt, 0, 0, kPropanalRows},
         StreamCase{"DevStderrIsRefused", {"p.aux", "-o", "/dev/stderr"}, false, false,

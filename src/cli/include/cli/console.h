@@ -15,13 +15,6 @@ namespace tabrix {
 inline constexpr std::size_t kConsoleWidth = 80;
 inline constexpr std::string_view kMessagePrefix = "Tabrix: ";
 
-// The text as a terminal may show it: every byte that a terminal would take
-// for a command instead of a character (control characters such as ESC,
-// the C1 controls, bytes that are not UTF-8) is written as a backslash and
-// three octal digits, as GNU tar shows names ("\033"). A name cannot set
-// the terminal's title or clear its screen through a message.
-std::string escapedText(std::string_view text);
-
 // The lines of one text on a terminal: a line wider than 80 characters
 // (each UTF-8 character one column) breaks at the last blank at or before
 // column 80, and the rest continues
