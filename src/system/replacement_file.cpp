@@ -66,15 +66,38 @@ FileHandle createListed(const std::string& folder, std::string& path, std::size_
   return file;
 }
 
-// Copies the bytes of the temporary file over the table. No ending signal
-// is taken on this thread meanwhile, and one handled on another thread
-// waits for the end, so that the table is never left half old and half new.
-int copyOverTable(const FileHandle& temporary, const std::string& table) {
-  const EndingSignalsHeld held;
-  gCopying.fetch_add(1);
-  // When the run is ending, the old table stays as it is.
-  const int error = gEnding.load() ? copyAbandoned() : copyBytesOver(temporary, table);
-  gCopying.fetch_sub(1);
+// Copies the old table's bytes aside, then the new ones over it: a copy
+// that fails part way (a write error, a disk that fills) puts the old bytes
+// back, so that the table is old or new, never both. The table stays
+// locked meanwhile, so that a second run copying over it waits its turn.
+// No ending signal is taken on this thread meanwhile, and one handled on
+// another thread waits for the end. Only a SIGKILL can stop the copy part
+// way: the old bytes then stand in the file aside, beside the temporary
+// file, where they also stay when they cannot be put back.
+int copyOverTable(const FileHandle& temporary, const std::string& table,
+                  const std::string& asideFolder) {
+  int error = 0;
+  const FileHandle old = openTableForCopying(table, error);
+  if (!old.isOpen()) return error;
+  std::string asideName;
+  std::size_t slot = kSlots;
+  FileHandle aside = createListed(asideFolder, asideName, slot, error);
+  if (!aside.isOpen()) return error;
+  bool putBack = true;
+  {
+    const EndingSignalsHeld held;
+    gCopying.fetch_add(1);
+    // When the run is ending, the old table stays as it is.
+    if (gEnding.load()) {
+      error = copyAbandoned();
+    } else if ((error = copyBytes(old, aside)) == 0 && (error = copyBytes(temporary, old)) != 0) {
+      putBack = copyBytes(aside, old) == 0;
+    }
+    gCopying.fetch_sub(1);
+  }
+  unlistTemporaryFile(slot);
+  aside.close();
+  if (putBack) removeFile(asideName);
   return error;
 }
 
@@ -141,7 +164,7 @@ int ReplacementFile::commit() {
       }
     }
   }
-  if (copyOver_) error = copyOverTable(file_, target_);
+  if (copyOver_) error = copyOverTable(file_, target_, folderOf(temporary_));
   file_.close();
   if (copyOver_ || error != 0) removeFile(temporary_);
   unlistTemporaryFile(slot_);

@@ -66,11 +66,16 @@ int renameOver(const std::string& temporary, const std::string& target);
 // Whether a rename failed because no other file may replace the table.
 bool replacementRefused(int errorNumber);
 FileHandle openForCopying(const std::string& temporary);
-// Writes the bytes of from over the file target, which ends up holding them
+// Opens the old table to copy the new bytes over it, for reading and
+// writing, and locks it: a second run that copies over the same table
+// waits here until the first one's copy is done (the lock goes with the
+// handle).
+FileHandle openTableForCopying(const std::string& target, int& errorNumber);
+// Writes the bytes of from over the file to, which ends up holding them
 // alone; the room for them is taken first, so that a disk without it
-// leaves the old file as it was. Allocates nothing: a signal handler may
-// have stopped another thread in the middle of an allocation.
-int copyBytesOver(const FileHandle& from, const std::string& target);
+// leaves to as it was. Allocates nothing: a signal handler may have
+// stopped another thread in the middle of an allocation.
+int copyBytes(const FileHandle& from, const FileHandle& to);
 // The error of a copy not made because the run is ending.
 int copyAbandoned();
 void removeFile(const std::string& path);

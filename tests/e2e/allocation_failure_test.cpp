@@ -22,11 +22,6 @@ namespace {
 
 const std::string kOldTable = "the old table\r\n";
 
-#if defined(TABRIX_UNDER_SANITIZER)
-constexpr bool kUnderSanitizer = true;
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
 
 std::set<std::string> namesIn(const std::string& folder) {
   std::set<std::string> names;

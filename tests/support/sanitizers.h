@@ -20,3 +20,15 @@
 #define TABRIX_UNDER_SANITIZER 1
 #endif
 #endif
+
+namespace tabrix::testing {
+
+// A library loaded before the C library (LD_PRELOAD) cannot come before a
+// sanitizer's runtime, which must be first.
+#if defined(TABRIX_UNDER_SANITIZER)
+inline constexpr bool kUnderSanitizer = true;
+#else
+inline constexpr bool kUnderSanitizer = false;
+#endif
+
+}  // namespace tabrix::testing

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -239,14 +240,26 @@ FileHandle openForCopying(const std::string& temporary) {
   return FileHandle(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
-int copyBytesOver(const FileHandle& from, const std::string& target) {
-  FileHandle to(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+FileHandle openTableForCopying(const std::string& target, int& errorNumber) {
+  FileHandle table(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+  if (!table.isOpen()) {
+    errorNumber = errno;
+    return table;
+  }
+  while (::flock(table.descriptor(), LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    // A file system without locks (some network ones) copies unlocked.
+    if (errno == ENOLCK || errno == EOPNOTSUPP) break;
+    errorNumber = errno;
+    return {};
+  }
+  return table;
+}
+
+int copyBytes(const FileHandle& from, const FileHandle& to) {
   struct stat written {};
-  if (!to.isOpen() || ::fstat(from.descriptor(), &written) != 0) return errno;
-  const int error =
-      copyOver(from.descriptor(), static_cast<std::uint64_t>(written.st_size), to.descriptor());
-  const int closeError = to.close();
-  return error != 0 ? error : closeError;
+  if (::fstat(from.descriptor(), &written) != 0) return errno;
+  return copyOver(from.descriptor(), static_cast<std::uint64_t>(written.st_size), to.descriptor());
 }
 
 int copyAbandoned() { return EINTR; }

@@ -149,17 +149,29 @@ FileHandle openForCopying(const std::string& temporary) {
                _O_RDONLY, error);
 }
 
-int copyBytesOver(const FileHandle& from, const std::string& target) {
-  const HANDLE to = CreateFileW(wide(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (to == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+FileHandle openTableForCopying(const std::string& target, int& errorNumber) {
+  FileHandle table = adopt(CreateFileW(wide(target).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr),
+                           0, errorNumber);
+  if (!table.isOpen()) return table;
+  // The whole file, as far as it may ever reach; waits for another run's.
+  OVERLAPPED whole{};
+  if (!LockFileEx(handleOf(table.descriptor()), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
+                  &whole)) {
+    errorNumber = static_cast<int>(GetLastError());
+    return {};
+  }
+  return table;
+}
+
+int copyBytes(const FileHandle& from, const FileHandle& to) {
   const HANDLE source = handleOf(from.descriptor());
   LARGE_INTEGER written{};
-  int error = GetFileSizeEx(source, &written)
-                  ? copyOver(source, static_cast<std::uint64_t>(written.QuadPart), to)
-                  : static_cast<int>(GetLastError());
-  if (!CloseHandle(to) && error == 0) error = static_cast<int>(GetLastError());
-  return error;
+  return GetFileSizeEx(source, &written)
+             ? copyOver(source, static_cast<std::uint64_t>(written.QuadPart),
+                        handleOf(to.descriptor()))
+             : static_cast<int>(GetLastError());
 }
 
 int copyAbandoned() { return ERROR_OPERATION_ABORTED; }

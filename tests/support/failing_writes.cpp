@@ -1,0 +1,66 @@
+// Loaded into a program before the C library (LD_PRELOAD), it makes one
+// write by offset fail, as a disk that fails would: the call of pwrite
+// numbered by TABRIX_FAILING_WRITE (from 0) fails with EIO, and every other
+// call goes to the C library. With TABRIX_WRITES_COUNTED set to a file's
+// name, the program writes how many calls it made there as it ends, so
+// that a test knows the range to sweep.
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+std::atomic<long> gCalls{0};
+
+using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
+
+Pwrite next(const char* name) { return reinterpret_cast<Pwrite>(dlsym(RTLD_NEXT, name)); }
+
+bool fails() {
+  const char* text = getenv("TABRIX_FAILING_WRITE");
+  const long call = gCalls.fetch_add(1);
+  return text != nullptr && call == strtol(text, nullptr, 10);
+}
+
+__attribute__((destructor)) void writeCount() {
+  const char* name = getenv("TABRIX_WRITES_COUNTED");
+  if (name == nullptr) return;
+  char text[32];
+  const int length = snprintf(text, sizeof text, "%ld\n", gCalls.load());
+  const int file = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (file < 0) return;
+  if (write(file, text, static_cast<size_t>(length)) < 0) {
+    // Nothing more can be done: the count is missing, and the test says so.
+  }
+  close(file);
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t offset) {
+  static const Pwrite real = next("pwrite");
+  if (fails()) {
+    errno = EIO;
+    return -1;
+  }
+  return real(descriptor, bytes, size, offset);
+}
+
+ssize_t pwrite64(int descriptor, const void* bytes, size_t size, off_t offset) {
+  static const Pwrite real = next("pwrite64");
+  if (fails()) {
+    errno = EIO;
+    return -1;
+  }
+  return real(descriptor, bytes, size, offset);
+}
+
+}  // extern "C"
