@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <new>
 
 #include "system/system_errors.h"
 #include "table_file_calls.h"
@@ -55,15 +56,24 @@ void unlistTemporaryFile(std::size_t slot) {
   if (slot < kSlots) gStates[slot].store(0);
 }
 
-// A temporary file made in folder and listed at once: an ending signal
-// that comes meanwhile waits until the file is listed, so that it finds
-// it.
+// A temporary file made in folder and listed at once, when it has a name:
+// an ending signal that comes meanwhile waits until the file is listed, so
+// that it finds it.
 FileHandle createListed(const std::string& folder, std::string& path, std::size_t& slot,
-                        int& errorNumber) {
+                        int& errorNumber, Naming naming = Naming::MayBeUnnamed) {
   const EndingSignalsHeld held;
-  FileHandle file = createTemporary(folder, path, errorNumber);
-  if (file.isOpen()) slot = listTemporaryFile(path);
+  FileHandle file = createTemporary(folder, path, errorNumber, naming);
+  slot = file.isOpen() && !path.empty() ? listTemporaryFile(path) : kSlots;
   return file;
+}
+
+// Gives an unnamed temporary file a name in folder, listed at once.
+int nameListed(const FileHandle& file, const std::string& folder, std::string& path,
+               std::size_t& slot) {
+  const EndingSignalsHeld held;
+  const int error = nameTemporary(file, folder, path);
+  slot = error == 0 ? listTemporaryFile(path) : kSlots;
+  return error;
 }
 
 // Copies the old table's bytes aside, then the new ones over it: a copy
@@ -75,13 +85,13 @@ FileHandle createListed(const std::string& folder, std::string& path, std::size_
 // way: the old bytes then stand in the file aside, beside the temporary
 // file, where they also stay when they cannot be put back.
 int copyOverTable(const FileHandle& temporary, const std::string& table,
-                  const std::string& asideFolder) {
+                  const std::string& asideFolder, std::string& asideName) {
   int error = 0;
   const FileHandle old = openTableForCopying(table, error);
   if (!old.isOpen()) return error;
-  std::string asideName;
+  // Named, so that the old bytes outlast a run killed during the copy.
   std::size_t slot = kSlots;
-  FileHandle aside = createListed(asideFolder, asideName, slot, error);
+  FileHandle aside = createListed(asideFolder, asideName, slot, error, Naming::Named);
   if (!aside.isOpen()) return error;
   bool putBack = true;
   {
@@ -140,7 +150,13 @@ ReplacementFile ReplacementFile::open(const std::string& path, int& errorNumber)
       return {};
     }
   }
+  file.replacing_ = true;
   file.temporary_ = temporary;
+  file.folder_ = beside ? folderOf(file.target_) : temporaryFolder();
+  // The names the commit may give, their room taken now: a commit makes
+  // no allocation, which could fail half way.
+  file.temporary_.reserve(file.folder_.size() + kTemporaryNameLength);
+  file.aside_.reserve(file.folder_.size() + kTemporaryNameLength);
   // A table of several hard links takes the bytes, so that every name
   // shows the new table; it keeps its own permissions and owner.
   file.copyOver_ = !beside || (existing.exists && existing.links > 1);
@@ -148,11 +164,24 @@ ReplacementFile ReplacementFile::open(const std::string& path, int& errorNumber)
   return file;
 }
 
-int ReplacementFile::commit() {
-  if (temporary_.empty()) return file_.close();
+int ReplacementFile::commit() noexcept {
+  try {
+    return commitOrThrow();
+  } catch (const std::bad_alloc&) {
+    // Before the old table was touched: it stays as it was.
+    discard();
+    return outOfMemory();
+  }
+}
+
+int ReplacementFile::commitOrThrow() {
+  if (!replacing_) return file_.close();
   int error = 0;
   if (!copyOver_) {
-    error = file_.close();
+    // An unnamed file is named beside the table first: only a name can
+    // take the table's place.
+    if (temporary_.empty()) error = nameListed(file_, folder_, temporary_, slot_);
+    if (error == 0) error = file_.close();
     if (error == 0) {
       error = renameOver(temporary_, target_);
       // A table that no other file may replace (another user's in a folder
@@ -164,20 +193,22 @@ int ReplacementFile::commit() {
       }
     }
   }
-  if (copyOver_) error = copyOverTable(file_, target_, folderOf(temporary_));
+  if (copyOver_) error = copyOverTable(file_, target_, folder_, aside_);
   file_.close();
-  if (copyOver_ || error != 0) removeFile(temporary_);
+  if (!temporary_.empty() && (copyOver_ || error != 0)) removeFile(temporary_);
   unlistTemporaryFile(slot_);
   temporary_.clear();
+  replacing_ = false;
   return error;
 }
 
 void ReplacementFile::discard() {
   file_.close();
-  if (temporary_.empty()) return;
-  removeFile(temporary_);
+  if (!replacing_) return;
+  if (!temporary_.empty()) removeFile(temporary_);
   unlistTemporaryFile(slot_);
   temporary_.clear();
+  replacing_ = false;
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }

@@ -52,8 +52,18 @@ FileHandle openDirectly(const std::string& path, int& errorNumber);
 // The folder of a name, with its separator; empty for the working folder.
 std::string folderOf(const std::string& path);
 // A new temporary file in folder, open for reading and writing by its owner
-// alone, under a short name (one that fits wherever the table's own does).
-FileHandle createTemporary(const std::string& folder, std::string& path, int& errorNumber);
+// alone: without a name where the system allows it and naming allows it
+// (path is then empty), else under a short name (one that fits wherever
+// the table's own does).
+// The names take folder's length and this many characters more, and are
+// made within the room path has for them: with enough, without allocating.
+enum class Naming { MayBeUnnamed, Named };
+inline constexpr std::size_t kTemporaryNameLength = 32;
+FileHandle createTemporary(const std::string& folder, std::string& path, int& errorNumber,
+                           Naming naming);
+// Gives an unnamed temporary file a new short name in folder; the system's
+// error, 0 when it went well.
+int nameTemporary(const FileHandle& file, const std::string& folder, std::string& path);
 // The system's folder for temporary files, with its separator.
 std::string temporaryFolder();
 // A new table takes the old one's permissions and, where allowed, its
@@ -78,6 +88,8 @@ FileHandle openTableForCopying(const std::string& target, int& errorNumber);
 int copyBytes(const FileHandle& from, const FileHandle& to);
 // The error of a copy not made because the run is ending.
 int copyAbandoned();
+// The error of a commit that memory ran out for.
+int outOfMemory();
 void removeFile(const std::string& path);
 
 // The run's ending signals are held off on this thread while it lives (on

@@ -70,10 +70,27 @@ std::string differences(const std::map<std::string, std::string>& expected,
   return names;
 }
 
-// Whether a file that was not there before (the temporary table) stands
-// anywhere under root, waited for up to ten seconds. The run creates and
-// removes files meanwhile: what vanishes while it is looked at is passed.
-bool newFileAppears(const std::string& root, const std::map<std::string, std::string>& before) {
+// Whether the process holds a file under root open that has no name (a
+// temporary table made unnamed, which the system shows as deleted).
+bool holdsUnnamedFileUnder(int processId, const std::string& root) {
+  namespace fs = std::filesystem;
+  const std::string folder = fs::canonical(root).string() + "/";
+  std::error_code error;
+  for (auto at = fs::directory_iterator("/proc/" + std::to_string(processId) + "/fd", error);
+       !error && at != fs::directory_iterator(); at.increment(error)) {
+    std::error_code unreadable;
+    const std::string target = fs::read_symlink(at->path(), unreadable).string();
+    if (!unreadable && target.starts_with(folder) && target.ends_with(" (deleted)")) return true;
+  }
+  return false;
+}
+
+// Whether the temporary table stands anywhere under root, waited for up to
+// ten seconds: a file that was not there before, or one without a name
+// that the process holds open. The run creates and removes files
+// meanwhile: what vanishes while it is looked at is passed.
+bool temporaryTableStands(const std::string& root, const std::map<std::string, std::string>& before,
+                          int processId) {
   namespace fs = std::filesystem;
   for (int i = 0; i < 1000; ++i) {
     std::error_code error;
@@ -81,6 +98,7 @@ bool newFileAppears(const std::string& root, const std::map<std::string, std::st
          !error && at != fs::recursive_directory_iterator(); at.increment(error)) {
       if (before.count(at->path().lexically_relative(root).string()) == 0) return true;
     }
+    if (holdsUnnamedFileUnder(processId, root)) return true;
     usleep(10000);
   }
   return false;
@@ -146,7 +164,7 @@ TEST_P(RunOverOldFiles, WritesOnlyItsTable) {
   bool temporarySeen = false;
   if (c.signal != 0) {
     scene.options.whileRunning = [&](int processId) {
-      temporarySeen = newFileAppears(scene.directory.path(), expected);
+      temporarySeen = temporaryTableStands(scene.directory.path(), expected, processId);
       kill(processId, c.signal);
     };
   }
@@ -364,6 +382,18 @@ std::vector<OverOldFiles> runsEndedBySignals() {
       {SIGPWR, "Sigpwr"},       {SIGRTMIN, "Sigrtmin"},   {SIGRTMAX, "Sigrtmax"},
   };
   for (const auto& [signal, name] : signals) runs.push_back(endedBy(signal, name));
+  // No handler runs for a SIGKILL: the temporary table has no name to
+  // leave behind (where the system makes files without one).
+  runs.push_back(endedBy(SIGKILL, "Sigkill"));
+  runs.push_back({"TableInAFolderWithoutWritePermissionEndedBySigkill",
+                  [](Scene& s) {
+                    ASSERT_EQ(mkdir(s.file("closed").c_str(), 0755), 0);
+                    writeFile(s.file("closed/f.mgx"), kOldTable);
+                    s.waitingAux("closed/f.aux");
+                    chmod(s.file("closed").c_str(), 0555);
+                    s.arguments = {"closed/f.aux"};
+                  },
+                  -1, {}, {}, SIGKILL, true});
   // The temporary table beside a hard-linked table, and in the temporary
   // folder for a table whose folder takes no new file.
   runs.push_back({"HardLinkedTableEndedBySigint",
@@ -474,7 +504,7 @@ TEST(TableReplacement, ASignalIgnoredAtTheStartStaysIgnored) {
   options.whileRunning = [&](int processId) {
     const int writer = open(d.file("f.aux").c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
-    EXPECT_TRUE(newFileAppears(d.path(), atStart));
+    EXPECT_TRUE(temporaryTableStands(d.path(), atStart, processId));
     kill(processId, SIGHUP);
     usleep(100000);
     EXPECT_EQ(write(writer, kPropanal.data(), kPropanal.size()),

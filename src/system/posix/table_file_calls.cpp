@@ -1,8 +1,10 @@
 // The calls that writing a table needs, on POSIX systems.
 #include "table_file_calls.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -202,11 +204,53 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-FileHandle createTemporary(const std::string& folder, std::string& path, int& errorNumber) {
-  path = folder + ".tabrix-XXXXXX";
+FileHandle createTemporary(const std::string& folder, std::string& path, int& errorNumber,
+                           Naming naming) {
+#ifdef O_TMPFILE
+  // An unnamed file is named through /proc at the commit, which therefore
+  // must be there. A file system without unnamed files takes a named one.
+  static const bool canBeNamedLater = ::access("/proc/self/fd", X_OK) == 0;
+  if (naming == Naming::MayBeUnnamed && canBeNamedLater) {
+    FileHandle unnamed(
+        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (unnamed.isOpen()) {
+      path.clear();
+      return unnamed;
+    }
+  }
+#else
+  (void)naming;
+#endif
+  path.assign(folder).append(".tabrix-XXXXXX");
   FileHandle handle(::mkostemp(path.data(), O_CLOEXEC));
   if (!handle.isOpen()) errorNumber = errno;
   return handle;
+}
+
+int nameTemporary(const FileHandle& file, const std::string& folder, std::string& path) {
+  char open[32];
+  std::snprintf(open, sizeof open, "/proc/self/fd/%d", file.descriptor());
+  // Names of six letters and digits, as mkostemp gives, tried until one is
+  // free.
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::atomic<std::uint64_t> counter{0};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
+                       (static_cast<std::uint64_t>(::getpid()) << 32) ^ counter.fetch_add(1);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    path.assign(folder).append(".tabrix-");
+    for (int i = 0; i < 6; ++i) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      path += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
+    }
+    if (::linkat(AT_FDCWD, open, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST) break;
+  }
+  const int error = errno;
+  path.clear();
+  return error;
 }
 
 // TMPDIR where it is set.
@@ -263,6 +307,8 @@ int copyBytes(const FileHandle& from, const FileHandle& to) {
 }
 
 int copyAbandoned() { return EINTR; }
+
+int outOfMemory() { return ENOMEM; }
 
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }
 

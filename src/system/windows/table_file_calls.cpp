@@ -112,14 +112,20 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-FileHandle createTemporary(const std::string& folder, std::string& path, int& errorNumber) {
+// Always named: a file Windows makes has a name from the start.
+FileHandle createTemporary(const std::string& folder, std::string& path, int& errorNumber,
+                           Naming) {
   static std::atomic<unsigned> counter{0};
   char name[32];
   std::snprintf(name, sizeof name, ".tabrix-%x-%x", static_cast<unsigned>(_getpid()), counter++);
-  path = folder + name;
+  path.assign(folder).append(name);
   return adopt(CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
                0, errorNumber);
+}
+
+int nameTemporary(const FileHandle&, const std::string&, std::string&) {
+  return ERROR_NOT_SUPPORTED;
 }
 
 // TMP, TEMP or the user's.
@@ -175,6 +181,8 @@ int copyBytes(const FileHandle& from, const FileHandle& to) {
 }
 
 int copyAbandoned() { return ERROR_OPERATION_ABORTED; }
+
+int outOfMemory() { return ERROR_NOT_ENOUGH_MEMORY; }
 
 void removeFile(const std::string& path) { DeleteFileW(wide(path).c_str()); }
 
