@@ -17,6 +17,10 @@ namespace {
 
 // Bytes go to a table in writes of about this size.
 constexpr std::size_t kWriteBytes = std::size_t{1} << 16;
+// The rows of an aux file that a table holds until it ends stay in memory
+// up to this many bytes; the rest go to the spill file, as they would go
+// to a table file, so that memory does not grow with the aux file.
+constexpr std::size_t kUnitBytesInMemory = std::size_t{1} << 20;
 
 std::string tableMessage(std::string_view message, const PlannedTable& table,
                          std::string_view reason = {}) {
@@ -306,11 +310,13 @@ void OrderedSink::writeBytes(Table& table, std::string_view bytes) {
     // no row of an aux file that fails.
     Held part;
     part.step = std::make_unique<OutputStep>();
-    if (budget_.exhausted() && spill_.keep(bytes, part.where)) {
+    const bool spill = budget_.exhausted() || table.unitBytesInMemory >= kUnitBytesInMemory;
+    if (spill && spill_.keep(bytes, part.where)) {
       part.spilled = true;
     } else {
       part.step->rows.assign(bytes);
       part.charged = bytes.size();
+      table.unitBytesInMemory += bytes.size();
     }
     table.unitRowsHeld.push_back(std::move(part));
     budget_.charge(table.unitRowsHeld.back().charged);
@@ -335,6 +341,7 @@ void OrderedSink::writeBytes(Table& table, std::string_view bytes) {
 void OrderedSink::flushHeldUnit(Table& table) {
   std::vector<Held> parts = std::move(table.unitRowsHeld);
   table.unitRowsHeld.clear();
+  table.unitBytesInMemory = 0;
   table.holdsUnits = false;
   for (Held& part : parts) {
     budget_.release(part.charged);
@@ -345,6 +352,7 @@ void OrderedSink::flushHeldUnit(Table& table) {
       continue;
     }
     writeBytes(table, part.step->rows);
+    part.step.reset();  // a part read back from the spill file goes once written
   }
   table.holdsUnits = !table.file.seekable() && table.inputs.size() > 1;
 }
@@ -370,6 +378,7 @@ int OrderedSink::takeBackUnit(Table& table) noexcept {
   // only aux files read whole.
   for (Held& part : table.unitRowsHeld) budget_.release(part.charged);
   table.unitRowsHeld.clear();
+  table.unitBytesInMemory = 0;
   const int error = truncateTo(table, table.unitBytes, table.unitRows);
   ++table.failed;
   table.unitFailed = false;

@@ -115,6 +115,7 @@ class OrderedSink {
     // that a filter of a stream without end gives its rows.
     bool holdsUnits = false;
     std::vector<Held> unitRowsHeld;
+    std::size_t unitBytesInMemory = 0;  // of those rows, the ones not spilled
     UnitJobs unitJobs;
     JobCounts jobs;     // of the aux files converted
     int converted = 0;  // aux files converted, and failed

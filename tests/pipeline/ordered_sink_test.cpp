@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 
 #include "support/run_program.h"
 
@@ -188,6 +190,45 @@ INSTANTIATE_TEST_SUITE_P(OrderedSink, OrderedSinkOrders, ::testing::ValuesIn(sin
                            }
                            return name;
                          });
+
+// A table that cannot be taken back (a FIFO, standard output) holds an aux
+// file's rows until the file ends: beyond a little memory they wait in the
+// spill file, as they would wait in a table file, so that memory does not
+// grow with the aux file; once it ends they go out in order.
+TEST(OrderedSink, RowsHeldForATableThatCannotBeTakenBackWaitInTheSpillFile) {
+  TemporaryDirectory d;
+  ASSERT_EQ(mkfifo(d.file("all.mgx").c_str(), 0600), 0);
+  std::string written;
+  std::thread reader([&] { written = readFile(d.file("all.mgx")); });
+  RunPlan plan;
+  plan.mode = TableMode::OneOfAll;
+  plan.tables.push_back({d.file("all.mgx"), false});
+  plan.inputs = {{"first", false, 0, 0}, {"second", false, 0, 0}};
+  KeptReport report;
+  MemoryBudget budget(std::size_t{1} << 30);  // never short: the rows spill all the same
+  SpillStore spill;
+  OrderedSink sink(plan, {kHead, false}, report, budget, spill);
+  int openError = 0;
+  ASSERT_EQ(sink.open(0, openError), "");
+  const std::string text(1000, 'r');
+  std::string table = kHead;
+  std::size_t mostHeld = 0;
+  for (std::uint64_t step = 0; step < 400; ++step) {
+    sink.take(rows(0, step, std::vector<std::string>(20, text)));
+    mostHeld = std::max(mostHeld, budget.used());
+    for (int row = 0; row < 20; ++row) {
+      table += std::to_string(step * 20 + static_cast<std::uint64_t>(row) + 1) + "\t" + text + "\r\n";
+    }
+  }
+  sink.take(end(0, 400));
+  sink.take(rows(1, 0, {"last"}));
+  sink.take(end(1, 1));
+  table += "8001\tlast\r\n";
+  reader.join();
+  EXPECT_TRUE(written == table) << testing::firstDifference(table, written);
+  EXPECT_LT(mostHeld, std::size_t{3} << 20);  // of 8 MB of rows
+  EXPECT_EQ(budget.used(), 0u);
+}
 
 }  // namespace
 }  // namespace tabrix
