@@ -3,6 +3,7 @@
 #include <new>
 
 #include "block_rows.h"
+#include "input_messages.h"
 #include "pipeline.h"
 
 namespace tabrix {
@@ -87,8 +88,16 @@ void Pipeline::convertChunk(const std::shared_ptr<StreamInput>& stream, StreamCh
 void Pipeline::convert(ChunkConversion& conversion, WorkerMemory& memory) {
   BlockRows rows(selection_, conversion.label, plan_.format);
   rows.setRunLineBefore(conversion.chunk.runLineBefore);
-  rows.addBlocks(conversion.chunk.text, conversion.chunk.last ? -1 : conversion.chunk.molecules);
   auto step = std::make_unique<OutputStep>();
+  if (SpilledBlock* spilled = conversion.chunk.spilled.get()) {
+    rows.addMolecule(spilled->store());
+    // Its temporary file could not be written or read: the aux file fails.
+    if (spilled->failure().kind != ReadFailure::Kind::None) {
+      step->failure = inputFailureMessage(conversion.label, spilled->failure());
+    }
+  } else {
+    rows.addBlocks(conversion.chunk.text, conversion.chunk.last ? -1 : conversion.chunk.molecules);
+  }
   step->input = conversion.owner->index();
   step->number = conversion.number;
   step->member = conversion.member;

@@ -64,6 +64,7 @@ PipelineTask Pipeline::start(PipelineTask& task) {
   if (source.kind == InputSource::Kind::File) return startFile(task, std::move(source));
   return startStream(task, std::move(source),
                      {.readBytes = options_.readBytes, .chunkBytes = options_.chunkBytes,
+                      .largeBlockBytes = options_.largeBlockBytes,
                       .mayWait = !regular, .descriptor = descriptor},
                      std::move(charge));
 }

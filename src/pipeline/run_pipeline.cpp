@@ -181,7 +181,7 @@ PipelineTask Pipeline::run(PipelineTask& task, WorkerMemory& memory) {
       break;
     case PipelineTask::Kind::Split: {
       SplitTo out(*this, task.stream, memory);
-      task.stream->split(out, memory.spare, task.changed);
+      task.stream->split(out, memory.spare, budget_, task.changed);
       break;
     }
     case PipelineTask::Kind::Convert:

@@ -100,6 +100,7 @@ void StreamInput::releaseMemory() {
   const MutexLock lock(mutex_);
   charge_.release();
   memberCharge_.release();
+  splitCharge_.release();
 }
 
 std::uint64_t StreamInput::read(MemoryBudget& budget, bool& changed) {
@@ -148,7 +149,8 @@ std::uint64_t StreamInput::read(MemoryBudget& budget, bool& changed) {
   return taken;
 }
 
-void StreamInput::split(SplitOutput& out, std::string& spare, bool& changed) {
+void StreamInput::split(SplitOutput& out, std::string& spare, MemoryBudget& budget,
+                        bool& changed) {
   bool whole = false;
   {
     const MutexLock lock(mutex_);
@@ -160,7 +162,7 @@ void StreamInput::split(SplitOutput& out, std::string& spare, bool& changed) {
   for (StreamReader::Read& read : beingSplit_) {
     switch (read.kind) {
       case StreamReader::Read::Kind::UnitStart:
-        splitter_.emplace(settings_.chunkBytes);
+        splitter_.emplace(settings_.chunkBytes, settings_.largeBlockBytes);
         label_ = std::move(read.label);
         member_ = read.member;
         break;
@@ -182,7 +184,9 @@ void StreamInput::split(SplitOutput& out, std::string& spare, bool& changed) {
   if (StreamChunk chunk; whole && splitter_ && splitter_->splitWholeBlocks(chunk, spare)) {
     out.chunk(std::move(chunk), label_, member_);
   }
+  const std::size_t held = splitter_ ? splitter_->bytesHeld() : 0;
   const MutexLock lock(mutex_);
+  splitCharge_ = BudgetCharge(budget, held);
   splitting_ = false;
 }
 

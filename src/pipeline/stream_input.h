@@ -36,6 +36,7 @@ class StreamInput {
   struct Settings {
     std::size_t readBytes = 0;   // read at a time
     std::size_t chunkBytes = 0;  // of a chunk, about
+    std::size_t largeBlockBytes = 0;  // of a block held in memory, at most
     // A pipe, a FIFO or a terminal, whose reads may wait long: descriptor
     // is the file's.
     bool mayWait = false;
@@ -80,8 +81,10 @@ class StreamInput {
   // on, which cannot be undone.
   std::uint64_t read(MemoryBudget& budget, bool& changed) TABRIX_EXCLUDES(mutex_);
   // The task that splits what was read into chunks, their memory taken
-  // from spare where it can be. changed as for read.
-  void split(SplitOutput& out, std::string& spare, bool& changed) TABRIX_EXCLUDES(mutex_);
+  // from spare where it can be; what the split holds of a block not yet
+  // whole is charged to budget. changed as for read.
+  void split(SplitOutput& out, std::string& spare, MemoryBudget& budget, bool& changed)
+      TABRIX_EXCLUDES(mutex_);
 
  private:
   // Splits off the chunks that the bytes given make whole.
@@ -119,6 +122,7 @@ class StreamInput {
   // and what its archive member's decompressor holds.
   BudgetCharge charge_ TABRIX_GUARDED_BY(mutex_);
   BudgetCharge memberCharge_ TABRIX_GUARDED_BY(mutex_);
+  BudgetCharge splitCharge_ TABRIX_GUARDED_BY(mutex_);  // the bytes the split holds
 };
 
 }  // namespace tabrix

@@ -9,6 +9,7 @@
 namespace tabrix {
 
 void StreamSplitter::give(std::string_view bytes) {
+  if (spilled_ && !spilled_->complete()) return spill(bytes);
   // Doubling the room for a block larger than the buffer costs a copy of
   // each byte at most once on average.
   if (buffer_.capacity() - buffer_.size() < bytes.size()) {
@@ -17,11 +18,44 @@ void StreamSplitter::give(std::string_view bytes) {
   buffer_.append(bytes);
 }
 
+void StreamSplitter::spill(std::string_view bytes) {
+  const std::size_t took = spilled_->take(bytes);
+  if (!spilled_->complete()) return;
+  std::string rest;
+  spilled_->takenAfterTheBlock(rest);
+  rest.append(bytes.substr(took));
+  buffer_ = std::move(rest);
+  searchFrom_ = 0;
+  lastStart_ = 0;
+  molecules_ = 1;
+}
+
+void StreamSplitter::takeSpilled(StreamChunk& chunk) {
+  chunk.text.clear();
+  chunk.molecules = 1;
+  chunk.spilled = std::move(spilled_);
+  chunk.runLineBefore = std::exchange(runLineBefore_, RunLine::None);
+}
+
 StreamSplitter::Next StreamSplitter::next(StreamChunk& chunk, std::string& spare) {
   chunk.molecules = 0;
   chunk.last = false;
+  chunk.spilled.reset();
   if (done_) return Next::End;
   for (;;) {
+    if (spilled_) {
+      if (!spilled_->complete()) {
+        if (!ended_) return Next::NeedMore;
+        // The stream ended inside the block: it is the stream's last.
+        spilled_->takeEnd();
+        takeSpilled(chunk);
+        chunk.last = true;
+        done_ = true;
+        return Next::Chunk;
+      }
+      takeSpilled(chunk);
+      return Next::Chunk;
+    }
     if (!started_) {
       const MarkerLineSearch found = findMarkerLine(buffer_, 0, searchFrom_, startsLine_, ended_, RunLines::Noted);
       if (found.runLine != RunLine::None) runLineBefore_ = found.runLine;
@@ -70,7 +104,18 @@ StreamSplitter::Next StreamSplitter::next(StreamChunk& chunk, std::string& spare
       return Next::Chunk;
     }
     searchFrom_ = found.resume;
-    if (!ended_) return Next::NeedMore;
+    if (!ended_) {
+      // The last block outgrew what is held in memory: the blocks before it
+      // go as a chunk, and it goes on in a temporary file (or, where none
+      // can be made, stays in memory).
+      if (buffer_.size() - lastStart_ <= largeBlockBytes_) return Next::NeedMore;
+      if (lastStart_ > 0) return splitWholeBlocks(chunk, spare) ? Next::Chunk : Next::NeedMore;
+      spilled_ = SpilledBlock::begin();
+      if (!spilled_) return Next::NeedMore;
+      const std::string held = std::exchange(buffer_, {});
+      spill(held);
+      continue;
+    }
     chunk.text = std::move(buffer_);
     chunk.molecules = molecules_;
     chunk.last = true;
@@ -82,7 +127,11 @@ StreamSplitter::Next StreamSplitter::next(StreamChunk& chunk, std::string& spare
 }
 
 bool StreamSplitter::endWithFailure(StreamChunk& chunk, std::string& spare) {
-  const bool whole = splitWholeBlocks(chunk, spare);
+  // A spilled block is whole once complete; else it gives no row.
+  const bool spilledWhole = spilled_ && spilled_->complete();
+  if (spilledWhole) takeSpilled(chunk);
+  spilled_.reset();
+  const bool whole = spilledWhole || splitWholeBlocks(chunk, spare);
   buffer_ = {};
   ended_ = true;
   done_ = true;
@@ -92,7 +141,8 @@ bool StreamSplitter::endWithFailure(StreamChunk& chunk, std::string& spare) {
 bool StreamSplitter::splitWholeBlocks(StreamChunk& chunk, std::string& spare) {
   chunk.molecules = 0;
   chunk.last = false;
-  if (done_ || !started_ || molecules_ < 2) return false;
+  chunk.spilled.reset();
+  if (done_ || !started_ || molecules_ < 2 || spilled_) return false;
   // The open block's marker line was found whole, so it ends here.
   const std::size_t lineBytes =
       markerLineBytes(std::string_view(buffer_).substr(lastStart_), ended_);

@@ -1,8 +1,9 @@
 // A stream's bytes (a pipe, a decompressed file, an archive's member) split
 // into chunks of whole molecule blocks at their marker lines, as they are
 // given, read after read. Bytes before the first molecule are passed over
-// and never held; a block is held whole however large, as a stream cannot
-// be read twice.
+// and never held; a block is held whole up to a size, and beyond it goes to
+// a temporary file as it passes (a stream cannot be read twice), so that
+// memory stays bounded whatever the stream holds.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include <memory>
+
 #include "auxfile/aux_line_store.h"
+#include "spilled_block.h"
 
 namespace tabrix {
 
@@ -18,18 +22,22 @@ namespace tabrix {
 // with the marker line of the next block, which the last block's lookups
 // see as their last line; molecules counts the blocks before it. The first
 // chunk of a stream carries the last run line of the bytes before its
-// first block.
+// first block. A block too large to hold is a chunk of its own, spilled,
+// with no text.
 struct StreamChunk {
   std::string text;
   std::int64_t molecules = 0;
   bool last = false;
   RunLine runLineBefore = RunLine::None;
+  std::unique_ptr<SpilledBlock> spilled;
 };
 
 class StreamSplitter {
  public:
-  // A chunk is split off at about this many bytes.
-  explicit StreamSplitter(std::size_t chunkBytes) : chunkBytes_(chunkBytes) {}
+  // A chunk is split off at about chunkBytes; a block of more than
+  // largeBlockBytes is spilled.
+  StreamSplitter(std::size_t chunkBytes, std::size_t largeBlockBytes)
+      : chunkBytes_(chunkBytes), largeBlockBytes_(largeBlockBytes) {}
 
   // The stream's next bytes, and its end.
   void give(std::string_view bytes);
@@ -56,7 +64,15 @@ class StreamSplitter {
   std::size_t bytesHeld() const { return buffer_.capacity(); }
 
  private:
+  // Gives bytes to the block being spilled; once it is complete, the bytes
+  // from its closing line on begin the buffer again.
+  void spill(std::string_view bytes);
+  // The spilled block as the chunk; last when the stream ended inside it.
+  void takeSpilled(StreamChunk& chunk);
+
   std::size_t chunkBytes_;
+  std::size_t largeBlockBytes_;
+  std::unique_ptr<SpilledBlock> spilled_;  // the block being spilled, if any
   std::string buffer_;     // the bytes from the chunk's start (or, before
                            // the first molecule, from some bytes back)
   bool started_ = false;   // buffer_ begins with the chunk's marker line

@@ -98,21 +98,13 @@ struct LimitedRun {
 
 TEST(TableReplacement, ARunThatFailsPartWayKeepsTheOldTable) {
   TABRIX_SKIP_ON_WINDOWS_TARGET();
-  // Many molecules make a table larger than 16 KB; a compressed stream's
-  // block is held whole, and one of millions of key lines needs more memory
-  // than 400 MB.
+  // Many molecules make a table larger than 16 KB.
   std::string many;
   while (many.size() < (4u << 20)) many += kPropanal;
-  std::string keyLines = " START OF KYRAL FILE\n";
-  while (keyLines.size() < (96u << 20)) keyLines += "AB\nAB\nAB\nAB\nAB\nAB\nAB\nAB\n";
-  std::vector<LimitedRun> cases = {
+  const std::vector<LimitedRun> cases = {
       {"a table larger than the file size limit", many, 0, 16384,
        "The output file 'a.mgx' could not be written: File too large"},
   };
-#ifndef TABRIX_UNDER_SANITIZER
-  cases.push_back({"memory runs out", compress(Compressor::Gzip, keyLines), 400u << 20, 0,
-                   "There is not enough memory to convert the AUX file 'a.aux'"});
-#endif
   for (const LimitedRun& c : cases) {
     TemporaryDirectory d;
     writeFile(d.file("Tabrix.ini"), readFile(testData("all-columns.ini")));
@@ -128,6 +120,34 @@ TEST(TableReplacement, ARunThatFailsPartWayKeepsTheOldTable) {
     EXPECT_EQ(namesIn(d.path()), (std::vector<std::string>{"Tabrix.ini", "a.aux", "a.mgx"}))
         << c.name;
   }
+}
+
+// A block of a stream larger than memory converts within it: a compressed
+// block of millions of key lines (96 MB, which held whole with the index
+// of its lines took more than 400 MB) goes to a temporary file as it
+// passes, and gives the row its plain file gives.
+TEST(TableReplacement, AStreamBlockLargerThanMemoryConverts) {
+  TABRIX_SKIP_ON_WINDOWS_TARGET();
+#ifdef TABRIX_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+#endif
+  std::string keyLines = " START OF KYRAL FILE\n TITLE=\"many key lines\"\n";
+  while (keyLines.size() < (96u << 20)) keyLines += "AB\nAB\nAB\nAB\nAB\nAB\nAB\nAB\n";
+  keyLines += " HEAT_OF_FORMATION:KCAL/MOL=-0.448289D+02\n END OF KYRAL FILE\n";
+  TemporaryDirectory d;
+  writeFile(d.file("Tabrix.ini"), readFile(testData("all-columns.ini")));
+  writeFile(d.file("plain.aux"), keyLines);
+  writeFile(d.file("a.aux"), compress(Compressor::Gzip, keyLines));
+  ASSERT_EQ(runTabrix(d, {"-o", "plain.mgx", "plain.aux"}).exitStatus, 0);
+  RunOptions limits;
+  limits.addressSpaceLimit = 400u << 20;
+  const RunResult result = runTabrix(d, {"-o", "a.mgx", "a.aux"}, limits);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  std::string plain = readFile(d.file("plain.mgx"));
+  for (std::size_t at = plain.find("plain.aux"); at != std::string::npos; at = plain.find("plain.aux")) {
+    plain.replace(at, 9, "a.aux");
+  }
+  EXPECT_TRUE(readFile(d.file("a.mgx")) == plain);
 }
 
 TEST(TableReplacement, ASuccessfulRunReplacesTheOldTableAndKeepsItsPermissions) {

@@ -48,9 +48,12 @@ struct PipelineOptions {
   std::size_t segmentBytes = std::size_t{1} << 20;
   std::size_t chunkBytes = std::size_t{1} << 20;
   std::size_t readBytes = std::size_t{256} << 10;
-  // A block of a regular file larger than this is not held in memory: its
-  // key lines are kept as it passes and its arrays read again, which costs
-  // less than growing a buffer for it, whatever its size.
+  // A block larger than this is not held in memory: its key lines are kept
+  // as it passes and its arrays read again, which costs less than growing a
+  // buffer for it (and an index of its lines), whatever its size. A
+  // stream's (a pipe's, a decompressor's, an archive member's) cannot be
+  // read twice: its bytes go to a temporary file as they pass, which is
+  // read instead.
   std::size_t largeBlockBytes = std::size_t{1} << 20;
   // What rows, chunks and decompressors ahead of the writer may hold,
   // besides 8 MB for each thread.
