@@ -6,13 +6,18 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <new>
+#include <deque>
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "failing_reader.h"
 #include "input/archive_members.h"
+#include "system/spill_file.h"
 
 namespace tabrix {
 namespace {
@@ -76,7 +81,7 @@ class LibArchiveMembers : public ArchiveMembers {
   const std::string& memberName() const override { return name_; }
   std::unique_ptr<ByteReader> memberBytes() override {
     if (kind_ == Entry::Link) return linkedBytes(link_, entries_ - 1);
-    return std::make_unique<MemberReader>(*this, *this, nullptr);
+    return std::make_unique<MemberReader>(*this, *this);
   }
   const ReadFailure& failure() const override { return failure_; }
   std::uint64_t fileBytesRead() const override { return source_->fileBytesRead(); }
@@ -93,9 +98,8 @@ class LibArchiveMembers : public ArchiveMembers {
   // progress is that of shown, the archive's first reading.
   class MemberReader : public ByteReader {
    public:
-    MemberReader(LibArchiveMembers& archive, const LibArchiveMembers& shown,
-                 std::unique_ptr<LibArchiveMembers> owned)
-        : archive_(archive), shown_(shown), owned_(std::move(owned)) {}
+    MemberReader(LibArchiveMembers& archive, const LibArchiveMembers& shown)
+        : archive_(archive), shown_(shown) {}
     // A member whose bytes libarchive will not give (encrypted, or of a
     // wrong CRC) fails alone, and the archive goes on to the next one;
     // when the archive itself cannot be read on, it fails.
@@ -118,7 +122,61 @@ class LibArchiveMembers : public ArchiveMembers {
    private:
     LibArchiveMembers& archive_;
     const LibArchiveMembers& shown_;
-    std::unique_ptr<LibArchiveMembers> owned_;  // a reading again, for a hard link
+    ReadFailure failure_;
+  };
+
+  // The bytes of a file that hard links stand for, as they are read for the
+  // first of them, kept in a temporary file for the others: links to one
+  // file cost one reading of it. The copies of the last few files linked
+  // to are kept.
+  static constexpr std::size_t kCopiesKept = 8;
+  struct LinkedCopy {
+    std::string name;
+    SpillFile file;
+    bool whole = false;  // every byte of the file was read and kept
+  };
+
+  // Reads the file for a hard link, keeping a copy of its bytes.
+  class CopyingReader : public ByteReader {
+   public:
+    CopyingReader(std::unique_ptr<ByteReader> from, LinkedCopy& copy)
+        : from_(std::move(from)), copy_(copy) {}
+    std::int64_t read(char* buffer, std::size_t size) override {
+      const std::int64_t got = from_->read(buffer, size);
+      if (got == 0 && copy_.file != nullptr) copy_.whole = std::fflush(copy_.file.get()) == 0;
+      if (got > 0 && copy_.file != nullptr &&
+          std::fwrite(buffer, 1, static_cast<std::size_t>(got), copy_.file.get()) !=
+              static_cast<std::size_t>(got)) {
+        copy_.file.reset();  // no copy: the next link reads the archive again
+      }
+      return got;
+    }
+    const ReadFailure& failure() const override { return from_->failure(); }
+    std::uint64_t fileBytesRead() const override { return from_->fileBytesRead(); }
+
+   private:
+    std::unique_ptr<ByteReader> from_;
+    LinkedCopy& copy_;
+  };
+
+  // The copy's bytes, read back from its start.
+  class CopyReader : public ByteReader {
+   public:
+    CopyReader(std::FILE* file, const LibArchiveMembers& shown) : file_(file), shown_(shown) {}
+    std::int64_t read(char* buffer, std::size_t size) override {
+      const std::size_t got = std::fread(buffer, 1, size, file_);
+      if (got == 0 && std::ferror(file_) != 0) {
+        failure_ = {ReadFailure::Kind::Read, errno != 0 ? errno : EIO, {}};
+        return -1;
+      }
+      return static_cast<std::int64_t>(got);
+    }
+    const ReadFailure& failure() const override { return failure_; }
+    std::uint64_t fileBytesRead() const override { return shown_.fileBytesRead(); }
+
+   private:
+    std::FILE* file_;
+    const LibArchiveMembers& shown_;
     ReadFailure failure_;
   };
 
@@ -178,33 +236,55 @@ class LibArchiveMembers : public ArchiveMembers {
 
   // The bytes of the file a hard link names: the first file of that name
   // among the archive's first `before` entries (where tar writes the file
-  // its later links stand for), found by reading the archive again from its
-  // start. A link to a link is followed to its file.
+  // its later links stand for), found by reading the archive again. The
+  // reading again goes on from link to link, so that links to files in the
+  // archive's order (as tar writes them) cost one more pass in all; it
+  // starts again from the archive's start only for a file it has passed
+  // (whose name it keeps as a hash). A link to a link is followed to its
+  // file.
   std::unique_ptr<ByteReader> linkedBytes(std::string target, std::uint64_t before) {
+    // A copy kept is of the first file of its name, which every later link
+    // to that name stands for.
+    for (LinkedCopy& copy : copies_) {
+      if (copy.whole && copy.name == target && seekSpillFile(copy.file.get(), 0)) {
+        return std::make_unique<CopyReader>(copy.file.get(), *this);
+      }
+    }
     if (!reread_) {
       return linkFailure("the archive comes from a pipe, which cannot be read again for '" +
                          target + "'");
     }
     rereadingOwn_.limit = kRereadPerByte * bytesGiven_ + kRereadAllowance;
     for (;;) {
-      auto again =
-          std::make_unique<LibArchiveMembers>(reread_(), ArchiveRereader{}, &rereadingOwn_);
-      bool found = false;
-      while (!found && again->entries_ < before && again->nextEntry()) {
-        found = again->name_ == target &&
-                (again->kind_ == Entry::File || again->kind_ == Entry::Link);
+      const std::size_t hash = std::hash<std::string>{}(target);
+      if (again_ == nullptr || again_->failure_.kind != ReadFailure::Kind::None ||
+          againPassed_.count(hash) != 0 || again_->entries_ >= before) {
+        again_ = std::make_unique<LibArchiveMembers>(reread_(), ArchiveRereader{}, &rereadingOwn_);
+        againPassed_.clear();
       }
-      if (again->failure_.kind != ReadFailure::Kind::None) {
-        return std::make_unique<FailingReader>(again->failure_);
+      bool found = false;
+      while (!found && again_->entries_ < before && again_->nextEntry()) {
+        found = again_->name_ == target &&
+                (again_->kind_ == Entry::File || again_->kind_ == Entry::Link);
+        if (!found) againPassed_.insert(std::hash<std::string>{}(again_->name_));
+      }
+      if (again_->failure_.kind != ReadFailure::Kind::None) {
+        return std::make_unique<FailingReader>(again_->failure_);
       }
       if (!found) return linkFailure("the archive holds no file '" + target + "' before the link");
-      if (again->kind_ == Entry::File) {
-        LibArchiveMembers& reading = *again;
-        return std::make_unique<MemberReader>(reading, *this, std::move(again));
+      // The file is passed once its bytes are read.
+      againPassed_.insert(hash);
+      if (again_->kind_ == Entry::File) {
+        auto bytes = std::make_unique<MemberReader>(*again_, *this);
+        // The oldest copy makes room for this one.
+        if (copies_.size() == kCopiesKept) copies_.erase(copies_.begin());
+        copies_.push_back({target, openSpillFile(), false});
+        if (copies_.back().file == nullptr) return bytes;
+        return std::make_unique<CopyingReader>(std::move(bytes), copies_.back());
       }
       // Each link followed stands before the one that named it.
-      target = again->link_;
-      before = again->entries_ - 1;
+      target = again_->link_;
+      before = again_->entries_ - 1;
     }
   }
 
@@ -250,6 +330,11 @@ class LibArchiveMembers : public ArchiveMembers {
   ArchiveRereader reread_;
   Rereading* rereading_;
   Rereading rereadingOwn_;       // the budget of this reading's readings again
+  // The reading again for hard links, kept from link to link, and the
+  // hashes of the names of the entries it has passed.
+  std::unique_ptr<LibArchiveMembers> again_;
+  std::unordered_set<std::size_t> againPassed_;
+  std::deque<LinkedCopy> copies_;  // of the files the last hard links stood for
   std::uint64_t bytesGiven_ = 0;  // to libarchive
   // Freed however the reading ends, also when its making fails part way.
   struct ArchiveFree {
