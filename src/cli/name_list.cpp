@@ -18,8 +18,7 @@ constexpr std::size_t kLongestName = std::size_t{1} << 16;
 
 }  // namespace
 
-std::string readNameList(const std::string& listName, bool nullSeparated,
-                         std::vector<std::string>& names) {
+std::string readNameList(const std::string& listName, bool nullSeparated, NameList& names) {
   const auto message = [&](std::string_view text, std::string_view reason = {}) {
     return messages::fill(text, {.file = listName, .reason = reason});
   };
@@ -36,7 +35,7 @@ std::string readNameList(const std::string& listName, bool nullSeparated,
   const char separator = nullSeparated ? '\0' : '\n';
   const auto takeName = [&](std::string& name) {
     if (!nullSeparated && !name.empty() && name.back() == '\r') name.pop_back();
-    if (!name.empty()) names.push_back(std::move(name));
+    if (!name.empty()) names.add(name);
     name.clear();
   };
   const std::unique_ptr<ByteReader> list = fileReader(std::move(file));

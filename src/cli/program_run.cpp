@@ -123,7 +123,7 @@ std::string chooseColumns(const CommandLine& line, PropertySelection& selection)
 // Plans the run of the command line and runs it.
 int convertInputs(const CommandLine& line, const PropertySelection& selection,
                   const ClosedStandardStreams& closed) {
-  std::vector<std::string> listed;
+  NameList listed;
   if (line.filesFrom) {
     try {
       if (std::string problem = readNameList(*line.filesFrom, line.nullSeparated, listed);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "cli/initialization_file.h"
 #include "cli/messages.h"
@@ -30,7 +32,7 @@ std::size_t fileNameStart(std::string_view name) {
 }
 
 // The same name, written the same way: "./x.mgx" and "x.mgx" are one file.
-std::string sameWay(const std::string& name) {
+std::string sameWay(std::string_view name) {
   return std::filesystem::path(name).lexically_normal().generic_string();
 }
 
@@ -77,11 +79,20 @@ class TablePlanner {
  public:
   TablePlanner(const CommandLine& line, PlannedRun& run, const PlanningSystem& system)
       : line_(line), run_(run), plan_(run.plan), system_(system) {
-    identities_.reserve(plan_.inputs.size());
+    // The inputs' names and files, sorted, so that each table is looked up
+    // among them in the time of a search, however many inputs there are.
+    directories_.reserve(plan_.inputs.size());
     for (PlannedInput& input : plan_.inputs) {
-      identities_.push_back(input.standardInput ? FileIdentity{} : system.identify(input.name));
-      input.size = identities_.back().size;
+      const FileIdentity identity =
+          input.standardInput ? FileIdentity{} : system.identify(std::string(input.name));
+      input.size = identity.size;
+      directories_.push_back(identity.directory);
+      if (input.standardInput) continue;
+      inputNames_.push_back(nameHash(input.name));
+      if (identity.known) inputFiles_.emplace_back(identity.device, identity.file);
     }
+    std::sort(inputNames_.begin(), inputNames_.end());
+    std::sort(inputFiles_.begin(), inputFiles_.end());
     if (line.filesFrom && *line.filesFrom != kStandardStream) list_ = system.identify(*line.filesFrom);
     iniName_ = line.ini ? *line.ini : std::string(kInitializationFileName);
     ini_ = system.identify(iniName_);
@@ -122,7 +133,7 @@ class TablePlanner {
       // A directory fails as an input, with its own message, and its table
       // is never opened: its name ("runs/" gives "runs/.mgx") is no reason
       // to refuse the others.
-      if (identities_[i].directory) continue;
+      if (directories_[i]) continue;
       if (isHiddenName(table)) {
         refuse(messages::kNoTableName, {.file = input.name, .table = table});
         continue;
@@ -153,13 +164,22 @@ class TablePlanner {
     }
   }
 
-  // The names compared as written, and the files they stand for.
+  // The names compared as written, and the files they stand for. Names of
+  // one hash are compared whole.
+  static std::size_t nameHash(std::string_view name) {
+    return std::hash<std::string>{}(sameWay(name));
+  }
   bool isInput(const std::string& table, const FileIdentity& identity) const {
-    for (std::size_t i = 0; i < plan_.inputs.size(); ++i) {
-      if (plan_.inputs[i].standardInput) continue;
-      if (sameWay(plan_.inputs[i].name) == sameWay(table) || identity == identities_[i]) return true;
+    if (identity.known &&
+        std::binary_search(inputFiles_.begin(), inputFiles_.end(),
+                           std::pair{identity.device, identity.file})) {
+      return true;
     }
-    return false;
+    if (!std::binary_search(inputNames_.begin(), inputNames_.end(), nameHash(table))) return false;
+    const std::string written = sameWay(table);
+    return std::any_of(plan_.inputs.begin(), plan_.inputs.end(), [&](const PlannedInput& input) {
+      return !input.standardInput && sameWay(input.name) == written;
+    });
   }
   bool isList(const std::string& table, const FileIdentity& identity) const {
     return line_.filesFrom && *line_.filesFrom != kStandardStream &&
@@ -188,7 +208,9 @@ class TablePlanner {
   PlannedRun& run_;
   RunPlan& plan_;
   const PlanningSystem& system_;
-  std::vector<FileIdentity> identities_;  // of the inputs
+  std::vector<bool> directories_;  // which inputs are directories
+  std::vector<std::size_t> inputNames_;  // hashes of the inputs' names written the same way, sorted
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> inputFiles_;  // device, file; sorted
   FileIdentity list_;
   std::string iniName_;
   FileIdentity ini_;
@@ -199,15 +221,15 @@ class TablePlanner {
 
 }  // namespace
 
-PlannedRun planRun(const CommandLine& line, const std::vector<std::string>& listed,
-                   const PlanningSystem& system) {
+PlannedRun planRun(const CommandLine& line, const NameList& listed, const PlanningSystem& system) {
   PlannedRun run;
   RunPlan& plan = run.plan;
+  plan.inputs.reserve(line.auxFiles.size() + listed.size());
   for (const std::string& name : line.auxFiles) {
     plan.inputs.push_back({name, name == kStandardStream, 0, 0});
   }
   // A name in a list is a file's name, also when it is "-".
-  for (const std::string& name : listed) plan.inputs.push_back({name, false, 0, 0});
+  for (std::size_t i = 0; i < listed.size(); ++i) plan.inputs.push_back({listed[i], false, 0, 0});
   TablePlanner tables(line, run, system);
   const auto standardInputs =
       std::count_if(plan.inputs.begin(), plan.inputs.end(),

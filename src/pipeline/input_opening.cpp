@@ -16,15 +16,16 @@ OpenedInput openInput(const PlannedInput& input) {
   const auto message = [&](std::string_view text, std::string_view reason = {}) {
     return messages::fill(text, {.file = input.name, .reason = reason});
   };
-  if (!fileExists(input.name)) {
+  const std::string name(input.name);
+  if (!fileExists(name)) {
     opened.failure = message(messages::kAuxMissing);
     return opened;
   }
   int error = 0;
-  opened.file = openForReading(input.name, error);
+  opened.file = openForReading(name, error);
   if (opened.file.isOpen()) return opened;
   opened.shortOfFiles = shortOfDescriptors(error);
-  if (identifyFile(input.name).directory) {
+  if (identifyFile(name).directory) {
     opened.failure = message(messages::kAuxIsDirectory);
   } else if (classifyOpenError(error) == OpenFailure::General && !opened.shortOfFiles) {
     opened.failure = message(messages::kAuxUnavailable);

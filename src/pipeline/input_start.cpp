@@ -106,7 +106,7 @@ PipelineTask Pipeline::startFile(PipelineTask& task, InputSource source) {
 PipelineTask Pipeline::startStream(PipelineTask& task, InputSource source, const StreamInput::Settings& settings,
                            BudgetCharge charge) {
   const std::size_t index = task.input;
-  auto stream = std::make_shared<StreamInput>(index, plan_.inputs[index].name, std::move(source),
+  auto stream = std::make_shared<StreamInput>(index, std::string(plan_.inputs[index].name), std::move(source),
                                               settings, std::move(charge));
   stream->startRead();
   PipelineTask first;

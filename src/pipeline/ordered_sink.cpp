@@ -129,6 +129,18 @@ void OrderedSink::failForWantOfMemory(std::size_t input) noexcept {
   if (!table.writing) writeInOrder(table);
 }
 
+// What a step held ahead of the table takes besides its rows: itself, its
+// texts and its place among the steps held. Thousands of small aux files
+// ahead of a slow one hold little but this.
+std::size_t memoryBesidesRows(const OutputStep& step) {
+  constexpr std::size_t kPlaceHeld = 64;
+  std::size_t bytes = sizeof(OutputStep) + kPlaceHeld + step.label.capacity() +
+                      step.failure.capacity() + step.whenNoRow.capacity() +
+                      step.jobs.capacity() * sizeof(JobNote);
+  for (const std::string& note : step.notes) bytes += sizeof(std::string) + note.capacity();
+  return bytes;
+}
+
 void OrderedSink::hold(Table& table, std::unique_ptr<OutputStep> step) {
   const Key key{step->input, step->number};
   Held held;
@@ -141,8 +153,9 @@ void OrderedSink::hold(Table& table, std::unique_ptr<OutputStep> step) {
   if (!next && !rows.empty() && budget_.exhausted() && spill_.keep(rows, held.where)) {
     held.spilled = true;
     std::string().swap(rows);
+    held.charged = memoryBesidesRows(*held.step);
   } else if (!next) {
-    held.charged = rows.size();
+    held.charged = rows.size() + memoryBesidesRows(*held.step);
   }
   const std::size_t charged = held.charged;
   table.held.emplace(key, std::move(held));

@@ -134,7 +134,7 @@ TEST(RunPlan, Refusals) {
   struct Case {
     const char* name;
     CommandLine line;
-    std::vector<std::string> listed;
+    NameList listed;
     std::vector<std::string> refusals;
   };
   const auto fill = [](std::string_view message, messages::Fill with) {

@@ -115,7 +115,8 @@ Outcome convert(const TemporaryDirectory& d, const std::string& name, unsigned t
   RunPlan plan;
   plan.mode = TableMode::OneOfAll;
   plan.tables.push_back({d.file("all.mgx"), false});
-  plan.inputs.push_back({d.file(name), false, 0, 0});
+  const std::string path = d.file(name);  // the plan's input is a view of it
+  plan.inputs.push_back({path, false, 0, 0});
   plan.threads = threads;
   Outcome outcome;
   KeptReport report;

@@ -191,6 +191,35 @@ INSTANTIATE_TEST_SUITE_P(OrderedSink, OrderedSinkOrders, ::testing::ValuesIn(sin
                            return name;
                          });
 
+// The steps held ahead of the table count what they take besides their
+// rows, so that thousands of small aux files waiting for a slow one fill the
+// budget, and the run starts no more of them, as their rows alone would not.
+TEST(OrderedSink, StepsHeldAheadCountMoreThanTheirRows) {
+  TemporaryDirectory d;
+  RunPlan plan;
+  plan.mode = TableMode::OneOfAll;
+  plan.tables.push_back({d.file("all.mgx"), false});
+  plan.inputs.assign(2001, {"in", false, 0, 0});
+  KeptReport report;
+  MemoryBudget budget(std::size_t{256} << 10);
+  SpillStore spill;
+  OrderedSink sink(plan, {kHead, false}, report, budget, spill);
+  int openError = 0;
+  ASSERT_EQ(sink.open(0, openError), "");
+  // Input 0 is slow: the 2000 after it wait, each a row of 4 bytes.
+  for (std::size_t input = 1; input <= 2000; ++input) {
+    sink.take(rows(input, 0, {"x"}));
+    sink.take(end(input, 1));
+  }
+  EXPECT_TRUE(budget.exhausted()) << budget.used();
+  sink.take(rows(0, 0, {"first"}));
+  sink.take(end(0, 1));
+  EXPECT_EQ(budget.used(), 0u);
+  const std::string table = readFile(d.file("all.mgx"));
+  const std::string start = kHead + "1\tfirst\r\n2\tx\r\n";
+  EXPECT_EQ(table.substr(0, start.size()), start);
+}
+
 // A table that cannot be taken back (a FIFO, standard output) holds an aux
 // file's rows until the file ends: beyond a little memory they wait in the
 // spill file, as they would wait in a table file, so that memory does not

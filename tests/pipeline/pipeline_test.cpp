@@ -136,9 +136,12 @@ TableRun runOneTable(const TemporaryDirectory& d, const std::vector<Input>& inpu
   RunPlan plan;
   plan.mode = TableMode::OneOfAll;
   plan.tables.push_back({d.file("all.mgx"), false});
+  std::vector<std::string> paths;  // the plan's inputs are views of them
+  paths.reserve(inputs.size());
   for (const Input& input : inputs) {
     writeFile(d.file(input.name), input.bytes);
-    plan.inputs.push_back({d.file(input.name), false, 0, input.bytes.size()});
+    paths.push_back(d.file(input.name));
+    plan.inputs.push_back({paths.back(), false, 0, input.bytes.size()});
   }
   plan.threads = threads;
   TableRun run;

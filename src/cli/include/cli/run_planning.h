@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/name_list.h"
 #include "pipeline/run_plan.h"
 #include "system/file_reading.h"
 
@@ -42,8 +43,8 @@ struct PlannedRun {
 };
 
 // listed: the names the list of --files-from gave, after those of the
-// command line.
-PlannedRun planRun(const CommandLine& line, const std::vector<std::string>& listed,
-                   const PlanningSystem& system);
+// command line. The plan's inputs are views of line's and listed's names,
+// which must outlive it.
+PlannedRun planRun(const CommandLine& line, const NameList& listed, const PlanningSystem& system);
 
 }  // namespace tabrix

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "table/table_format.h"
@@ -23,7 +24,10 @@ struct PlannedTable {
 };
 
 struct PlannedInput {
-  std::string name;  // as the user gave it; "-" for standard input
+  // As the user gave it ("-" for standard input): a view of the command
+  // line's or the list of files' own storage, which outlives the run, so
+  // that a list of millions of names is held once.
+  std::string_view name;
   bool standardInput = false;
   std::size_t table = 0;   // its table, in RunPlan::tables
   std::uint64_t size = 0;  // of a regular file, for showing progress
