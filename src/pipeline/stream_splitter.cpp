@@ -37,43 +37,48 @@ void StreamSplitter::takeSpilled(StreamChunk& chunk) {
   chunk.runLineBefore = std::exchange(runLineBefore_, RunLine::None);
 }
 
+StreamSplitter::Next StreamSplitter::nextSpilled(StreamChunk& chunk) {
+  if (!spilled_->complete()) {
+    if (!ended_) return Next::NeedMore;
+    // The stream ended inside the block: it is the stream's last.
+    spilled_->takeEnd();
+    chunk.last = true;
+    done_ = true;
+  }
+  takeSpilled(chunk);
+  return Next::Chunk;
+}
+
+bool StreamSplitter::startFirstBlock() {
+  const MarkerLineSearch found =
+      findMarkerLine(buffer_, 0, searchFrom_, startsLine_, ended_, RunLines::Noted);
+  if (found.runLine != RunLine::None) runLineBefore_ = found.runLine;
+  if (found.found) {
+    buffer_.erase(0, found.start);
+    started_ = true;
+    searchFrom_ = found.resume - found.start;
+    molecules_ = 1;
+    return true;
+  }
+  // What precedes the first molecule is let go, but for the bytes a marker
+  // line found later may start in.
+  const std::size_t keep = found.resume > kLineWidth ? found.resume - kLineWidth : 0;
+  if (keep > 0) {
+    startsLine_ = buffer_[keep - 1] == '\n';
+    buffer_.erase(0, keep);
+  }
+  searchFrom_ = found.resume - keep;
+  return false;
+}
+
 StreamSplitter::Next StreamSplitter::next(StreamChunk& chunk, std::string& spare) {
   chunk.molecules = 0;
   chunk.last = false;
   chunk.spilled.reset();
   if (done_) return Next::End;
   for (;;) {
-    if (spilled_) {
-      if (!spilled_->complete()) {
-        if (!ended_) return Next::NeedMore;
-        // The stream ended inside the block: it is the stream's last.
-        spilled_->takeEnd();
-        takeSpilled(chunk);
-        chunk.last = true;
-        done_ = true;
-        return Next::Chunk;
-      }
-      takeSpilled(chunk);
-      return Next::Chunk;
-    }
-    if (!started_) {
-      const MarkerLineSearch found = findMarkerLine(buffer_, 0, searchFrom_, startsLine_, ended_, RunLines::Noted);
-      if (found.runLine != RunLine::None) runLineBefore_ = found.runLine;
-      if (found.found) {
-        buffer_.erase(0, found.start);
-        started_ = true;
-        searchFrom_ = found.resume - found.start;
-        molecules_ = 1;
-        continue;
-      }
-      // What precedes the first molecule is let go, but for the bytes a
-      // marker line found later may start in.
-      const std::size_t keep = found.resume > kLineWidth ? found.resume - kLineWidth : 0;
-      if (keep > 0) {
-        startsLine_ = buffer_[keep - 1] == '\n';
-        buffer_.erase(0, keep);
-      }
-      searchFrom_ = found.resume - keep;
+    if (spilled_) return nextSpilled(chunk);
+    if (!started_ && !startFirstBlock()) {
       if (!ended_) return Next::NeedMore;
       done_ = true;
       return Next::End;

@@ -69,6 +69,12 @@ class StreamSplitter {
   void spill(std::string_view bytes);
   // The spilled block as the chunk; last when the stream ended inside it.
   void takeSpilled(StreamChunk& chunk);
+  // The next chunk while a block is spilled: the block, once complete or
+  // once the stream ended.
+  Next nextSpilled(StreamChunk& chunk);
+  // Looks for the stream's first block, letting go of the bytes before it;
+  // true once it begins the buffer.
+  bool startFirstBlock();
 
   std::size_t chunkBytes_;
   std::size_t largeBlockBytes_;
