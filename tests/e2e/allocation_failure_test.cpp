@@ -22,15 +22,6 @@ namespace {
 
 const std::string kOldTable = "the old table\r\n";
 
-
-std::set<std::string> namesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 struct OutsideCase {
   const char* name;
   std::string file;  // the aux file's name; its table is run.mgx or runs.mgx
@@ -73,7 +64,7 @@ TEST_P(AllocationFailureFromOutside, GivesTheWholeTableOrExitsWithAMessageAndThe
     ASSERT_EQ(runTabrix(d, arguments, counting).exitStatus, 0);
     const long made = std::stol(readFile(d.file("count")));
     std::filesystem::remove(d.file("count"));
-    const std::set<std::string> names = namesIn(d.path());
+    const std::vector<std::string> names = namesIn(d.path());
     // About a hundred runs, the first allocations (the program's start)
     // all among them.
     for (long n = 0; n < made; n += n < 40 ? 1 : made / 60 + 1) {

@@ -22,15 +22,6 @@
 namespace tabrix::testing {
 namespace {
 
-std::vector<std::string> namesIn(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // An aux file of many molecules, whose table takes many writes to copy.
 std::string manyMolecules(const std::string& title, int count) {
   std::string text;

@@ -371,6 +371,16 @@ std::vector<OverOldFiles> refusedRuns() {
   };
 }
 
+// A run whose table is in a folder that takes no new file, so that its
+// temporary table stands in the temporary folder, waits for its aux file.
+void waitsInAFolderWithoutWritePermission(Scene& s) {
+  ASSERT_EQ(mkdir(s.file("closed").c_str(), 0755), 0);
+  writeFile(s.file("closed/f.mgx"), kOldTable);
+  s.waitingAux("closed/f.aux");
+  chmod(s.file("closed").c_str(), 0555);
+  s.arguments = {"closed/f.aux"};
+}
+
 // Runs that a signal ends while they wait for their aux file.
 std::vector<OverOldFiles> runsEndedBySignals() {
   std::vector<OverOldFiles> runs;
@@ -386,14 +396,7 @@ std::vector<OverOldFiles> runsEndedBySignals() {
   // leave behind (where the system makes files without one).
   runs.push_back(endedBy(SIGKILL, "Sigkill"));
   runs.push_back({"TableInAFolderWithoutWritePermissionEndedBySigkill",
-                  [](Scene& s) {
-                    ASSERT_EQ(mkdir(s.file("closed").c_str(), 0755), 0);
-                    writeFile(s.file("closed/f.mgx"), kOldTable);
-                    s.waitingAux("closed/f.aux");
-                    chmod(s.file("closed").c_str(), 0555);
-                    s.arguments = {"closed/f.aux"};
-                  },
-                  -1, {}, {}, SIGKILL, true});
+                  waitsInAFolderWithoutWritePermission, -1, {}, {}, SIGKILL, true});
   // The temporary table beside a hard-linked table, and in the temporary
   // folder for a table whose folder takes no new file.
   runs.push_back({"HardLinkedTableEndedBySigint",
@@ -405,14 +408,7 @@ std::vector<OverOldFiles> runsEndedBySignals() {
                   },
                   -1, {}, {}, SIGINT, false, expectStillLinked});
   runs.push_back({"TableInAFolderWithoutWritePermissionEndedBySigterm",
-                  [](Scene& s) {
-                    ASSERT_EQ(mkdir(s.file("closed").c_str(), 0755), 0);
-                    writeFile(s.file("closed/f.mgx"), kOldTable);
-                    s.waitingAux("closed/f.aux");
-                    chmod(s.file("closed").c_str(), 0555);
-                    s.arguments = {"closed/f.aux"};
-                  },
-                  -1, {}, {}, SIGTERM, true});
+                  waitsInAFolderWithoutWritePermission, -1, {}, {}, SIGTERM, true});
   return runs;
 }
 

@@ -32,15 +32,6 @@ const std::string kPropanalTable = readFile(testData("expected/closed_shell_prop
 const std::string kOldTable = "an old table\r\n";
 
 // The names in a directory, hidden ones included.
-std::vector<std::string> namesIn(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct FailingRun {
   std::string name;
   std::string aux;  // the aux file's bytes; empty for none at all

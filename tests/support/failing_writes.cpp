@@ -12,7 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
+
+#include "support/preload_counting.h"
 
 namespace {
 
@@ -29,16 +30,7 @@ bool fails() {
 }
 
 __attribute__((destructor)) void writeCount() {
-  const char* name = getenv("TABRIX_WRITES_COUNTED");
-  if (name == nullptr) return;
-  char text[32];
-  const int length = snprintf(text, sizeof text, "%ld\n", gCalls.load());
-  const int file = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (file < 0) return;
-  if (write(file, text, static_cast<size_t>(length)) < 0) {
-    // Nothing more can be done: the count is missing, and the test says so.
-  }
-  close(file);
+  tabrix::testing::writeCallCount("TABRIX_WRITES_COUNTED", gCalls.load());
 }
 
 }  // namespace

@@ -101,6 +101,8 @@ class TemporaryDirectory {
 };
 
 std::string readFile(const std::string& path);
+// The names a folder holds (not those of its folders' files), sorted.
+std::vector<std::string> namesIn(const std::string& folder);
 void writeFile(const std::string& path, const std::string& contents);
 bool exists(const std::string& path);
 
