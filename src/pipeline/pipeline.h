@@ -128,6 +128,10 @@ class Pipeline : public ThreadPool<PipelineTask>::Work {
   RunReport& report_;
   const PipelineOptions& options_;
   MemoryBudget budget_;
+  // The plan's inputs, their names (the list of files') and what the run
+  // keeps of each, counted in the budget for the whole run: a list of
+  // millions of names leaves less room for what is ahead.
+  BudgetCharge planCharge_;
   SpillStore spill_;
   OrderedSink sink_;
 

@@ -15,6 +15,9 @@ namespace {
 // What each thread adds to the run's memory budget: rows ahead of the
 // writer, chunks and decompressors grow with the threads at work.
 constexpr std::size_t kMemoryPerThread = std::size_t{8} << 20;
+// What the run keeps of each input besides its plan: its place in its
+// table's order, whether it has settled, and the offset of its name.
+constexpr std::size_t kKeptOfEachInput = 2 * sizeof(std::size_t) + 2;
 
 void keepLittle(std::string& memory) {
   if (memory.capacity() > kMostKeptMemory) std::string().swap(memory);
@@ -31,10 +34,13 @@ Pipeline::Pipeline(const RunPlan& plan, const PropertySelection& selection, RunR
       chunksAhead_(2 * std::uint64_t{std::max(1u, plan.threads)}),
       pool_(mutex_, *this, plan.threads, options.startThread),
       memories_(pool_.slots()) {
+  std::size_t planBytes = 0;
   for (const PlannedInput& input : plan.inputs) {
     bytesTotal_ += input.size;
     if (input.size == 0) bytesKnown_ = false;  // a pipe, say
+    planBytes += input.name.size() + sizeof(PlannedInput) + kKeptOfEachInput;
   }
+  planCharge_ = BudgetCharge(budget_, planBytes);
   // No more inputs are open at once: registering one needs no memory.
   const MutexLock lock(mutex_);
   active_.reserve(admission_.mostOpen());
