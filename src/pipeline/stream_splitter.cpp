@@ -20,10 +20,16 @@ void StreamSplitter::give(std::string_view bytes) {
 
 void StreamSplitter::spill(std::string_view bytes) {
   const std::size_t took = spilled_->take(bytes);
-  if (!spilled_->complete()) return;
+  if (spilled_->complete()) restartAfterSpilled(bytes.substr(took));
+}
+
+void StreamSplitter::restartAfterSpilled(std::string_view untaken) {
+  // A temporary file that could not be read back fails the block, and
+  // with it the aux file: what follows is split all the same, and taken
+  // back with it.
   std::string rest;
   spilled_->takenAfterTheBlock(rest);
-  rest.append(bytes.substr(took));
+  rest.append(untaken);
   buffer_ = std::move(rest);
   searchFrom_ = 0;
   lastStart_ = 0;
@@ -40,10 +46,16 @@ void StreamSplitter::takeSpilled(StreamChunk& chunk) {
 StreamSplitter::Next StreamSplitter::nextSpilled(StreamChunk& chunk) {
   if (!spilled_->complete()) {
     if (!ended_) return Next::NeedMore;
-    // The stream ended inside the block: it is the stream's last.
     spilled_->takeEnd();
-    chunk.last = true;
-    done_ = true;
+    if (spilled_->complete()) {
+      // The stream's last line, without its line feed, is the next
+      // block's marker line: that block is split on its own, the last.
+      restartAfterSpilled({});
+    } else {
+      // The stream ended inside the block: it is the stream's last.
+      chunk.last = true;
+      done_ = true;
+    }
   }
   takeSpilled(chunk);
   return Next::Chunk;

@@ -67,6 +67,9 @@ class StreamSplitter {
   // Gives bytes to the block being spilled; once it is complete, the bytes
   // from its closing line on begin the buffer again.
   void spill(std::string_view bytes);
+  // The block spilled is complete: the buffer begins again with the bytes
+  // from its closing line on, untaken after them.
+  void restartAfterSpilled(std::string_view untaken);
   // The spilled block as the chunk; last when the stream ended inside it.
   void takeSpilled(StreamChunk& chunk);
   // The next chunk while a block is spilled: the block, once complete or

@@ -103,6 +103,9 @@ int copyOverTable(const FileHandle& temporary, const std::string& table,
     } else if ((error = copyBytes(old, aside)) == 0 && (error = copyBytes(temporary, old)) != 0) {
       putBack = copyBytes(aside, old) == 0;
     }
+    // Old bytes that could not be put back are the only ones left: no
+    // ending signal may remove them.
+    if (!putBack) unlistTemporaryFile(slot);
     gCopying.fetch_sub(1);
   }
   unlistTemporaryFile(slot);

@@ -1,6 +1,7 @@
 #include "cli/run_planning.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,20 @@ CommandLine commandLine(std::vector<std::string> files, std::optional<std::strin
   return line;
 }
 
+// A plan with the command line and the list whose names it views, kept
+// where they stand while the plan is looked at.
+struct KeptPlan {
+  CommandLine line;
+  NameList listed;
+  PlannedRun run;
+};
+
+std::unique_ptr<KeptPlan> plan(CommandLine line, NameList listed, const PlanningSystem& system) {
+  auto kept = std::make_unique<KeptPlan>(KeptPlan{std::move(line), std::move(listed), {}});
+  kept->run = planRun(kept->line, kept->listed, system);
+  return kept;
+}
+
 TEST(RunPlan, ModesAndTables) {
   const PlanningSystem system = systemWith({{"a.aux", file(1)}, {"b.aux", file(2)}});
   struct Case {
@@ -99,7 +114,8 @@ TEST(RunPlan, ModesAndTables) {
        {"a.mgx", "-"}, {0, 1}},
   };
   for (const Case& c : cases) {
-    const PlannedRun run = planRun(c.line, {}, system);
+    const std::unique_ptr<KeptPlan> kept = plan(c.line, {}, system);
+    const PlannedRun& run = kept->run;
     EXPECT_TRUE(run.refusals.empty()) << c.name;
     EXPECT_EQ(run.plan.mode, c.mode) << c.name;
     std::vector<std::string> tables;
@@ -112,11 +128,15 @@ TEST(RunPlan, ModesAndTables) {
 }
 
 TEST(RunPlan, ListedNamesFollowTheCommandLineAndAreFilesEvenWhenNamedDash) {
-  const PlannedRun run = planRun(commandLine({"a.aux"}, "all.mgx", "list.txt"), {"b.aux", "-"},
-                                 systemWith({{"a.aux", file(1, 10)}, {"b.aux", file(2, 20)}}));
+  // A listed name longer than a string holds in itself.
+  const std::string listed = "listed/b_of_a_long_name.aux";
+  const std::unique_ptr<KeptPlan> kept =
+      plan(commandLine({"a.aux"}, "all.mgx", "list.txt"), {listed, "-"},
+           systemWith({{"a.aux", file(1, 10)}, {listed, file(2, 20)}}));
+  const PlannedRun& run = kept->run;
   ASSERT_TRUE(run.refusals.empty());
   ASSERT_EQ(run.plan.inputs.size(), 3u);
-  EXPECT_EQ(run.plan.inputs[1].name, "b.aux");
+  EXPECT_EQ(run.plan.inputs[1].name, listed);
   EXPECT_EQ(run.plan.inputs[1].size, 20u);
   EXPECT_FALSE(run.plan.inputs[2].standardInput);
 }
@@ -198,7 +218,7 @@ TEST(RunPlan, Refusals) {
       {"an input is a directory", commandLine({"runs/", "runs", "x.aux"}), {}, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(planRun(c.line, c.listed, system).refusals, c.refusals) << c.name;
+    EXPECT_EQ(plan(c.line, c.listed, system)->run.refusals, c.refusals) << c.name;
   }
 }
 
@@ -206,13 +226,13 @@ TEST(RunPlan, RefusesTheStandardStreamsThatWereClosed) {
   PlanningSystem system = systemWith({{"a.aux", file(1)}});
   system.standardInputClosed = true;
   const std::vector<std::string> closed = {std::string(messages::kStandardInputClosed)};
-  EXPECT_EQ(planRun(commandLine({"a.aux", "-"}, "all.mgx"), {}, system).refusals, closed);
-  EXPECT_EQ(planRun(commandLine({}, "all.mgx", "-"), {"a.aux"}, system).refusals, closed);
-  EXPECT_TRUE(planRun(commandLine({"a.aux"}, "all.mgx"), {}, system).refusals.empty());
+  EXPECT_EQ(plan(commandLine({"a.aux", "-"}, "all.mgx"), {}, system)->run.refusals, closed);
+  EXPECT_EQ(plan(commandLine({}, "all.mgx", "-"), {"a.aux"}, system)->run.refusals, closed);
+  EXPECT_TRUE(plan(commandLine({"a.aux"}, "all.mgx"), {}, system)->run.refusals.empty());
   system.standardOutputClosed = true;
   const std::vector<std::string> noOutput = {std::string(messages::kStandardOutputClosed)};
-  EXPECT_EQ(planRun(commandLine({"a.aux"}, "-"), {}, system).refusals, noOutput);
-  EXPECT_TRUE(planRun(commandLine({"a.aux"}), {}, system).refusals.empty());
+  EXPECT_EQ(plan(commandLine({"a.aux"}, "-"), {}, system)->run.refusals, noOutput);
+  EXPECT_TRUE(plan(commandLine({"a.aux"}), {}, system)->run.refusals.empty());
 }
 
 TEST(RunPlan, TakesTheFormOfTheTable) {
@@ -220,16 +240,16 @@ TEST(RunPlan, TakesTheFormOfTheTable) {
   for (const TableFormat format : {TableFormat::Mgx, TableFormat::Csv, TableFormat::Tsv}) {
     CommandLine line = commandLine({"a.aux"});
     line.format = format;
-    EXPECT_EQ(planRun(line, {}, system).plan.format, format);
+    EXPECT_EQ(plan(line, {}, system)->run.plan.format, format);
   }
 }
 
 TEST(RunPlan, ThreadsAreTheCoresCappedByJobs) {
   const PlanningSystem system = systemWith({}, 6);
-  EXPECT_EQ(planRun(commandLine({"a.aux"}), {}, system).plan.threads, 6u);
-  EXPECT_EQ(planRun(commandLine({"a.aux"}, {}, {}, 2), {}, system).plan.threads, 2u);
-  EXPECT_EQ(planRun(commandLine({"a.aux"}, {}, {}, 100000), {}, system).plan.threads, 6u);
-  EXPECT_EQ(planRun(commandLine({"a.aux"}), {}, systemWith({}, 0)).plan.threads, 1u);
+  EXPECT_EQ(plan(commandLine({"a.aux"}), {}, system)->run.plan.threads, 6u);
+  EXPECT_EQ(plan(commandLine({"a.aux"}, {}, {}, 2), {}, system)->run.plan.threads, 2u);
+  EXPECT_EQ(plan(commandLine({"a.aux"}, {}, {}, 100000), {}, system)->run.plan.threads, 6u);
+  EXPECT_EQ(plan(commandLine({"a.aux"}), {}, systemWith({}, 0))->run.plan.threads, 1u);
 }
 
 }  // namespace

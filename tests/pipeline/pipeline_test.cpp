@@ -107,6 +107,14 @@ std::vector<Input> inputsOfEveryShape() {
   inputs.push_back({"large.aux", large, large});
   inputs.push_back({"doubled.aux", doubled, doubled});
   inputs.push_back({"doubled.aux.gz", testing::compress(testing::Compressor::Gzip, doubled), doubled});
+  // A large block, then the next one's marker line as the input's last,
+  // without its line feed.
+  const std::string endsInAMarker = fixture("closed_shell_propanal") +
+                                    large.substr(0, large.find(" END OF KYRAL FILE")) +
+                                    " START OF KYRAL FILE";
+  inputs.push_back({"ends_in_a_marker.aux", endsInAMarker, endsInAMarker});
+  inputs.push_back({"ends_in_a_marker.aux.gz",
+                    testing::compress(testing::Compressor::Gzip, endsInAMarker), endsInAMarker});
   const std::string third = fixture("cosmo_ethylamine") + many.substr(0, 200000);
   inputs.push_back({"packed.aux.gz", testing::compress(testing::Compressor::Gzip, third), third});
   inputs.push_back({"packed.aux.zst", testing::compress(testing::Compressor::Zstd, many), many});

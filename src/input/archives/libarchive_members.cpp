@@ -12,7 +12,6 @@
 #include <deque>
 #include <functional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "failing_reader.h"
@@ -240,8 +239,8 @@ class LibArchiveMembers : public ArchiveMembers {
   // reading again goes on from link to link, so that links to files in the
   // archive's order (as tar writes them) cost one more pass in all; it
   // starts again from the archive's start only for a file it has passed
-  // (whose name it keeps as a hash). A link to a link is followed to its
-  // file.
+  // (the names passed are kept in a filter of fixed size, whose false
+  // finds only start it again). A link to a link is followed to its file.
   std::unique_ptr<ByteReader> linkedBytes(std::string target, std::uint64_t before) {
     // A copy kept is of the first file of its name, which every later link
     // to that name stands for.
@@ -258,7 +257,7 @@ class LibArchiveMembers : public ArchiveMembers {
     for (;;) {
       const std::size_t hash = std::hash<std::string>{}(target);
       if (again_ == nullptr || again_->failure_.kind != ReadFailure::Kind::None ||
-          againPassed_.count(hash) != 0 || again_->entries_ >= before) {
+          againPassed_.holds(hash) || again_->entries_ >= before) {
         again_ = std::make_unique<LibArchiveMembers>(reread_(), ArchiveRereader{}, &rereadingOwn_);
         againPassed_.clear();
       }
@@ -266,14 +265,14 @@ class LibArchiveMembers : public ArchiveMembers {
       while (!found && again_->entries_ < before && again_->nextEntry()) {
         found = again_->name_ == target &&
                 (again_->kind_ == Entry::File || again_->kind_ == Entry::Link);
-        if (!found) againPassed_.insert(std::hash<std::string>{}(again_->name_));
+        if (!found) againPassed_.add(std::hash<std::string>{}(again_->name_));
       }
       if (again_->failure_.kind != ReadFailure::Kind::None) {
         return std::make_unique<FailingReader>(again_->failure_);
       }
       if (!found) return linkFailure("the archive holds no file '" + target + "' before the link");
       // The file is passed once its bytes are read.
-      againPassed_.insert(hash);
+      againPassed_.add(hash);
       if (again_->kind_ == Entry::File) {
         auto bytes = std::make_unique<MemberReader>(*again_, *this);
         // The oldest copy makes room for this one.
@@ -332,8 +331,27 @@ class LibArchiveMembers : public ArchiveMembers {
   Rereading rereadingOwn_;       // the budget of this reading's readings again
   // The reading again for hard links, kept from link to link, and the
   // hashes of the names of the entries it has passed.
+  // Names, by their hashes, in a fixed room: whether a name was added is
+  // told surely when it was, and rarely when it was not.
+  class NameFilter {
+   public:
+    void add(std::size_t hash) {
+      if (bits_.empty()) bits_.assign(kBits, false);
+      bits_[hash % kBits] = true;
+      bits_[(hash >> 32 ^ hash * 0x9E3779B97F4A7C15u) % kBits] = true;
+    }
+    bool holds(std::size_t hash) const {
+      return !bits_.empty() && bits_[hash % kBits] &&
+             bits_[(hash >> 32 ^ hash * 0x9E3779B97F4A7C15u) % kBits];
+    }
+    void clear() { bits_.clear(); }
+
+   private:
+    static constexpr std::size_t kBits = std::size_t{1} << 22;  // half a megabyte
+    std::vector<bool> bits_;
+  };
   std::unique_ptr<LibArchiveMembers> again_;
-  std::unordered_set<std::size_t> againPassed_;
+  NameFilter againPassed_;
   std::deque<LinkedCopy> copies_;  // of the files the last hard links stood for
   std::uint64_t bytesGiven_ = 0;  // to libarchive
   // Freed however the reading ends, also when its making fails part way.

@@ -46,5 +46,9 @@ struct PlannedRun {
 // command line. The plan's inputs are views of line's and listed's names,
 // which must outlive it.
 PlannedRun planRun(const CommandLine& line, const NameList& listed, const PlanningSystem& system);
+// A plan of a command line or a list that goes at once would view freed
+// names.
+PlannedRun planRun(CommandLine&& line, const NameList& listed, const PlanningSystem& system) = delete;
+PlannedRun planRun(const CommandLine& line, NameList&& listed, const PlanningSystem& system) = delete;
 
 }  // namespace tabrix
