@@ -1,6 +1,8 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string>
 
 #include "auxfile/line_text.h"
 #include "cli/property_names.h"
@@ -59,6 +61,24 @@ bool spellsALongOption(std::string_view afterDash) {
   return false;
 }
 
+// The hint that names the long option nearest to one that names none
+// ("; did you mean '--columns'?"); empty when none is near enough to be
+// meant, beyond a third of its length (and one).
+std::string nearestOptionHint(std::string_view name) {
+  const OptionName* nearest = nullptr;
+  std::size_t least = std::max<std::size_t>(1, name.size() / 3);
+  for (const OptionName& option : kOptions) {
+    const std::size_t d = nameDistance(name, option.longName);
+    if (d <= least && (nearest == nullptr || d < least)) {
+      nearest = &option;
+      least = d;
+    }
+  }
+  if (nearest == nullptr) return {};
+  return messages::fill(messages::kHintNearest,
+                        {.text = std::string("'--").append(nearest->longName).append("'")});
+}
+
 class Parser {
  public:
   explicit Parser(CommandLine& line) : line_(line) {}
@@ -107,6 +127,10 @@ class Parser {
 
   void fail(std::string_view message, std::string_view text, std::string_view hint = {}) {
     if (mistake_.empty()) mistake_ = messages::fill(message, {.text = text, .hint = hint});
+  }
+  // A mistake in a value, told with the value.
+  void failWithValue(std::string_view message, std::string_view text, std::string_view value) {
+    if (mistake_.empty()) mistake_ = messages::fill(message, {.line = value, .text = text});
   }
 
   void finish() {
@@ -211,7 +235,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       const std::string_view spelled = argument.substr(0, equals);
       const OptionName* option = longOption(spelled.substr(2));
       if (option == nullptr) {
-        parser.fail(messages::kUnknownOption, spelled);
+        parser.fail(messages::kUnknownOption, spelled, nearestOptionHint(spelled.substr(2)));
       } else if (!option->takesValue) {
         if (equals != std::string_view::npos) {
           parser.fail(messages::kOptionTakesNoValue, spelled);
@@ -245,7 +269,11 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         parser.take(*option, spelled, {});
         continue;
       }
-      if (k + 1 < letters.size()) {
+      if (k + 1 < letters.size() && letters[k + 1] == '=') {
+        // "-o=x.mgx" would name a table "=x.mgx": the long option's way of
+        // joining a value, taken for the short one's.
+        parser.failWithValue(messages::kValueAfterEquals, spelled, letters.substr(k + 2));
+      } else if (k + 1 < letters.size()) {
         parser.take(*option, spelled, letters.substr(k + 1));
       } else if (hasNext) {
         parser.take(*option, spelled, arguments[++i]);

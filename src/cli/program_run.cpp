@@ -1,5 +1,6 @@
 #include "cli/program_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <span>
@@ -141,6 +142,16 @@ int convertInputs(const CommandLine& line, const PropertySelection& selection,
   if (!planned.refusals.empty()) {
     for (const std::string& refusal : planned.refusals) consoleMessage(refusal);
     return endRunEarly();
+  }
+  // A table each, while standard output (a file, a pipe) was perhaps meant
+  // to get them all.
+  const RunPlan& plan = planned.plan;
+  const bool anyStandardInput = std::any_of(plan.inputs.begin(), plan.inputs.end(),
+                                            [](const PlannedInput& input) { return input.standardInput; });
+  if (plan.mode == TableMode::OnePerInput && plan.inputs.size() > 1 && !anyStandardInput &&
+      !isTerminal(stdout) && !line.quiet) {
+    const std::string count = std::to_string(plan.inputs.size());
+    consoleMessage(messages::fill(messages::kTablesOfTheirOwn, {.line = count}));
   }
   if (addressSpaceLimited()) shareMemoryPoolsAmongThreads();
   keepFreedMemoryForReuse();

@@ -45,15 +45,13 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-// How far a text is from a name: its edit distance, or one more than its
-// distance from the name's beginning, whichever is less.
-std::size_t distance(std::string_view text, std::string_view name) {
+}  // namespace
+
+std::size_t nameDistance(std::string_view text, std::string_view name) {
   const std::size_t whole = editDistance(text, name);
   if (text.size() >= name.size()) return whole;
   return std::min(whole, editDistance(text, name.substr(0, text.size())) + 1);
 }
-
-}  // namespace
 
 std::size_t propertyNamed(std::string_view name) {
   const std::string normal = normalName(name);
@@ -70,7 +68,7 @@ std::vector<std::size_t> nearestProperties(std::string_view text) {
   std::size_t nearest = std::max<std::size_t>(2, normal.size() / 3);
   std::vector<std::size_t> positions;
   for (std::size_t position = 1; position <= kPropertyCount; ++position) {
-    const std::size_t d = distance(normal, normalName(propertyAt(position).name));
+    const std::size_t d = nameDistance(normal, normalName(propertyAt(position).name));
     if (d < nearest) positions.clear();
     if (d <= nearest) {
       nearest = d;

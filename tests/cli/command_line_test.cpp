@@ -72,8 +72,22 @@ TEST(CommandLine, HelpVersionListAndTemplateWinWhereverTheyStand) {
 
 TEST(CommandLine, Mistakes) {
   const Case cases[] = {
-      {"unknown long option", {"a.aux", "--versio"}, Action::Mistake, {}, {},
-       "Tabrix has no option '--versio'"},
+      {"unknown long option", {"a.aux", "--frobnicate"}, Action::Mistake, {}, {},
+       "Tabrix has no option '--frobnicate'"},
+      // A typing error gets the option nearest to it.
+      {"a long option cut short", {"a.aux", "--versio"}, Action::Mistake, {}, {},
+       "Tabrix has no option '--versio'; did you mean '--version'?"},
+      {"a letter of a long option missing", {"--colums", "NAME", "a.aux"}, Action::Mistake, {}, {},
+       "Tabrix has no option '--colums'; did you mean '--columns'?"},
+      {"two letters swapped", {"--fromat", "csv", "a.aux"}, Action::Mistake, {}, {},
+       "Tabrix has no option '--fromat'; did you mean '--format'?"},
+      // "-o=x.mgx" would write a table named "=x.mgx".
+      {"a short option's value joined by '='", {"-o=x.mgx", "a.aux"}, Action::Mistake, {}, {},
+       "The option '-o' is given a value that begins with '=': a one-letter option takes its "
+       "value after a blank ('-o x.mgx'), a long one after '='"},
+      {"the same in a bundle", {"-qj=4", "a.aux"}, Action::Mistake, {}, {},
+       "The option '-j' is given a value that begins with '=': a one-letter option takes its "
+       "value after a blank ('-j 4'), a long one after '='"},
       {"unknown one-letter option", {"-V"}, Action::Mistake, {}, {}, "Tabrix has no option '-V'"},
       {"unknown letter in a bundle", {"-0x", "a.aux"}, Action::Mistake, {}, {},
        "Tabrix has no option '-x'"},

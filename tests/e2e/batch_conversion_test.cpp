@@ -183,9 +183,13 @@ TEST(ManyFiles, EachGetsItsOwnTableAndAFailingOneLetsTheOthersGoOn) {
   writeFile(d.file("empty.mgx"), "an old table\r\n");
   const RunResult result = runTabrix(d, {"a.aux", "missing.aux", "empty.aux", "c.aux"});
   EXPECT_EQ(result.exitStatus, 1);
-  // The messages in the order of the files.
+  // The messages in the order of the files, after the note that standard
+  // output (a pipe here) gets no table.
   EXPECT_EQ(result.standardError,
-            messageLines({"AUX file 'missing.aux' does not exist",
+            messageLines({"note: the 4 AUX files get a table each, beside them, and standard "
+                          "output none; for one table of all, name it with -o (-o all.mgx, or -o "
+                          "- for standard output)",
+                          "AUX file 'missing.aux' does not exist",
                           "AUX file 'empty.aux' exists, but does not contain any lines"}));
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_TRUE(readFile(d.file("a.mgx")) == expectedTable("closed_shell_propanal"));

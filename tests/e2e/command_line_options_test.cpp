@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Tabrix has no option '--frobnicate'"},
         OptionCase{"UnknownShortOption", {"-V"}, "Tabrix has no option '-V'"},
         OptionCase{"UnknownOptionAfterTheFiles", {"a.aux", "--versio"},
-                   "Tabrix has no option '--versio'"},
+                   "Tabrix has no option '--versio'; did you mean '--version'?"},
         OptionCase{"LastOptionWithoutValue", {"-o"}, "The option '-o' needs a value"},
         OptionCase{"EmptyOutputName", {"-o", "", "a.aux"},
                    "The option '-o' is given an empty name, which names no file"},

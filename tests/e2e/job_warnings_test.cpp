@@ -59,8 +59,12 @@ TEST(JobWarnings, ABatchTellsOfEachJobAndEndsWithTheirCount) {
            messageLines({"1 of 7 jobs were cut off, 1 ended with an error, 1 were written into "
                          "the block of an earlier job, without a row"}),
        0},
+      // Standard output is a pipe here: a note says it gets no table.
       {"a table each", kFiles,
-       warnings + twoJobs +
+       messageLines({"note: the 4 AUX files get a table each, beside them, and standard output "
+                     "none; for one table of all, name it with -o (-o all.mgx, or -o - for "
+                     "standard output)"}) +
+           warnings + twoJobs +
            messageLines({"1 of 7 jobs were cut off, 1 ended with an error, 1 were written into "
                          "the block of an earlier job, without a row"}),
        0},

@@ -63,7 +63,10 @@ inline constexpr std::string_view kStandardOutputFailed =
     "Standard output could not be written: {REASON}";
 
 // Mistakes on the command line; the hint to --help follows them.
-inline constexpr std::string_view kUnknownOption = "Tabrix has no option '{TEXT}'";
+inline constexpr std::string_view kUnknownOption = "Tabrix has no option '{TEXT}'{HINT}";
+inline constexpr std::string_view kValueAfterEquals =
+    "The option '{TEXT}' is given a value that begins with '=': a one-letter option takes its "
+    "value after a blank ('{TEXT} {LINE}'), a long one after '='";
 inline constexpr std::string_view kLongOptionWithOneDash =
     "The option '{TEXT}' has one dash: a long option has two, as in '-{TEXT}'";
 inline constexpr std::string_view kOptionWithoutValue = "The option '{TEXT}' needs a value";
@@ -148,7 +151,7 @@ inline constexpr auto kCommandLineMessages = std::to_array<std::string_view>({
     kIniNoStop,          kIniNotText,         kIniOutOfMemory,     kRunOutOfMemory,
     kListCannotRead,     kListLineTooLong,    kListHoldsNul,       kListOutOfMemory,
     kStandardInputTwice, kStandardOutputFailed, kUnknownOption,    kLongOptionWithOneDash,
-    kOptionWithoutValue, kOptionTakesNoValue, kEmptyName,          kJobsNotANumber,
+    kOptionWithoutValue, kOptionTakesNoValue, kValueAfterEquals, kEmptyName,          kJobsNotANumber,
     kUnknownFormat,      kUnknownProperty,    kNoColumns,          kColumnsAndIni,
     kTryHelp,
 });
@@ -187,11 +190,17 @@ inline constexpr std::string_view kJobsEndedWithError = "ended with an error";
 inline constexpr std::string_view kJobsWithoutRow =
     "were written into the block of an earlier job, without a row";
 
+// Several inputs without -o, standard output a file or a pipe: what was
+// sent there (Tabrix runs/*.aux > all.mgx) stays empty.
+inline constexpr std::string_view kTablesOfTheirOwn =
+    "note: the {LINE} AUX files get a table each, beside them, and standard output none; for "
+    "one table of all, name it with -o (-o all.mgx, or -o - for standard output)";
+
 inline constexpr auto kCommandLineWarnings = std::to_array<std::string_view>({
     kTemplateWritten,       kIniLineSelectsNothing,     kIniLineSelectsAnother,
     kIniMoreLinesSelectNothing, kIniMoreLinesSelectAnother, kIniSelectsNothing,
     kIniNotCreated,         kJobsCounted,               kJobsWereCutOff,
-    kJobsEndedWithError,    kJobsWithoutRow,
+    kJobsEndedWithError,    kJobsWithoutRow,            kTablesOfTheirOwn,
 });
 
 }  // namespace tabrix::messages

@@ -21,6 +21,11 @@ std::size_t propertyNamed(std::string_view name);
 // few typing errors away ("DIPOL", "HOMO-LUMO GAP").
 std::vector<std::size_t> nearestProperties(std::string_view text);
 
+// How far a text a user wrote is from a name (both as written): the
+// characters to insert, remove or replace, or one more than that to turn it
+// into the name's beginning, whichever is less.
+std::size_t nameDistance(std::string_view text, std::string_view name);
+
 // The hint that names properties ("; did you mean 'HOMO'?"); empty for
 // none.
 std::string propertiesHint(const std::vector<std::size_t>& positions);
