@@ -184,12 +184,15 @@ class Parser {
     if (columns.positions.size() == before) fail(messages::kNoColumns, spelled);
   }
 
+  // In any letter case.
   void takeFormat(std::string_view value) {
-    if (value == "mgx") {
+    std::string lower(value);
+    for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower == "mgx") {
       line_.format = TableFormat::Mgx;
-    } else if (value == "csv") {
+    } else if (lower == "csv") {
       line_.format = TableFormat::Csv;
-    } else if (value == "tsv") {
+    } else if (lower == "tsv") {
       line_.format = TableFormat::Tsv;
     } else {
       fail(messages::kUnknownFormat, value);

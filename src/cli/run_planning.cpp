@@ -36,6 +36,26 @@ std::string sameWay(std::string_view name) {
   return std::filesystem::path(name).lexically_normal().generic_string();
 }
 
+std::string_view extensionOf(TableFormat format) {
+  switch (format) {
+    case TableFormat::Csv:
+      return ".csv";
+    case TableFormat::Tsv:
+      return ".tsv";
+    case TableFormat::Mgx:
+      break;
+  }
+  return ".mgx";
+}
+
+// The form --format names, or else the one the name of -o ends in.
+TableFormat formatOf(const CommandLine& line) {
+  if (line.format) return *line.format;
+  if (line.output && endsWithIgnoringCase(*line.output, ".csv")) return TableFormat::Csv;
+  if (line.output && endsWithIgnoringCase(*line.output, ".tsv")) return TableFormat::Tsv;
+  return TableFormat::Mgx;
+}
+
 bool isStandardOutputName(std::string_view name) {
   return name == kStandardStream || name == "/dev/stdout";
 }
@@ -46,7 +66,7 @@ bool isStandardErrorName(std::string_view name) { return name == "/dev/stderr"; 
 
 }  // namespace
 
-std::string tableNameFor(std::string_view auxName) {
+std::string tableNameFor(std::string_view auxName, TableFormat format) {
   const std::size_t start = fileNameStart(auxName);
   std::string_view fileName = auxName.substr(start);
   static constexpr std::string_view kPackingSuffixes[] = {".gz",  ".bz2",  ".xz",  ".zst",  ".tar",
@@ -62,7 +82,7 @@ std::string tableNameFor(std::string_view auxName) {
   }
   const std::size_t dot = fileName.rfind('.');
   if (dot != std::string_view::npos) fileName = fileName.substr(0, dot);
-  return std::string(auxName.substr(0, start)) + std::string(fileName) + ".mgx";
+  return std::string(auxName.substr(0, start)).append(fileName).append(extensionOf(format));
 }
 
 bool isHiddenName(std::string_view name) {
@@ -128,7 +148,7 @@ class TablePlanner {
         plan_.tables.push_back({std::string(kStandardStream), true});
         continue;
       }
-      const std::string table = tableNameFor(input.name);
+      const std::string table = tableNameFor(input.name, plan_.format);
       plan_.tables.push_back({table, false});
       // A directory fails as an input, with its own message, and its table
       // is never opened: its name ("runs/" gives "runs/.mgx") is no reason
@@ -230,6 +250,7 @@ PlannedRun planRun(const CommandLine& line, const NameList& listed, const Planni
   }
   // A name in a list is a file's name, also when it is "-".
   for (std::size_t i = 0; i < listed.size(); ++i) plan.inputs.push_back({listed[i], false, 0, 0});
+  plan.format = formatOf(line);
   TablePlanner tables(line, run, system);
   const auto standardInputs =
       std::count_if(plan.inputs.begin(), plan.inputs.end(),
@@ -253,7 +274,6 @@ PlannedRun planRun(const CommandLine& line, const NameList& listed, const Planni
   if (toStandardOutput && system.standardOutputClosed) {
     tables.refuse(messages::kStandardOutputClosed, {});
   }
-  plan.format = line.format;
   const unsigned cores = std::max(1u, system.cores);
   plan.threads = line.jobs != 0 ? std::min(line.jobs, cores) : cores;
   return run;

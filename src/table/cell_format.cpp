@@ -50,7 +50,17 @@ bool millionths(double value, std::uint64_t& result) {
 
 }  // namespace
 
-void appendRealCell(std::string& line, double value) {
+void appendRealCell(std::string& line, double value, TableFormat format) {
+  if (format != TableFormat::Mgx) {
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+    line += text;
+    // A whole number keeps its point, as in mgx, so that a data tool reads
+    // the column as one of reals ("-40." rather than "-40").
+    if (std::isfinite(value) && text.find_first_of(".e") == std::string_view::npos) line += '.';
+    return;
+  }
   if (!std::isfinite(value)) {
     line.append(13, '*');
     return;
@@ -132,9 +142,9 @@ void appendTextCell(std::string& line, std::string_view value, TableFormat forma
   }
 }
 
-std::string formatRealCell(double value) {
+std::string formatRealCell(double value, TableFormat format) {
   std::string cell;
-  appendRealCell(cell, value);
+  appendRealCell(cell, value, format);
   return cell;
 }
 

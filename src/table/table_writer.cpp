@@ -34,7 +34,7 @@ void TableWriter::beginRow() {
 
 void TableWriter::addReal(double value) {
   dataLine_ += separator_;
-  appendRealCell(dataLine_, value);
+  appendRealCell(dataLine_, value, options_.format);
 }
 
 void TableWriter::addInteger(std::int64_t value) {

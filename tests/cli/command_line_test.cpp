@@ -105,8 +105,8 @@ TEST(CommandLine, Mistakes) {
        "The option '--ini' is given an empty name, which names no file"},
       {"jobs", {"-j0", "a.aux"}, Action::Mistake, {}, {},
        "The number of jobs '0' is not a whole number of 1 or more"},
-      {"format", {"--format", "CSV", "a.aux"}, Action::Mistake, {}, {},
-       "The table format 'CSV' is not one of mgx, csv and tsv"},
+      {"format", {"--format", "xls", "a.aux"}, Action::Mistake, {}, {},
+       "The table format 'xls' is not one of mgx, csv and tsv"},
       {"the first mistake is told", {"--a", "--b"}, Action::Mistake, {}, {},
        "Tabrix has no option '--a'"},
   };
@@ -128,9 +128,12 @@ TEST(CommandLine, ValuesOfTheOtherOptions) {
   line = parse({"a.aux", "--null", "--format", "csv"});
   EXPECT_TRUE(line.nullSeparated);
   EXPECT_EQ(line.format, TableFormat::Csv);
+  // In any letter case; without --format the table's name decides later.
+  EXPECT_EQ(parse({"a.aux", "--format=CSV"}).format, TableFormat::Csv);
+  EXPECT_EQ(parse({"a.aux", "--format", "Tsv"}).format, TableFormat::Tsv);
+  EXPECT_FALSE(parse({"a.aux"}).format);
   EXPECT_FALSE(line.columns);
   EXPECT_FALSE(line.quiet);
-  EXPECT_EQ(parse({"a.aux"}).format, TableFormat::Mgx);
   EXPECT_TRUE(parse({"-q", "a.aux"}).quiet);
   EXPECT_TRUE(parse({"a.aux", "--quiet"}).quiet);
   EXPECT_TRUE(parse({"-qj2", "a.aux"}).quiet);

@@ -235,12 +235,37 @@ TEST(RunPlan, RefusesTheStandardStreamsThatWereClosed) {
   EXPECT_TRUE(plan(commandLine({"a.aux"}), {}, system)->run.refusals.empty());
 }
 
+// The form --format names, or else the one the table's name ends in; a
+// table of each input's own ends in the form's extension.
 TEST(RunPlan, TakesTheFormOfTheTable) {
-  const PlanningSystem system = systemWith({{"a.aux", file(1)}});
-  for (const TableFormat format : {TableFormat::Mgx, TableFormat::Csv, TableFormat::Tsv}) {
-    CommandLine line = commandLine({"a.aux"});
-    line.format = format;
-    EXPECT_EQ(plan(line, {}, system)->run.plan.format, format);
+  const PlanningSystem system = systemWith({{"a.aux", file(1)}, {"runs/b.aux.gz", file(2)}});
+  struct Case {
+    const char* name;
+    std::optional<std::string> output;
+    std::optional<TableFormat> format;
+    TableFormat planned;
+    std::vector<std::string> tables;
+  };
+  const Case cases[] = {
+      {"the default", {}, {}, TableFormat::Mgx, {"a.mgx", "runs/b.mgx"}},
+      {"csv, a table each", {}, TableFormat::Csv, TableFormat::Csv, {"a.csv", "runs/b.csv"}},
+      {"tsv, a table each", {}, TableFormat::Tsv, TableFormat::Tsv, {"a.tsv", "runs/b.tsv"}},
+      {"named csv", "all.csv", {}, TableFormat::Csv, {"all.csv"}},
+      {"named tsv in capitals", "ALL.TSV", {}, TableFormat::Tsv, {"ALL.TSV"}},
+      {"named mgx", "all.mgx", {}, TableFormat::Mgx, {"all.mgx"}},
+      {"another name", "all.txt", {}, TableFormat::Mgx, {"all.txt"}},
+      {"the option over the name", "all.csv", TableFormat::Tsv, TableFormat::Tsv, {"all.csv"}},
+      {"standard output", "-", TableFormat::Csv, TableFormat::Csv, {"-"}},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = commandLine({"a.aux", "runs/b.aux.gz"}, c.output);
+    line.format = c.format;
+    const std::unique_ptr<KeptPlan> kept = plan(line, {}, system);
+    EXPECT_TRUE(kept->run.refusals.empty()) << c.name;
+    EXPECT_EQ(kept->run.plan.format, c.planned) << c.name;
+    std::vector<std::string> tables;
+    for (const PlannedTable& table : kept->run.plan.tables) tables.push_back(table.name);
+    EXPECT_EQ(tables, c.tables) << c.name;
   }
 }
 

@@ -46,6 +46,41 @@ TEST(FormatRealCell, SixDecimalsWithoutTrailingZeros) {
   EXPECT_EQ(formatRealCell(1.0e300).size(), 302u);
 }
 
+// A table for data tools keeps every digit: the shortest text that reads
+// back to the same double, and reads back to it (with strtod, as pandas and
+// Python's float do), in csv and tsv alike.
+TEST(FormatRealCell, EveryDigitForDataTools) {
+  struct Case {
+    double value;
+    std::string cell;
+  };
+  const std::vector<Case> cases = {
+      {0.0010065, "0.0010065"},
+      {4e-07, "4e-07"},
+      {0.397698e-03, "0.000397698"},
+      {-44.8289, "-44.8289"},
+      {-187.5641176, "-187.5641176"},
+      {1.0e-19, "1e-19"},
+      // Whole numbers keep their point, as in mgx.
+      {-40.0, "-40."},
+      {0.0, "0."},
+      {-0.0, "-0."},
+      {1.0e22, "1e+22"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+  };
+  for (const TableFormat format : {TableFormat::Csv, TableFormat::Tsv}) {
+    for (const Case& c : cases) EXPECT_EQ(formatRealCell(c.value, format), c.cell) << c.value;
+  }
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 100000; ++i) {
+    const auto value = std::bit_cast<double>(random());
+    if (!std::isfinite(value)) continue;
+    const std::string cell = formatRealCell(value, TableFormat::Csv);
+    const double back = std::strtod(cell.c_str(), nullptr);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value)) << cell;
+  }
+}
+
 // The C library's %.6f, trailing zeros dropped: the rule every real cell
 // follows, whichever way it is computed.
 std::string printfCell(double value) {

@@ -42,7 +42,9 @@ struct CommandLine {
   // -c NAME,... or --columns NAME,...: the columns, instead of those of an
   // initialization file.
   std::optional<PropertySelection> columns;
-  TableFormat format = TableFormat::Mgx;
+  // --format: the table's form; without it, the table's name says it
+  // (-o x.csv), else mgx.
+  std::optional<TableFormat> format;
   // -j N or --jobs N: how many threads convert; 0 when not given, for as
   // many as the machine has cores.
   unsigned jobs = 0;

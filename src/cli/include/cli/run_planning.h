@@ -18,9 +18,9 @@ namespace tabrix {
 // The table of an aux file of that name: the name keeps its folder, loses
 // its compression and archive suffixes (.gz, .bz2, .xz, .zst, .tar, .tgz,
 // .tbz2, .txz, .tzst, .zip, in any letter case and combination), and then
-// its extension (after the last dot of its file name) gives way to .mgx; a
-// file name without one gets .mgx added.
-std::string tableNameFor(std::string_view auxName);
+// its extension (after the last dot of its file name) gives way to .mgx
+// (.csv, .tsv for those forms); a file name without one gets it added.
+std::string tableNameFor(std::string_view auxName, TableFormat format = TableFormat::Mgx);
 
 // Whether a name's file name is hidden (begins with a dot): no table of an
 // aux file is given such a name.

@@ -10,17 +10,21 @@
 namespace tabrix {
 
 // Each format appends the cell's text to a line under construction; the
-// format... functions return it on its own. Reals and integers are written
-// alike in every table format.
-void appendRealCell(std::string& line, double value);
+// format... functions return it on its own. Integers are written alike in
+// every table format.
+void appendRealCell(std::string& line, double value, TableFormat format = TableFormat::Mgx);
 void appendIntCell(std::string& line, std::int64_t value);
 void appendTextCell(std::string& line, std::string_view value, TableFormat format);
 
-// Fixed point rounded to six decimals (ties as the exact binary value
-// rounds), trailing zeros dropped but the point kept: 0.0 gives "0.", 12.5
-// gives "12.5", -1.0e-19 gives "-0.". Large values are written in full; a
-// value that is not finite gives 13 asterisks.
-std::string formatRealCell(double value);
+// In mgx: fixed point rounded to six decimals (ties as the exact binary
+// value rounds), trailing zeros dropped but the point kept: 0.0 gives "0.",
+// 12.5 gives "12.5", -1.0e-19 gives "-0.". Large values are written in full;
+// a value that is not finite gives 13 asterisks. In csv and tsv, for data
+// tools, every digit the value has: the shortest text that reads back to
+// the same double, fixed or with an exponent, whichever is shorter
+// ("0.0010065", "4e-07", "-44.8289"; "inf" for an infinite one), a whole
+// number with its point ("-40.").
+std::string formatRealCell(double value, TableFormat format = TableFormat::Mgx);
 
 // The plain decimal digits, with "-" in front of a negative value.
 std::string formatIntCell(std::int64_t value);
