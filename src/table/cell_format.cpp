@@ -48,6 +48,67 @@ bool millionths(double value, std::uint64_t& result) {
 }
 #endif
 
+// Whether the bytes are well-formed UTF-8: no overlong form, no surrogate,
+// nothing past U+10FFFF.
+bool isUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char first = byte(i);
+    std::size_t length = 1;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (first < 0x80) {
+      ++i;
+      continue;
+    } else if (first >= 0xC2 && first <= 0xDF) {
+      length = 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+      length = 3;
+      if (first == 0xE0) low = 0xA0;
+      if (first == 0xED) high = 0x9F;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+      length = 4;
+      if (first == 0xF0) low = 0x90;
+      if (first == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) return false;
+    for (std::size_t k = 2; k < length; ++k) {
+      if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+void appendUtf8(std::string& line, char32_t c) {
+  if (c < 0x80) {
+    line += static_cast<char>(c);
+  } else if (c < 0x800) {
+    line += static_cast<char>(0xC0 | (c >> 6));
+    line += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    line += static_cast<char>(0xE0 | (c >> 12));
+    line += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    line += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Text in the Windows code page of western Europe (Windows-1252), as KYRAL
+// on Windows writes titles, in UTF-8. Its five unassigned bytes stand for
+// the control characters of their numbers, as Windows reads them.
+void appendWindows1252(std::string& line, std::string_view text) {
+  static constexpr std::array<char32_t, 32> kHigh = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    appendUtf8(line, byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : char32_t{byte});
+  }
+}
+
 }  // namespace
 
 void appendRealCell(std::string& line, double value, TableFormat format) {
@@ -108,7 +169,13 @@ void appendTextCell(std::string& line, std::string_view value, TableFormat forma
   const bool forDataTools = format != TableFormat::Mgx;
   const bool tabsSeparate = format != TableFormat::Csv;
   const std::size_t start = line.size();
-  line += value;
+  // A table for data tools is UTF-8: a text that is not is taken for
+  // Windows-1252 (an mgx table keeps the bytes as they stand).
+  if (forDataTools && !isUtf8(value)) {
+    appendWindows1252(line, value);
+  } else {
+    line += value;
+  }
   // A tab would split the cell, a line feed or a carriage return end the
   // row, and a NUL byte makes many readers reject the table: each becomes
   // a blank. Only a file name can hold a line feed; a text read from an aux

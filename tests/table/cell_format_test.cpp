@@ -175,5 +175,29 @@ TEST(FormatTextCell, EachFormatKeepsItsCellsAndRowsWhole) {
   }
 }
 
+// A table for data tools is UTF-8: a text that is, is copied; one that is
+// not is read as Windows-1252, as KYRAL on Windows writes titles. An mgx
+// table keeps the bytes as they stand.
+TEST(FormatTextCell, DataToolsGetUtf8) {
+  struct Case {
+    std::string text;
+    std::string dataTools;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "plain"},
+      {"\xCE\xA9mega_\xC3\xA9", "\xCE\xA9mega_\xC3\xA9"},     // UTF-8 already
+      {"caf\xE9", "caf\xC3\xA9"},                               // Latin-1 e acute
+      {"\x80 5", "\xE2\x82\xAC 5"},                            // the euro sign
+      {"\x93quoted\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},  // curly quotes
+      {"\x81", "\xC2\x81"},                                    // unassigned: its control
+      {"cut \xE6\xB0", "cut \xC3\xA6\xC2\xB0"},                // a cut-off UTF-8 character
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatTextCell(c.text, TableFormat::Csv), c.dataTools) << c.text;
+    EXPECT_EQ(formatTextCell(c.text, TableFormat::Tsv), c.dataTools) << c.text;
+    EXPECT_EQ(formatTextCell(c.text, TableFormat::Mgx), c.text) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace tabrix

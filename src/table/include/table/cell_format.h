@@ -35,7 +35,10 @@ std::string formatIntCell(std::int64_t value);
 // the text loses its trailing blanks and keeps its leading ones, as KYRAL
 // writes them (" CLOSED SHELL"); in csv and tsv it loses both. In csv a
 // text holding a comma or a double quote is put between double quotes,
-// each of its own doubled (RFC 4180); it can hold no line end by then.
+// each of its own doubled (RFC 4180); it can hold no line end by then. A
+// csv or tsv table is UTF-8: a text that is not well-formed UTF-8 is taken
+// for Windows-1252, as KYRAL on Windows writes titles, and written in
+// UTF-8; an mgx table keeps the bytes as they stand.
 std::string formatTextCell(std::string_view value, TableFormat format);
 
 }  // namespace tabrix
