@@ -5,6 +5,7 @@
 
 #include "auxfile/line_text.h"
 #include "cli/property_names.h"
+#include "input/content_kind.h"
 #include "system/input_files.h"
 #include "system/new_file.h"
 #include "system/system_errors.h"
@@ -196,8 +197,17 @@ std::string readPropertySelection(const std::string& name, PropertySelection& se
                                   std::vector<std::string>& warnings) {
   SelectionReader reader;
   int error = 0;
+  // Its first bytes, which tell UTF-16 text from another file of NUL bytes.
+  std::string first;
   const bool read = readInPieces(
-      name, kReadPiece, [&](std::string_view bytes) { return reader.feed(bytes); }, error);
+      name, kReadPiece,
+      [&](std::string_view bytes) {
+        if (first.size() < kContentSample) {
+          first.append(bytes.substr(0, kContentSample - first.size()));
+        }
+        return reader.feed(bytes);
+      },
+      error);
   const auto message = [&](std::string_view text, messages::Fill with = {}) {
     with.ini = name;
     return messages::fill(text, with);
@@ -210,7 +220,9 @@ std::string readPropertySelection(const std::string& name, PropertySelection& se
     case SelectionProblem::NoStopLine:
       return message(messages::kIniNoStop);
     case SelectionProblem::NotText:
-      return message(messages::kIniNotText);
+      return message(messages::kIniNotText,
+                     {.hint = recognizeContent(first) == ContentKind::Utf16 ? messages::kHintIniUtf16
+                                                                          : std::string_view{}});
     case SelectionProblem::None:
       break;
   }

@@ -170,6 +170,17 @@ std::vector<RunCase> initializationFilesThatEndTheRun() {
        },
        {"p.aux"}, "", 1, [](auto& d) { EXPECT_FALSE(exists(d.file("p.mgx"))); }, true,
        says("The initialization file 'Tabrix.ini' is not a text file: it holds a NUL byte")},
+      // Notepad's "Unicode": UTF-16 with its byte order mark.
+      {"InitializationFileInUtf16",
+       [](auto& d) {
+         propanalAs(d, "p.aux");
+         std::string utf16 = "\xFF\xFE";
+         for (const char c : std::string(" START\r\n NAME\r\n STOP\r\n")) utf16.append({c, '\0'});
+         writeFile(d.file("Tabrix.ini"), utf16);
+       },
+       {"p.aux"}, "", 1, [](auto& d) { EXPECT_FALSE(exists(d.file("p.mgx"))); }, true,
+       says("The initialization file 'Tabrix.ini' is not a text file: it holds a NUL byte; it "
+            "looks like UTF-16 text (Notepad's \"Unicode\"): save it as UTF-8")},
   };
 }
 

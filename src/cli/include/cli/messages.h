@@ -41,7 +41,9 @@ inline constexpr std::string_view kIniNoStart = "The initialization file '{INI}'
 inline constexpr std::string_view kIniNoStop =
     "The initialization file '{INI}' has no STOP line after its START line";
 inline constexpr std::string_view kIniNotText =
-    "The initialization file '{INI}' is not a text file: it holds a NUL byte";
+    "The initialization file '{INI}' is not a text file: it holds a NUL byte{HINT}";
+inline constexpr std::string_view kHintIniUtf16 =
+    "; it looks like UTF-16 text (Notepad's \"Unicode\"): save it as UTF-8";
 inline constexpr std::string_view kIniOutOfMemory =
     "There is not enough memory to read the initialization file '{INI}'";
 inline constexpr std::string_view kRunOutOfMemory =
