@@ -1,5 +1,6 @@
 #include "analysis/electronic_structure.h"
 
+#include "analysis/chemistry.h"
 #include "analysis/molecule_scan.h"
 #include "auxfile/array_lookup.h"
 #include "auxfile/keyword_lookup.h"
@@ -82,10 +83,12 @@ void summarizeElectronicStructure(MoleculeProperties& properties, const AuxLineS
   properties.hasLumo = frontier.hasLumo;
 }
 
-MoleculeProperties analyzeMolecule(const AuxLineStore& store, std::uint64_t molecule) {
+MoleculeProperties analyzeMolecule(const AuxLineStore& store, std::uint64_t molecule,
+                                   bool chemistry) {
   const MoleculeKeyLines lines = findMoleculeKeyLines(store, molecule);
   MoleculeProperties properties = scanMolecule(lines, molecule);
   summarizeElectronicStructure(properties, store, lines);
+  if (chemistry) summarizeChemistry(properties, store, lines);
   properties.ending = jobEnding(store, molecule, lines);
   properties.status = jobStatus(properties.ending, false);
   return properties;

@@ -8,7 +8,7 @@ namespace tabrix {
 
 BlockRows::BlockRows(const PropertySelection& selection, std::string_view file,
                      TableFormat format)
-    : selection_(selection), file_(file),
+    : selection_(selection), chemistry_(needsChemistry(selection)), file_(file),
       writer_(sink_, {.format = format, .cellsToSink = true}) {}
 
 bool BlockRows::MarkedRows::writeMoleculeNumber(std::int64_t number) {
@@ -29,7 +29,7 @@ bool BlockRows::MarkedRows::writeJobStatus(std::string_view, std::int64_t row) {
 }
 
 void BlockRows::addRow(const AuxLineStore& store, std::uint64_t molecule) {
-  MoleculeProperties properties = analyzeMolecule(store, molecule);
+  MoleculeProperties properties = analyzeMolecule(store, molecule, chemistry_);
   properties.num = ++rows_;
   properties.file = file_;
   if (!(properties.ending == JobEnding{})) {

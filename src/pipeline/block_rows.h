@@ -57,6 +57,7 @@ class BlockRows {
   void addRow(const AuxLineStore& store, std::uint64_t molecule);
 
   const PropertySelection& selection_;
+  const bool chemistry_;  // the selection reads the chemistry summary
   std::string_view file_;
   MarkedRows sink_;
   TableWriter writer_;

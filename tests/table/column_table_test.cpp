@@ -23,12 +23,21 @@ TEST(ColumnTable, EachColumnIsWrittenAsItsKind) {
   p.openLevels = 7;
   p.scfCycles = 7;
   p.pkaAtom = 7;
+  p.atoms = 7;
+  p.charge = 7;
+  p.multiplicity = 7;
+  p.imaginaryFrequencies = 7;
   for (double* real : {&p.heatOfFormation, &p.electronicEnergy, &p.coreCoreRepulsion, &p.dipole,
                        &p.ionizationPotential, &p.homo, &p.lumo, &p.spinComponent, &p.totalSpin,
                        &p.somo, &p.cosmoArea, &p.cosmoVolume, &p.molecularWeight, &p.cpuTime,
-                       &p.pkaValue, &p.gradientNorm}) {
+                       &p.pkaValue, &p.gradientNorm, &p.polarizability, &p.zeroPointEnergy,
+                       &p.temperature, &p.heatOfFormationAtT, &p.enthalpy, &p.entropy,
+                       &p.heatCapacity, &p.lowestFrequency}) {
     *real = 1.25;
   }
+  const std::string_view formula = "a text";
+  std::copy(formula.begin(), formula.end(), p.formula.begin());
+  p.formulaLength = formula.size();
   for (std::string_view* text : {&p.name, &p.comment, &p.keywords, &p.state, &p.pointGroup,
                                  &p.version, &p.date, &p.method, &p.file, &p.errorMessage}) {
     *text = "a text";

@@ -47,9 +47,11 @@ TEST(ComposeRow, EveryPropertyHasItsColumn) {
   const std::string table = compose(missingEverything(), everyProperty());
   EXPECT_EQ(table,
             // Missing reals and the values derived from them all show as 0;
-            // the empty FILE and ERROR MESSAGE cells still take their columns.
+            // the empty FILE, ERROR MESSAGE and FORMULA cells still take
+            // their columns.
             "1\t\t0.\t0.\t0.\t\t0.\t\t0.\t0.\t0.\t0\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0\t"
-            " CLOSED SHELL\t\t\t\tPM6\t0\t0.\t0\t0.\t\tcomplete\t\r\n");
+            " CLOSED SHELL\t\t\t\tPM6\t0\t0.\t0\t0.\t\tcomplete\t\t\t0\t0\t0\t0.\t0.\t0.\t0.\t0.\t"
+            "0.\t0.\t0.\t0.\t0\r\n");
 }
 
 TEST(ComposeRow, DerivedValuesAreComputedFromTheFields) {
@@ -65,6 +67,23 @@ TEST(ComposeRow, DerivedValuesAreComputedFromTheFields) {
       compose(p, {"HEAT OF FORMATION (Kcal/mol)", "HEAT OF FORMATION (KJ/mol)", "TOTAL ENERGY",
                   "HOMO LUMO GAP"});
   EXPECT_EQ(table, "-10.\t-41.84\t-100.\t11.75\r\n");
+}
+
+// The free energy G = H - TS of benzene's THERMO values at 298 K; missing
+// when any of the three is.
+TEST(ComposeRow, TheFreeEnergyIsComputedFromTheThermoValues) {
+  MoleculeProperties p = missingEverything();
+  p.heatOfFormationAtT = 22.96;
+  p.temperature = 298.0;
+  p.entropy = 64.641;
+  p.hasHeatOfFormationAtT = true;
+  p.hasTemperature = true;
+  p.hasEntropy = true;
+  EXPECT_EQ(compose(p, {"FREE ENERGY"}), "3.696982\r\n");
+  EXPECT_EQ(compose(p, {"FREE ENERGY"}, 1, TableFormat::Csv), "3.696982000000002\n");
+  p.hasEntropy = false;
+  EXPECT_EQ(compose(p, {"FREE ENERGY"}), "0.\r\n");
+  EXPECT_EQ(compose(p, {"FREE ENERGY"}, 1, TableFormat::Csv), "\n");
 }
 
 // The gap needs a HOMO and a LUMO: without a level above the HOMO (or the
@@ -156,9 +175,12 @@ TEST(ComposeRow, EachFormatWritesTheValuesTheBlockHolds) {
   const std::vector<FormatCase> cases = {
       {"nothing held", missingEverything(), everyProperty(),
        "1\t\t0.\t0.\t0.\t\t0.\t\t0.\t0.\t0.\t0\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t0\t"
-       " CLOSED SHELL\t\t\t\tPM6\t0\t0.\t0\t0.\t\tcomplete\t\r\n",
-       "1" + std::string(23, ',') + "CLOSED SHELL,,,,PM6,,,,,,complete,\n",
-       "1" + std::string(23, '\t') + "CLOSED SHELL\t\t\t\tPM6\t\t\t\t\t\tcomplete\t\n"},
+       " CLOSED SHELL\t\t\t\tPM6\t0\t0.\t0\t0.\t\tcomplete\t\t\t0\t0\t0\t0.\t0.\t0.\t0.\t0.\t0.\t0.\t"
+       "0.\t0.\t0\r\n",
+       "1" + std::string(23, ',') + "CLOSED SHELL,,,,PM6,,,,,,complete," + std::string(14, ',') +
+           "\n",
+       "1" + std::string(23, '\t') + "CLOSED SHELL\t\t\t\tPM6\t\t\t\t\t\tcomplete\t" +
+           std::string(14, '\t') + "\n"},
       {"held values, texts to quote or mend", held, some,
        "3\t2,2-dimethylpropane\t-40.\t-167.36\t-100.\tsay \"hi\"\t CLOSED SHELL\t-10.5\t1.25\t"
        "11.75\t0.\t0\t14\t15.\truns/a b.aux\r\n",

@@ -37,10 +37,13 @@ TEST(TableHead, ComesFromTheSelectedColumnsInEachFormat) {
        "NO. OF FILLED LEVELS\tIONIZATION POTENTIAL\tHOMO\tLUMO\tHOMO LUMO GAP\t<S>\t<S^2>\t"
        "SOMO\tCOSMO AREA\tCOSMO VOLUME\tMOLECULAR WEIGHT\tNO. OF OPEN LEVELS\tSTATE\t"
        "POINT GROUP\tVERSION\tDATE\tMETHOD\t# SCF\tCPU time\tPKA ATOM\tPKA VALUE\tFILE\t"
-       "STATUS\tERROR MESSAGE\r\n"
+       "STATUS\tERROR MESSAGE\tFORMULA\tATOMS\tCHARGE\tMULTIPLICITY\tPOLARIZABILITY\t"
+       "ZERO POINT ENERGY\tTEMPERATURE\tHEAT OF FORMATION AT T\tENTHALPY\tENTROPY\t"
+       "HEAT CAPACITY\tFREE ENERGY\tLOWEST FREQUENCY\tIMAGINARY FREQUENCIES\r\n"
        "-\t-\tKcal/mol\tKJ/mol\teV\t-\tKcal/mol/Angstrom\t-\teV\teV\tDebye\t-\teV\teV\teV\t"
        "eV\tspin\tspin\teV\tAngstrom^2\tAngstrom^3\tAMU\t-\t-\t-\t-\t-\t-\t-\tsec\t-\t-\t-\t"
-       "-\t-\r\n",
+       "-\t-\t-\t-\t-\t-\tAngstrom^3\tKcal/mol\tK\tKcal/mol\tcal/mol\tcal/K/mol\tcal/K/mol\t"
+       "Kcal/mol\tcm-1\t-\r\n",
        false},
       {"mgx: the selection's order and repeats",
        {"DIPOLE", "NUM", "DIPOLE", "PKA"},
@@ -57,7 +60,11 @@ TEST(TableHead, ComesFromTheSelectedColumnsInEachFormat) {
        "HOMO (eV),LUMO (eV),HOMO LUMO GAP (eV),<S> (spin),<S^2> (spin),SOMO (eV),"
        "COSMO AREA (Angstrom^2),COSMO VOLUME (Angstrom^3),MOLECULAR WEIGHT (AMU),"
        "NO. OF OPEN LEVELS,STATE,POINT GROUP,VERSION,DATE,METHOD,# SCF,CPU time (sec),"
-       "PKA ATOM,PKA VALUE,FILE,STATUS,ERROR MESSAGE\n",
+       "PKA ATOM,PKA VALUE,FILE,STATUS,ERROR MESSAGE,FORMULA,ATOMS,CHARGE,MULTIPLICITY,"
+       "POLARIZABILITY (Angstrom^3),ZERO POINT ENERGY (Kcal/mol),TEMPERATURE (K),"
+       "HEAT OF FORMATION AT T (Kcal/mol),ENTHALPY (cal/mol),ENTROPY (cal/K/mol),"
+       "HEAT CAPACITY (cal/K/mol),FREE ENERGY (Kcal/mol),LOWEST FREQUENCY (cm-1),"
+       "IMAGINARY FREQUENCIES\n",
        true},
       {"tsv: the same names between tabs",
        {"NUM", "HEAT OF FORMATION (Kcal/mol)", "HEAT OF FORMATION (KJ/mol)", "PKA", "FILE"},

@@ -101,7 +101,9 @@ void summarizeElectronicStructure(MoleculeProperties& properties, const AuxLineS
 
 // scanMolecule and summarizeElectronicStructure over one pass of the block,
 // and how its job ended (its status as outside a run of KYRAL; see
-// RunFollower).
-MoleculeProperties analyzeMolecule(const AuxLineStore& store, std::uint64_t molecule);
+// RunFollower); with chemistry, summarizeChemistry too, which a table
+// without its properties goes without (it reads arrays of every atom).
+MoleculeProperties analyzeMolecule(const AuxLineStore& store, std::uint64_t molecule,
+                                   bool chemistry = true);
 
 }  // namespace tabrix

@@ -59,9 +59,22 @@ enum class MoleculeKey : std::uint8_t {
   // error line.
   ErrorMessage,
   Error,
+  // What identifies a molecule, and its thermochemistry and vibrations.
+  EmpiricalFormula,
+  AtomCore,
+  NumAlphaElectrons,
+  NumBetaElectrons,
+  Polarizability,
+  ZeroPointEnergy,
+  ThermoTemperatures,
+  HeatOfFormationAtT,
+  Enthalpy,
+  Entropy,
+  HeatCapacity,
+  Frequencies,
 };
 
-inline constexpr std::size_t kMoleculeKeyCount = 38;
+inline constexpr std::size_t kMoleculeKeyCount = 50;
 
 // In the order of MoleculeKey.
 inline constexpr std::array<KeySpec, kMoleculeKeyCount> kMoleculeKeySpecs = {{
@@ -103,6 +116,18 @@ inline constexpr std::array<KeySpec, kMoleculeKeyCount> kMoleculeKeySpecs = {{
     {kRunEnd, true},
     {"ERROR_MESSAGE=", false},
     {"ERROR=", false},
+    {"EMPIRICAL_FORMULA", false},
+    {"ATOM_CORE", false},
+    {"NUM_ALPHA_ELECTRONS", false},
+    {"NUM_BETA_ELECTRONS", false},
+    {"POLAR_AVE_ALPHA:CUBIC ANGSTROMS", false},
+    {"ZERO_POINT_ENERGY:KCAL/MOL", false},
+    {"THERMODYNAMIC_PROPERTIES_TEMPS:K", false},
+    {"H_O_F(T):KCAL/MOL", false},
+    {"ENTHALPY_TOT:CAL/MOL", false},
+    {"ENTROPY_TOT:CAL/K/MOL", false},
+    {"HEAT_CAPACITY_TOT:CAL/K/MOL", false},
+    {"VIB._FREQ:CM(-1)", false},
 }};
 
 // The deciding line of every molecule key in one molecule's block.

@@ -1,11 +1,14 @@
 // The values of one molecule, one field per catalogue property.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "analysis/job_status.h"
 #include "analysis/molecule_keys.h"
+#include "auxfile/keyword_lookup.h"
 
 namespace tabrix {
 
@@ -62,6 +65,38 @@ struct MoleculeProperties {
   JobStatus status = JobStatus::Complete;
   std::string_view errorMessage;
   bool openShell = false;
+  // What identifies the molecule: its formula (the text before the "=" of
+  // EMPIRICAL_FORMULA, blanks removed, kept here as it is no view of the
+  // file's bytes), its atoms, charge and multiplicity (2S+1), each with
+  // whether the block gives it.
+  std::array<char, 120> formula{};
+  std::size_t formulaLength = 0;
+  std::int64_t atoms = 0;
+  bool hasAtoms = false;
+  std::int64_t charge = 0;
+  bool hasCharge = false;
+  std::int64_t multiplicity = 0;
+  bool hasMultiplicity = false;
+  double polarizability = MissingReal;
+  double zeroPointEnergy = MissingReal;
+  // The THERMO values at the first temperature of their arrays, and the
+  // vibrations: the first frequency and how many at the start are
+  // imaginary (negative).
+  double temperature = MissingReal;
+  double heatOfFormationAtT = MissingReal;
+  double enthalpy = MissingReal;
+  double entropy = MissingReal;
+  double heatCapacity = MissingReal;
+  double lowestFrequency = MissingReal;
+  std::int64_t imaginaryFrequencies = 0;
+  bool hasTemperature = false;
+  bool hasHeatOfFormationAtT = false;
+  bool hasEnthalpy = false;
+  bool hasEntropy = false;
+  bool hasHeatCapacity = false;
+  bool hasFrequencies = false;  // the array of frequencies, for the imaginary count
+  bool hasLowestFrequency = false;
+  std::string_view formulaText() const { return {formula.data(), formulaLength}; }
   // A bit per MoleculeKey whose line the block holds.
   std::uint64_t keysHeld = 0;
   bool holds(MoleculeKey key) const {

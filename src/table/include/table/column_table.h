@@ -83,14 +83,18 @@ struct Property {
   std::string_view templateLine;
   std::array<Column, 2> columns{};
   std::size_t columnCount = 1;
+  // Its value is read by the chemistry summary (formula, charge, THERMO,
+  // vibrations), which a selection without such a property goes without.
+  bool chemistry = false;
 };
+
 
 // In catalogue order, which decides between names of equal length that one
 // line of the initialization file holds; the template lists them in another
 // order. Values are passed as the record holds them, whatever they are (the
 // not-found values included), except the three derived ones; a derived
 // value is held when what it is computed from is.
-inline constexpr std::array<Property, 34> kColumnTable = {{
+inline constexpr std::array<Property, 48> kColumnTable = {{
     {"NUM", 8,
      "* NUM                          = The number of the molecules (the first molecule is number 1) ",
      {moleculeNumberColumn("NUM", "-", [](Record p) -> std::int64_t { return p.num; })}},
@@ -205,6 +209,79 @@ inline constexpr std::array<Property, 34> kColumnTable = {{
      {jobStatusColumn("STATUS", "-", [](Record p) { return jobStatusText(p.status); })}},
     {"ERROR MESSAGE", 41, "* ERROR MESSAGE                = The text of the error KYRAL ended the job with",
      {textColumn("ERROR MESSAGE", "-", [](Record p) { return p.errorMessage; })}},
+    // What identifies the molecule.
+    {"FORMULA", 42, "* FORMULA                      = Empirical formula",
+     {textColumn("FORMULA", "-", [](Record p) { return p.formulaText(); })},
+     1, true},
+    {"ATOMS", 43, "* ATOMS                        = Number of atoms",
+     {integerColumn("ATOMS", "-", [](Record p) { return p.atoms; },
+                    [](Record p) { return p.hasAtoms; })},
+     1, true},
+    {"CHARGE", 44, "* CHARGE                       = Charge: the cores' charges less the electrons",
+     {integerColumn("CHARGE", "-", [](Record p) { return p.charge; },
+                    [](Record p) { return p.hasCharge; })},
+     1, true},
+    {"MULTIPLICITY", 45, "* MULTIPLICITY                 = Spin multiplicity, 2S+1",
+     {integerColumn("MULTIPLICITY", "-", [](Record p) { return p.multiplicity; },
+                    [](Record p) { return p.hasMultiplicity; })},
+     1, true},
+    {"POLARIZABILITY", 46, "* POLARIZABILITY               = Average polarizability (POLAR)",
+     {realColumn("POLARIZABILITY", "Angstrom^3", [](Record p) { return p.polarizability; },
+                 holdsKey<MoleculeKey::Polarizability>)},
+     1, true},
+    // The thermochemistry of a FORCE THERMO job, at the first temperature of
+    // its arrays.
+    {"ZERO POINT ENERGY", 47, "* ZERO POINT ENERGY            = Zero-point vibrational energy",
+     {realColumn("ZERO POINT ENERGY", "Kcal/mol", [](Record p) { return p.zeroPointEnergy; },
+                 holdsKey<MoleculeKey::ZeroPointEnergy>)},
+     1, true},
+    {"TEMPERATURE", 48, "* TEMPERATURE                  = Temperature of the thermodynamic values",
+     {realColumn("TEMPERATURE", "K", [](Record p) { return p.temperature; },
+                 [](Record p) { return p.hasTemperature; })},
+     1, true},
+    {"HEAT OF FORMATION AT T", 49,
+     "* HEAT OF FORMATION AT T       = Heat of formation at that temperature",
+     {realColumn("HEAT OF FORMATION AT T", "Kcal/mol",
+                 [](Record p) { return p.heatOfFormationAtT; },
+                 [](Record p) { return p.hasHeatOfFormationAtT; })},
+     1, true},
+    {"ENTHALPY", 50, "* ENTHALPY                     = Enthalpy, total",
+     {realColumn("ENTHALPY", "cal/mol", [](Record p) { return p.enthalpy; },
+                 [](Record p) { return p.hasEnthalpy; })},
+     1, true},
+    {"ENTROPY", 51, "* ENTROPY                      = Entropy, total",
+     {realColumn("ENTROPY", "cal/K/mol", [](Record p) { return p.entropy; },
+                 [](Record p) { return p.hasEntropy; })},
+     1, true},
+    {"HEAT CAPACITY", 52, "* HEAT CAPACITY                = Heat capacity, total",
+     {realColumn("HEAT CAPACITY", "cal/K/mol", [](Record p) { return p.heatCapacity; },
+                 [](Record p) { return p.hasHeatCapacity; })},
+     1, true},
+    // Derived: G = H - TS, from the heat of formation at T, the temperature
+    // and the entropy.
+    {"FREE ENERGY", 53, "* FREE ENERGY                  = Free energy at that temperature, H - TS",
+     {realColumn("FREE ENERGY", "Kcal/mol",
+                 [](Record p) {
+                   const bool held = p.hasHeatOfFormationAtT && p.hasTemperature && p.hasEntropy;
+                   return held ? p.heatOfFormationAtT - p.temperature * p.entropy / 1000.0
+                               : MissingReal;
+                 },
+                 [](Record p) {
+                   return p.hasHeatOfFormationAtT && p.hasTemperature && p.hasEntropy;
+                 })},
+     1, true},
+    // KYRAL lists the vibrations in ascending order, then the six
+    // translations and rotations.
+    {"LOWEST FREQUENCY", 54, "* LOWEST FREQUENCY             = Lowest vibrational frequency",
+     {realColumn("LOWEST FREQUENCY", "cm-1", [](Record p) { return p.lowestFrequency; },
+                 [](Record p) { return p.hasLowestFrequency; })},
+     1, true},
+    {"IMAGINARY FREQUENCIES", 55,
+     "* IMAGINARY FREQUENCIES        = Number of imaginary frequencies (1 for a transition state)",
+     {integerColumn("IMAGINARY FREQUENCIES", "-",
+                    [](Record p) { return p.imaginaryFrequencies; },
+                    [](Record p) { return p.hasFrequencies; })},
+     1, true},
 }};
 
 inline constexpr std::size_t kPropertyCount = kColumnTable.size();
@@ -217,5 +294,14 @@ constexpr const Property& propertyAt(std::size_t position) { return kColumnTable
 struct PropertySelection {
   std::vector<std::size_t> positions;
 };
+
+// Whether a selection holds a property whose value the chemistry summary
+// reads.
+inline bool needsChemistry(const PropertySelection& selection) {
+  for (const std::size_t position : selection.positions) {
+    if (propertyAt(position).chemistry) return true;
+  }
+  return false;
+}
 
 }  // namespace tabrix
