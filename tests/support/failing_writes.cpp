@@ -33,12 +33,8 @@ __attribute__((destructor)) void writeCount() {
   tabrix::testing::writeCallCount("TABRIX_WRITES_COUNTED", gCalls.load());
 }
 
-}  // namespace
-
-extern "C" {
-
-ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t offset) {
-  static const Pwrite real = next("pwrite");
+// The call, or the failure that stands for it.
+ssize_t writeOrFail(Pwrite real, int descriptor, const void* bytes, size_t size, off_t offset) {
   if (fails()) {
     errno = EIO;
     return -1;
@@ -46,13 +42,18 @@ ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t offset) {
   return real(descriptor, bytes, size, offset);
 }
 
+}  // namespace
+
+extern "C" {
+
+ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t offset) {
+  static const Pwrite real = next("pwrite");
+  return writeOrFail(real, descriptor, bytes, size, offset);
+}
+
 ssize_t pwrite64(int descriptor, const void* bytes, size_t size, off_t offset) {
   static const Pwrite real = next("pwrite64");
-  if (fails()) {
-    errno = EIO;
-    return -1;
-  }
-  return real(descriptor, bytes, size, offset);
+  return writeOrFail(real, descriptor, bytes, size, offset);
 }
 
 }  // extern "C"
