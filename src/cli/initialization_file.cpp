@@ -245,6 +245,11 @@ std::string readPropertySelection(const std::string& name, PropertySelection& se
       continue;
     }
     const std::string_view selected = propertyAt(line.position).name;
+    if (line.text.starts_with('#') || line.text.starts_with(';')) {
+      warnings.push_back(message(messages::kIniLineCommentedOut,
+                                 {.line = number, .text = line.text, .property = selected}));
+      continue;
+    }
     // A hint only when the names nearest to the line's are others than the
     // one it selects.
     const std::vector<std::size_t> nearest = nearestProperties(line.text);

@@ -212,6 +212,15 @@ TEST(InitializationFileWarnings, ExplainWhatEachLineSelects) {
        "processor time used'; did you mean 'CPU time'?"},
       {"  gibberish", "", "warning: line 2 of Tabrix.ini selects no property: '  gibberish'"},
       {"* homo", "", ""},
+      // Commented out as other .ini files are: the line still selects.
+      {"# HOMO LUMO GAP                = Energy difference LUMO - HOMO", "HOMO LUMO GAP",
+       "warning: line 2 of Tabrix.ini '# HOMO LUMO GAP' selects HOMO LUMO GAP: only an asterisk "
+       "as the line's first character switches a property off"},
+      {"  ;HOMO", "HOMO",
+       "warning: line 2 of Tabrix.ini ';HOMO' selects HOMO: only an asterisk as the line's first "
+       "character switches a property off"},
+      {"# a comment of my own", "", "warning: line 2 of Tabrix.ini selects no property: '# a "
+       "comment of my own'"},
       {"   ", "", ""},
   };
   for (const Case& c : cases) {

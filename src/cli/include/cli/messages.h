@@ -167,6 +167,11 @@ inline constexpr std::string_view kIniLineSelectsNothing =
     "warning: line {LINE} of {INI} selects no property: '{TEXT}'{HINT}";
 inline constexpr std::string_view kIniLineSelectsAnother =
     "warning: line {LINE} of {INI} '{TEXT}' selects {PROPERTY}{HINT}";
+// A line that selects a property although it looks commented out, its
+// name starting with '#' or ';' as comments do in other .ini files.
+inline constexpr std::string_view kIniLineCommentedOut =
+    "warning: line {LINE} of {INI} '{TEXT}' selects {PROPERTY}: only an asterisk as the line's "
+    "first character switches a property off";
 inline constexpr std::string_view kIniMoreLinesSelectAnother =
     "warning: {LINE} more lines of {INI} select a property they do not name exactly";
 inline constexpr std::string_view kIniMoreLinesSelectNothing =
@@ -200,6 +205,7 @@ inline constexpr std::string_view kTablesOfTheirOwn =
 
 inline constexpr auto kCommandLineWarnings = std::to_array<std::string_view>({
     kTemplateWritten,       kIniLineSelectsNothing,     kIniLineSelectsAnother,
+    kIniLineCommentedOut,
     kIniMoreLinesSelectNothing, kIniMoreLinesSelectAnother, kIniSelectsNothing,
     kIniNotCreated,         kJobsCounted,               kJobsWereCutOff,
     kJobsEndedWithError,    kJobsWithoutRow,            kTablesOfTheirOwn,
