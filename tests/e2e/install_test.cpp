@@ -187,6 +187,15 @@ TEST(Install, TheDebianPackageInstallsAndRuns) {
   ASSERT_EQ(info.exitStatus, 0) << info.standardError;
   EXPECT_NE(info.standardOutput.find("libstdc++6"), std::string::npos);
   EXPECT_TRUE(exists(d.file("root/usr/share/man/man1/Tabrix.1")));
+  // The documentation where Debian packages keep it: an example there
+  // converts to the table beside it.
+  const std::string doc = d.file("root/usr/share/doc/tabrix");
+  EXPECT_TRUE(exists(doc + "/README.md"));
+  EXPECT_NE(readFile(doc + "/copyright").find("Upstream-Name: Tabrix"), std::string::npos);
+  const std::string example = doc + "/examples/propanal";
+  const RunResult converted = runProgram(d.file("root/usr/bin/Tabrix"), {"propanal.aux"}, {example});
+  EXPECT_EQ(converted.exitStatus, 0) << converted.standardError;
+  EXPECT_EQ(readFile(example + "/propanal.mgx"), readFile(example + "/propanal.expected.mgx"));
   expectInstalledProgramConverts(d.file("root/usr/bin/Tabrix"), d);
   expectLowerCaseLinks(d.file("root/usr"));
   expectInstalledProgramConverts(d.file("root/usr/bin/tabrix"), d);
