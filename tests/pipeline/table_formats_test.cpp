@@ -70,16 +70,58 @@ def check(condition, what):
     if not condition:
         problems.append(what)
 
-with open(mgx_path, newline='') as f:
+# The mgx table keeps a text's bytes as they stand: read them as bytes.
+with open(mgx_path, newline='', encoding='utf-8', errors='surrogateescape') as f:
     mgx = list(csv.reader(f, delimiter='\t', quoting=csv.QUOTE_NONE))
 names, units, mgx_rows = mgx[0], mgx[1], mgx[2:]
 header = [n + ('' if u == '-' else ' (' + u + ')') for n, u in zip(names, units)]
 # How the mgx table shows a value the block does not hold.
 not_held = {'0.', '0', ''}
 
+def rounds_to(value, mgx_cell):
+    """The mgx cell is the value rounded to six decimals (the table's own
+    rounding decides a value halfway between two millionths)."""
+    if mgx_cell == '*' * 13:
+        return value != value or value in (float('inf'), float('-inf'))
+    return abs(value - float(mgx_cell)) <= 5.0000001e-7
+
+def as_number(text):
+    try:
+        return float(text)
+    except ValueError:
+        return None
+
+def significant_digits(text):
+    mantissa = text.lower().split('e')[0].lstrip('-').replace('.', '')
+    return len(mantissa.strip('0'))
+
+def as_data_tools_read(mgx_text):
+    """A text of the mgx table as a table for data tools holds it: UTF-8,
+    a text that is not taken for Windows-1252."""
+    raw = mgx_text.encode('utf-8', 'surrogateescape')
+    try:
+        return raw.decode('utf-8')
+    except UnicodeDecodeError:
+        return raw.decode('cp1252')
+
+def same_cell(cell, mgx_cell):
+    """The cell of a table for data tools says what the mgx cell says: the
+    same text, or for a real every digit of the value the mgx cell rounds
+    (the shortest text that reads back to the same double)."""
+    mgx_cell = mgx_cell.strip(' ')
+    if cell == '':
+        return mgx_cell in not_held
+    if cell == mgx_cell:
+        return True
+    value = as_number(cell)
+    if value is None or as_number(mgx_cell) is None and mgx_cell != '*' * 13:
+        return cell == as_data_tools_read(mgx_cell)
+    return significant_digits(cell) == significant_digits(repr(value)) and rounds_to(value, mgx_cell)
+
 for path, delimiter, quoting in ((csv_path, ',', csv.QUOTE_MINIMAL),
                                  (tsv_path, '\t', csv.QUOTE_NONE)):
-    with open(path, newline='') as f:
+    # Strictly UTF-8: a text that is not fails the reading here.
+    with open(path, newline='', encoding='utf-8') as f:
         text = f.read()
     check('\r' not in text, path + ': a carriage return')
     rows = list(csv.reader(io.StringIO(text), delimiter=delimiter, quoting=quoting))
@@ -88,7 +130,7 @@ for path, delimiter, quoting in ((csv_path, ',', csv.QUOTE_MINIMAL),
     for number, (row, mgx_row) in enumerate(zip(rows[1:], mgx_rows), 1):
         check(len(row) == len(header), path + ': row %d has %d cells' % (number, len(row)))
         for name, cell, mgx_cell in zip(header, row, mgx_row):
-            check(cell == mgx_cell.strip(' ') or (cell == '' and mgx_cell in not_held),
+            check(same_cell(cell, mgx_cell),
                   '%s: row %d, %s: %r where mgx has %r' % (path, number, name, cell, mgx_cell))
 
     table = pandas.read_csv(path, sep=delimiter)
@@ -110,9 +152,17 @@ for path, delimiter, quoting in ((csv_path, ',', csv.QUOTE_MINIMAL),
         for column, mgx_cell in zip(header, mgx_row):
             value = table[column][number]
             if table[column].dtype == 'float64' and not pandas.isna(value):
-                check(value == float(mgx_cell), '%s: %s %r, mgx %r' % (path, column, value, mgx_cell))
+                check(rounds_to(value, mgx_cell.strip(' ')),
+                      '%s: %s %r, mgx %r' % (path, column, value, mgx_cell))
     check(table['STATE'][0] == 'CLOSED SHELL' or table['STATE'][0] == '1 TRIPLET A"',
           path + ': STATE ' + repr(table['STATE'][0]))
+    # The molecule made for these rules: its Latin-1 title in UTF-8, and a
+    # gradient of 0.4D-06, which the mgx table rounds to 0.
+    made = table[table['COMMENT'] == 'made for the table rules']
+    check(len(made) == 1, path + ': the made molecule')
+    if len(made) == 1:
+        check(made['NAME'].iloc[0] == 'Caf\u00e9 \u00b5-oxo \u20ac', path + ': NAME ' + repr(made['NAME'].iloc[0]))
+        check(made['GRADIENT_NORM (Kcal/mol/Angstrom)'].iloc[0] == 4e-07, path + ': the gradient')
 
 for path, delimiter in ((empty_csv, ','), (empty_tsv, '\t')):
     table = pandas.read_csv(path, sep=delimiter)
@@ -140,6 +190,19 @@ TEST(TablesForDataTools, ReadBackWithPythonAsTheMgxTableWithEmptyMissingValues) 
   for (const std::string& fixture : kFixtures) {
     inputs.push_back(std::string(TABRIX_TEST_DATA) + "/fixtures/" + fixture + ".aux");
   }
+  // A molecule whose title KYRAL on Windows wrote in its code page, with a
+  // gradient the mgx table rounds to 0.
+  std::string made = testing::readFile(inputs[1]);
+  const auto replace = [&made](std::string_view from, std::string_view to) {
+    const std::size_t at = made.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    made.replace(at, from.size(), to);
+  };
+  replace("TITLE=\"Propanal\"", "TITLE=\"Caf\xE9 \xB5-oxo \x80\"");
+  replace("COMMENTS=\"gas phase\"", "COMMENTS=\"made for the table rules\"");
+  replace("GRADIENT_NORM:KCAL/MOL/ANGSTROM=+0.715822D+00", "GRADIENT_NORM:KCAL/MOL/ANGSTROM=+0.4D-06");
+  inputs.push_back(directory.file("made.aux"));
+  testing::writeFile(inputs.back(), made);
   const std::string noMolecule = directory.file("no-molecule.aux");
   testing::writeFile(noMolecule, " START OF KYRAL PROGRAM\n END OF KYRAL PROGRAM\n");
   convert(inputs, directory.file("all.mgx"), TableFormat::Mgx);
