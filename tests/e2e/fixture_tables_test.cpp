@@ -86,5 +86,36 @@ INSTANTIATE_TEST_SUITE_P(RealAuxFiles, FixtureTable, ::testing::ValuesIn(allFixt
                            return info.param.fixture + "_" + info.param.selection;
                          });
 
+// What a screen is filtered on, from every real file in one table of each
+// format: formula and atoms, charge (the methylammonium ion), multiplicity
+// (radicals and the septet by their keywords), the polarizability, and the
+// thermochemistry and vibrations of the FORCE THERMO job, missing in the
+// blocks without the keys (0 in mgx, empty in csv and tsv): values worked
+// out by hand from the files.
+TEST(ChemistryColumns, OfEveryRealFileInEachFormat) {
+  TemporaryDirectory directory;
+  std::vector<std::string> arguments = {
+      "-c",
+      "FILE,FORMULA,ATOMS,CHARGE,MULTIPLICITY,POLARIZABILITY,ZERO POINT ENERGY,TEMPERATURE,HEAT "
+      "OF FORMATION AT T,ENTHALPY,ENTROPY,HEAT CAPACITY,FREE ENERGY,LOWEST FREQUENCY,IMAGINARY "
+      "FREQUENCIES",
+      "-o", "-", "--format", ""};
+  for (const FixtureCase& c : allFixtureCases()) {
+    if (c.selection != "all") continue;
+    const std::string aux = c.fixture + ".aux";
+    writeFile(directory.file(aux), readFile(testData("fixtures/" + aux)));
+    arguments.push_back(aux);
+  }
+  for (const char* format : {"mgx", "csv", "tsv"}) {
+    arguments[5] = format;
+    RunOptions options;
+    options.standardOutputIsData = true;
+    const RunResult result = runTabrix(directory, arguments, options);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::string expected = readFile(testData(std::string("expected/chemistry_columns.") + format));
+    EXPECT_EQ(result.standardOutput, expected) << format << firstDifference(expected, result.standardOutput);
+  }
+}
+
 }  // namespace
 }  // namespace tabrix::testing
