@@ -8,6 +8,8 @@
 
 #include "cli/command_line.h"
 #include "cli/console.h"
+#include "cli/help_text.h"
+#include "input/readable_forms.h"
 #include "cli/initialization_file.h"
 #include "cli/name_list.h"
 #include "cli/run_planning.h"
@@ -37,10 +39,8 @@ std::vector<std::string> linesFor(std::string_view program,
 
 // --help: the usage lines, then the options.
 int showHelp(std::string_view program) {
-  std::vector<std::string> lines = linesFor(program, messages::kUsageLines);
-  const std::vector<std::string> options = linesFor(program, messages::kOptionLines);
-  lines.insert(lines.end(), options.begin(), options.end());
-  return writeStandardOutput(consoleText(lines, isTerminal(stdout)));
+  return writeStandardOutput(
+      consoleText(helpLines(program, compressedFormsRead(), archivesRead()), isTerminal(stdout)));
 }
 
 // What the run tells, on the console: failures and notes alike, in the

@@ -95,12 +95,17 @@ inline constexpr auto kUsageLines = std::to_array<std::string_view>({
     "automatically.",
 });
 
-// What --help shows after the usage lines.
+// What --help shows after the usage lines: the inputs, a paragraph that
+// names what the build reads and is wrapped to the width of the options'
+// lines, then the options. {TEXT} stands for the forms: ", plain or
+// compressed (gzip, bzip2, xz, zstd), or a tar or zip archive of them".
+inline constexpr std::string_view kInputsParagraph =
+    "Each FILE is an aux file{TEXT}; '-' reads standard input. Each gives a table of its own, "
+    "named from it: run.aux and run.aux.gz give run.mgx, runs.tar.gz gives runs.mgx.";
+inline constexpr std::string_view kCompressedForms = ", plain or compressed ({TEXT})";
+inline constexpr std::string_view kArchivesOfThem = ", or a tar or zip archive of them";
+inline constexpr std::size_t kHelpWidth = 78;
 inline constexpr auto kOptionLines = std::to_array<std::string_view>({
-    "Each FILE is an aux file, plain or compressed (gzip, bzip2, xz, zstd), or a",
-    "  tar or zip archive of them; '-' reads standard input. Each gives a table of",
-    "  its own, named from it: run.aux and run.aux.gz give run.mgx, runs.tar.gz",
-    "  gives runs.mgx.",
     "Options:",
     "  -o FILE, --output FILE   One table of every FILE, in the order given, named",
     "                           FILE; '-' is standard output, as for one FILE '-'",
