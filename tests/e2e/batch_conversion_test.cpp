@@ -358,16 +358,6 @@ TEST_P(Archive, ContributesEachAuxMemberInArchiveOrder) {
   writeFile(d.file(c.name), makeArchive(c.format, archiveMembers()));
   writeFile(d.file("a.aux"), fixture("ci_excited_propynal"));
   const RunResult result = runTabrix(d, {"-o", "all.mgx", "a.aux", c.name});
-  if (windowsTarget()) {
-    // The Windows build is made without libarchive.
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.standardError
-                  .find("' is a " + std::string(c.format == ArchiveFormat::Zip ? "zip" : "tar") +
-                        " archive, which this build of Tabrix cannot read\n"),
-              std::string::npos)
-        << result.standardError;
-    return;
-  }
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   const std::string p = c.name + ":run/";
   EXPECT_EQ(readFile(d.file("all.mgx")),
@@ -387,7 +377,6 @@ TEST_P(Archive, ContributesEachAuxMemberInArchiveOrder) {
 
 TEST_P(Archive, AFailingMemberIsNamedAndTheOthersGoOn) {
   const ArchiveCase& c = GetParam();
-  if (windowsTarget()) GTEST_SKIP() << "the Windows build reads no archives";
   TemporaryDirectory d;
   writeFile(d.file("Tabrix.ini"), kShortIni);
   const std::string packed = compress(Compressor::Gzip, fixture("multi_three_jobs"));
@@ -425,7 +414,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, Archive,
 // A member whose bytes cannot be had fails alone, named as a member, and
 // a symbolic link named *.aux is told rather than passed over in silence.
 TEST(Archive, AMemberThatCannotBeReadFailsAloneAndLinksAreTold) {
-  if (windowsTarget()) GTEST_SKIP() << "the Windows build reads no archives";
   const std::string propanal = fixture("closed_shell_propanal");
   std::string zip = withSizesInLocalHeaders(makeArchive(
       ArchiveFormat::ZipStored, {{"a.aux", propanal}, {"b.aux", propanal}, {"c.aux", propanal}}));
@@ -452,7 +440,6 @@ TEST(Archive, AMemberThatCannotBeReadFailsAloneAndLinksAreTold) {
 }
 
 TEST(Archive, ThatIsCutOffKeepsTheMembersReadBefore) {
-  if (windowsTarget()) GTEST_SKIP() << "the Windows build reads no archives";
   // A large member after the first, of numbers that compress no better
   // than real ones, so that a cut half way through the compressed bytes
   // falls after the blocks that hold the first member.
@@ -494,7 +481,6 @@ TEST(Archive, ThatIsCutOffKeepsTheMembersReadBefore) {
 }
 
 TEST(Archive, WithoutAuxFilesIsNamedInAWarning) {
-  if (windowsTarget()) GTEST_SKIP() << "the Windows build reads no archives";
   TemporaryDirectory d;
   writeFile(d.file("Tabrix.ini"), kShortIni);
   writeFile(d.file("notes.zip"), makeArchive(ArchiveFormat::Zip, {{"notes.txt", "text\n"}}));

@@ -180,7 +180,7 @@ TEST(EscapedNames, SetNoTitleAndClearNoScreen) {
             "Tabrix: AUX file '" + shown +
                 (windowsTarget() ? "' cannot be opened: Invalid name.\n" : "' does not exist\n"));
 
-  if (windowsTarget()) return;  // no archives there, and no pseudo-terminal
+  if (windowsTarget()) return;  // no pseudo-terminal there
   writeFile(d.file("runs.tar"),
             makeArchive(ArchiveFormat::Tar, {{"a.aux", kPropanal}, {evil, "no molecule\n"}}));
   RunOptions onTerminal;

@@ -21,11 +21,6 @@ std::string fixture(const std::string& name) {
 
 const std::string kShortIni = " START\r\n NUM\r\n FILE\r\n NAME\r\n STOP\r\n";
 
-#define SKIP_ON_WINDOWS_TARGET()                                                          \
-  do {                                                                                    \
-    if (windowsTarget()) GTEST_SKIP() << "the Windows build reads gzip alone, no archives"; \
-  } while (false)
-
 // The start of a program, as a self-extracting zip has in front of the zip.
 std::string program() {
   std::string bytes = std::string("MZ\x90\0\x03\0\0\0", 8);
@@ -34,7 +29,6 @@ std::string program() {
 }
 
 TEST(InputForm, EachGivesThePlainTarsTable) {
-  SKIP_ON_WINDOWS_TARGET();
   const std::string propanal = fixture("closed_shell_propanal");
   const std::string allene = fixture("symmetric_allene");
   const std::string tar = makeArchive(ArchiveFormat::Tar, {{"propanal.aux", propanal},
@@ -88,7 +82,6 @@ std::string tarWithHardLinks() {
 }
 
 TEST(HardLinkInATar, IsConvertedAsTheFileItLinksTo) {
-  SKIP_ON_WINDOWS_TARGET();
   const std::string missing =
       "AUX file 'runs:e.aux' is a hard link, and the bytes of the file it links to could not "
       "be read: the archive holds no file 'gone.aux' before the link";
@@ -120,7 +113,6 @@ TEST(HardLinkInATar, IsConvertedAsTheFileItLinksTo) {
 }
 
 TEST(HardLinkInATar, ReadFromAPipeIsNamedAsNotConverted) {
-  SKIP_ON_WINDOWS_TARGET();
   TemporaryDirectory d;
   writeFile(d.file("Tabrix.ini"), kShortIni);
   RunOptions options;
@@ -156,7 +148,6 @@ std::string largeAux() {
 }
 
 TEST(CompressedTar, WhoseFirstMemberIsLargeIsReadAsAnArchive) {
-  SKIP_ON_WINDOWS_TARGET();
   const std::string tar = makeArchive(
       ArchiveFormat::Tar, {{"large.aux", largeAux()}, {"allene.aux", fixture("symmetric_allene")}});
   // A bzip2 block of 900 kB gives no byte before it has all been read.
@@ -176,7 +167,6 @@ TEST(CompressedTar, WhoseFirstMemberIsLargeIsReadAsAnArchive) {
 }
 
 TEST(CompressedAuxFile, NeedingMoreThanA128MiBWindowIsRefusedAndKeepsTheOldTable) {
-  SKIP_ON_WINDOWS_TARGET();
   const std::string aux = fixture("closed_shell_propanal");
   const std::uint64_t gibibyte = std::uint64_t{1} << 30;
   struct Case {
@@ -219,7 +209,6 @@ TEST(CarriageReturnLineEnds, AreTold) {
   writeFile(d.file("cr.aux.gz"), compress(Compressor::Gzip, aux));
   writeFile(d.file("cr.tar"), makeArchive(ArchiveFormat::Tar, {{"m.aux", aux}}));
   for (const std::string name : {"cr.aux", "cr.aux.gz", "cr.tar"}) {
-    if (name == "cr.tar" && windowsTarget()) continue;  // the Windows build reads no archives
     const RunResult result = runTabrix(d, {"-o", "all.mgx", name});
     EXPECT_EQ(result.exitStatus, 0) << name;
     const std::string label = name == "cr.tar" ? "cr.tar:m.aux" : name;

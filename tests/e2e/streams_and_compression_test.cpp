@@ -41,9 +41,6 @@ const std::vector<Format> kFormats = {
     {"zstd", Compressor::Zstd, ".zst"},
 };
 
-// The Windows build reads gzip alone.
-bool readable(const Format& format) { return !windowsTarget() || format.name == "gzip"; }
-
 void withAllColumns(const TemporaryDirectory& d) {
   writeFile(d.file("Tabrix.ini"), readFile(testData("all-columns.ini")));
 }
@@ -55,15 +52,6 @@ TEST(CompressedAuxFile, EachFormatGivesThePlainFilesTable) {
     const std::string name = "jobs.aux" + format.suffix;
     writeFile(d.file(name), compress(format.compressor, kThreeJobs));
     const RunResult result = runTabrix(d, {name});
-    if (!readable(format)) {
-      EXPECT_EQ(result.exitStatus, 1) << format.name;
-      EXPECT_EQ(result.standardError,
-                messageLines({"AUX file '" + name + "' is " + format.name +
-                              "-compressed, which this build of Tabrix cannot read"}))
-          << format.name;
-      EXPECT_FALSE(exists(d.file("jobs.mgx"))) << format.name;
-      continue;
-    }
     EXPECT_EQ(result.exitStatus, 0) << format.name;
     EXPECT_EQ(result.standardOutput, "") << format.name;
     EXPECT_EQ(result.standardError, "") << format.name;
@@ -88,7 +76,7 @@ TEST(CompressedAuxFile, ConcatenatedStreamsAreReadOneAfterTheOther) {
   withAllColumns(d);
   const std::size_t half = kThreeJobs.find(" START OF KYRAL FILE", kThreeJobs.size() / 2);
   for (const Format& format : kFormats) {
-    if (!readable(format) || format.name == "bzip2" || format.name == "xz") continue;
+    if (format.name == "bzip2" || format.name == "xz") continue;
     const std::string name = "parts.aux" + format.suffix;
     writeFile(d.file(name), compress(format.compressor, kThreeJobs.substr(0, half)) +
                                 compress(format.compressor, kThreeJobs.substr(half)));
@@ -105,7 +93,6 @@ void PrintTo(const Format& f, std::ostream* out) { *out << f.name; }
 
 TEST_P(CorruptCompressedAuxFile, KeepsTheOldTable) {
   const Format& format = GetParam();
-  if (!readable(format)) GTEST_SKIP() << "this build cannot read " << format.name;
   const std::string whole = compress(format.compressor, kThreeJobs);
   std::string corrupt = whole;
   for (std::size_t i = whole.size() / 3; i < whole.size() / 3 + 64; ++i) corrupt[i] ^= 0x5a;
@@ -139,7 +126,6 @@ class CompressedAuxFileCutInsideABlock : public ::testing::TestWithParam<Format>
 
 TEST_P(CompressedAuxFileCutInsideABlock, GivesNoRowOfThatBlock) {
   const Format& format = GetParam();
-  if (!readable(format)) GTEST_SKIP() << "this build cannot read " << format.name;
   // The third block is long, so that a cut at two thirds of the compressed
   // bytes falls inside it.
   std::string aux = kThreeJobs.substr(0, kThreeJobs.find(" END OF KYRAL PROGRAM"));
