@@ -137,8 +137,8 @@ int convertInputs(const CommandLine& line, const PropertySelection& selection,
   }
   const PlannedRun planned = planRun(
       line, listed,
-      {identifyFile, usableCores(), identifyOpenFile(openStandardInput()), closed.input,
-       closed.output});
+      {identifyFile, listFolder, usableCores(), identifyOpenFile(openStandardInput()),
+       closed.input, closed.output});
   if (!planned.refusals.empty()) {
     for (const std::string& refusal : planned.refusals) consoleMessage(refusal);
     return endRunEarly();

@@ -97,14 +97,17 @@ namespace {
 // inputs share one.
 class TablePlanner {
  public:
-  TablePlanner(const CommandLine& line, PlannedRun& run, const PlanningSystem& system)
+  // identities: what the system tells of each input (nothing for standard
+  // input).
+  TablePlanner(const CommandLine& line, PlannedRun& run, const PlanningSystem& system,
+               const std::vector<FileIdentity>& identities)
       : line_(line), run_(run), plan_(run.plan), system_(system) {
     // The inputs' names and files, sorted, so that each table is looked up
     // among them in the time of a search, however many inputs there are.
     directories_.reserve(plan_.inputs.size());
-    for (PlannedInput& input : plan_.inputs) {
-      const FileIdentity identity =
-          input.standardInput ? FileIdentity{} : system.identify(std::string(input.name));
+    for (std::size_t i = 0; i < plan_.inputs.size(); ++i) {
+      PlannedInput& input = plan_.inputs[i];
+      const FileIdentity& identity = identities[i];
       input.size = identity.size;
       directories_.push_back(identity.directory);
       if (input.standardInput) continue;
@@ -241,17 +244,83 @@ class TablePlanner {
 
 }  // namespace
 
+namespace {
+
+// The inputs of the command line and the list, in their order, a folder
+// among them replaced by the aux files under it, with what the system
+// tells of each.
+void planInputs(const CommandLine& line, const NameList& listed, const PlanningSystem& system,
+                PlannedRun& run, std::vector<FileIdentity>& identities) {
+  std::vector<PlannedInput>& inputs = run.plan.inputs;
+  NameList& found = *run.found;
+  // A folder's place: the input it takes, and its files' range in found.
+  struct FolderPlace {
+    std::size_t input = 0;
+    std::size_t first = 0;
+    std::size_t end = 0;
+  };
+  std::vector<FolderPlace> folders;
+  const auto take = [&](std::string_view name, bool standardInput) {
+    if (standardInput) {
+      inputs.push_back({name, true, 0, 0});
+      identities.emplace_back();
+      return;
+    }
+    const std::string named(name);
+    FileIdentity identity = system.identify(named);
+    if (identity.directory && system.listFolder) {
+      std::string problem;
+      const std::size_t first = found.size();
+      if (findAuxFiles(named, system.listFolder, found, problem) == 0) {
+        run.refusals.push_back(problem.empty()
+                                   ? messages::fill(messages::kFolderHoldsNoAux, {.file = name})
+                                   : problem);
+      }
+      folders.push_back({inputs.size(), first, found.size()});
+      return;
+    }
+    inputs.push_back({name, false, 0, 0});
+    identities.push_back(identity);
+  };
+  inputs.reserve(line.auxFiles.size() + listed.size());
+  for (const std::string& name : line.auxFiles) take(name, name == kStandardStream);
+  // A name in a list is a file's name, also when it is "-".
+  for (std::size_t i = 0; i < listed.size(); ++i) take(listed[i], false);
+  if (folders.empty()) return;
+  // The names found are viewed once found holds them all, each folder's
+  // files in the folder's place.
+  std::vector<PlannedInput> named = std::move(inputs);
+  std::vector<FileIdentity> namedIdentities = std::move(identities);
+  inputs.clear();
+  identities.clear();
+  inputs.reserve(named.size() + found.size());
+  identities.reserve(named.size() + found.size());
+  std::size_t next = 0;
+  for (const FolderPlace& folder : folders) {
+    for (; next < folder.input; ++next) {
+      inputs.push_back(named[next]);
+      identities.push_back(namedIdentities[next]);
+    }
+    for (std::size_t i = folder.first; i < folder.end; ++i) {
+      inputs.push_back({found[i], false, 0, 0});
+      identities.push_back(system.identify(std::string(found[i])));
+    }
+  }
+  for (; next < named.size(); ++next) {
+    inputs.push_back(named[next]);
+    identities.push_back(namedIdentities[next]);
+  }
+}
+
+}  // namespace
+
 PlannedRun planRun(const CommandLine& line, const NameList& listed, const PlanningSystem& system) {
   PlannedRun run;
   RunPlan& plan = run.plan;
-  plan.inputs.reserve(line.auxFiles.size() + listed.size());
-  for (const std::string& name : line.auxFiles) {
-    plan.inputs.push_back({name, name == kStandardStream, 0, 0});
-  }
-  // A name in a list is a file's name, also when it is "-".
-  for (std::size_t i = 0; i < listed.size(); ++i) plan.inputs.push_back({listed[i], false, 0, 0});
+  std::vector<FileIdentity> identities;
+  planInputs(line, listed, system, run, identities);
   plan.format = formatOf(line);
-  TablePlanner tables(line, run, system);
+  TablePlanner tables(line, run, system, identities);
   const auto standardInputs =
       std::count_if(plan.inputs.begin(), plan.inputs.end(),
                     [](const PlannedInput& input) { return input.standardInput; }) +

@@ -1,5 +1,7 @@
 #include "cli/run_planning.h"
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,12 +53,26 @@ TEST(TableName, KeepsTheFolderDropsPackingAndReplacesTheExtension) {
 
 // A file system of a few names, some of them links to one file, and
 // standard input redirected from the file of "/dev/stdin", if any.
-PlanningSystem systemWith(std::map<std::string, FileIdentity> files, unsigned cores = 8) {
+// The folders' entries, by the folder's name as listed; a folder that is
+// not there cannot be read.
+using Folders = std::map<std::string, std::vector<FolderEntry>>;
+
+PlanningSystem systemWith(std::map<std::string, FileIdentity> files, unsigned cores = 8,
+                          Folders folders = {}) {
   const auto identify = [files](const std::string& name) {
     const auto found = files.find(name);
     return found == files.end() ? FileIdentity{} : found->second;
   };
-  return {identify, cores, identify("/dev/stdin"), false};
+  const auto list = [folders](const std::string& name, std::vector<FolderEntry>& entries, int& error) {
+    const auto found = folders.find(name);
+    if (found == folders.end()) {
+      error = EACCES;
+      return false;
+    }
+    entries = found->second;
+    return true;
+  };
+  return {identify, list, cores, identify("/dev/stdin"), false};
 }
 
 FileIdentity file(std::uint64_t number, std::uint64_t size = 100) {
@@ -213,12 +229,78 @@ TEST(RunPlan, Refusals) {
        }(),
        {},
        {fill(messages::kTableIsInitializationFile, {.table = "cols.mgx"})}},
-      // A directory as an input fails as an input, whatever its table's
-      // name would be: "runs/" would give a hidden one.
-      {"an input is a directory", commandLine({"runs/", "runs", "x.aux"}), {}, {}},
+      // A folder stands for the aux files under it: none is an error.
+      {"an input is a folder without aux files", commandLine({"runs/", "x.aux"}), {},
+       {fill(messages::kFolderCannotBeRead, {.file = "runs/", .reason = std::strerror(EACCES)})}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(plan(c.line, c.listed, system)->run.refusals, c.refusals) << c.name;
+  }
+}
+
+// A folder, named on the command line or in the list, stands for the aux
+// files under it in the byte order of their paths, in its place among the
+// inputs; other files, hidden entries and links to folders are passed over.
+TEST(RunPlan, AFolderStandsForTheAuxFilesUnderIt) {
+  using Kind = FolderEntry::Kind;
+  const Folders folders = {
+      {"runs/",
+       {{"b.aux", Kind::File}, {"sub", Kind::Folder}, {"a.AUX", Kind::File}, {"notes.txt", Kind::File},
+        {"c.aux.gz", Kind::File}, {"a-b", Kind::Folder}, {"linked", Kind::LinkToFolder},
+        {".hidden.aux", Kind::File}, {".git", Kind::Folder}, {"d.tar.gz", Kind::File},
+        {"e.mgx", Kind::File}, {"fifo.aux", Kind::Other}}},
+      {"runs/sub/", {{"z.aux", Kind::File}, {"deeper", Kind::Folder}}},
+      {"runs/sub/deeper/", {{"y.zip", Kind::File}}},
+      {"runs/a-b/", {{"x.aux", Kind::File}}},
+      {"empty/", {{"notes.txt", Kind::File}, {"sub", Kind::Folder}}},
+      {"empty/sub/", {}},
+  };
+  std::map<std::string, FileIdentity> files = {
+      {"runs", folder(1)}, {"empty", folder(2)}, {"first.aux", file(3)}, {"last.aux", file(4)},
+      {"locked", folder(5)}};
+  std::uint64_t number = 10;
+  const std::vector<std::string> under = {"runs/a-b/x.aux", "runs/a.AUX",        "runs/b.aux",
+                                          "runs/c.aux.gz",  "runs/d.tar.gz",     "runs/sub/deeper/y.zip",
+                                          "runs/sub/z.aux"};
+  for (const std::string& name : under) files[name] = file(number++);
+  const PlanningSystem system = systemWith(files, 8, folders);
+
+  const auto names = [](const PlannedRun& run) {
+    std::vector<std::string> shown;
+    for (const PlannedInput& input : run.plan.inputs) shown.emplace_back(input.name);
+    return shown;
+  };
+  std::vector<std::string> expected = {"first.aux"};
+  expected.insert(expected.end(), under.begin(), under.end());
+  expected.push_back("last.aux");
+  // Each its own table beside it, as if it had been named.
+  const auto each = plan(commandLine({"first.aux", "runs", "last.aux"}), {}, system);
+  EXPECT_TRUE(each->run.refusals.empty()) << each->run.refusals.front();
+  EXPECT_EQ(names(each->run), expected);
+  ASSERT_EQ(each->run.plan.tables.size(), expected.size());
+  EXPECT_EQ(each->run.plan.tables[1].name, "runs/a-b/x.mgx");
+  EXPECT_EQ(each->run.plan.inputs[2].size, 100u);
+  // In the list too, and with -o.
+  const auto listed = plan(commandLine({"first.aux"}, "all.mgx", "list.txt"), {"runs", "last.aux"}, system);
+  EXPECT_TRUE(listed->run.refusals.empty());
+  EXPECT_EQ(names(listed->run), expected);
+  // A folder without aux files, and one that cannot be read.
+  EXPECT_EQ(plan(commandLine({"empty", "first.aux"}), {}, system)->run.refusals,
+            std::vector<std::string>{messages::fill(messages::kFolderHoldsNoAux, {.file = "empty"})});
+  EXPECT_EQ(plan(commandLine({"locked"}), {}, system)->run.refusals,
+            std::vector<std::string>{messages::fill(messages::kFolderCannotBeRead,
+                                                    {.file = "locked", .reason = std::strerror(EACCES)})});
+}
+
+TEST(FolderInputs, TakeTheNamesOfAuxFilesInAnyLetterCase) {
+  for (const char* name : {"a.aux", "A.AUX", "a.Aux.Gz", "a.aux.bz2", "a.aux.xz", "a.aux.zst", "r.tar",
+                           "r.tar.gz", "r.TGZ", "r.tar.bz2", "r.tbz2", "r.tar.xz", "r.txz", "r.tar.zst",
+                           "r.tzst", "r.zip"}) {
+    EXPECT_TRUE(isAuxFileName(name)) << name;
+  }
+  for (const char* name : {"a.mgx", "a.aux~", "a.gz", "aux", ".aux", "a.auxx", "a.aux.bak", "notes.txt",
+                           "a.zip.part"}) {
+    EXPECT_FALSE(isAuxFileName(name)) << name;
   }
 }
 

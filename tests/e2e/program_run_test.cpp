@@ -86,10 +86,12 @@ std::vector<RunCase> inputsThatEndTheRun() {
        true, says("AUX file 'x.aux   ' does not exist")},
       {"AuxFileIsADirectory", [](auto& d) { mkdir(d.file("d.aux").c_str(), 0755); }, {"d.aux"}, "",
        1, [](auto& d) { EXPECT_FALSE(exists(d.file("d.mgx"))); }, false,
-       says("AUX file 'd.aux' is a directory")},
+       says("The folder 'd.aux' holds no AUX file (*.aux, compressed or in an archive), nor do "
+            "its subfolders")},
       {"AuxFileIsADirectoryNamedWithASlash", [](auto& d) { mkdir(d.file("runs").c_str(), 0755); },
        {"runs/"}, "", 1, [](auto& d) { EXPECT_FALSE(exists(d.file("runs/.mgx"))); }, false,
-       says("AUX file 'runs/' is a directory")},
+       says("The folder 'runs/' holds no AUX file (*.aux, compressed or in an archive), nor do "
+            "its subfolders")},
       {"EmptyAuxFile", [](auto& d) { writeFile(d.file("e.aux"), ""); }, {"e.aux"}, "", 1,
        [](auto& d) { EXPECT_FALSE(exists(d.file("e.mgx"))); }, false,
        says("AUX file 'e.aux' exists, but does not contain any lines")},

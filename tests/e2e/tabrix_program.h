@@ -79,9 +79,10 @@ inline const std::string kUsageText =
 inline const std::string kHelpText =
     kUsageText +
     "Each FILE is an aux file, plain or compressed (gzip, bzip2, xz, zstd), or a\n"
-    "  tar or zip archive of them; '-' reads standard input. Each gives a table of\n"
-    "  its own, named from it: run.aux and run.aux.gz give run.mgx, runs.tar.gz\n"
-    "  gives runs.mgx.\n"
+    "  tar or zip archive of them; '-' reads standard input, and a folder stands\n"
+    "  for every aux file under it, in its subfolders too, in the order of their\n"
+    "  paths. Each gives a table of its own, named from it: run.aux and run.aux.gz\n"
+    "  give run.mgx, runs.tar.gz gives runs.mgx.\n"
     "Options:\n"
     "  -o FILE, --output FILE   One table of every FILE, in the order given, named\n"
     "                           FILE; '-' is standard output, as for one FILE '-'\n"

@@ -30,6 +30,13 @@ inline constexpr std::string_view kStandardInputClosed =
 inline constexpr std::string_view kStandardOutputClosed =
     "Standard output is closed: the table cannot be written to it";
 inline constexpr std::string_view kTableIsDirectory = "The output file '{TABLE}' is a directory";
+// A folder given as an input, and a pattern the program expands itself (on
+// Windows, whose shells pass them on as typed).
+inline constexpr std::string_view kFolderHoldsNoAux =
+    "The folder '{FILE}' holds no AUX file (*.aux, compressed or in an archive), nor do its "
+    "subfolders";
+inline constexpr std::string_view kFolderCannotBeRead = "The folder '{FILE}' cannot be read: {REASON}";
+inline constexpr std::string_view kPatternMatchesNothing = "No file matches '{FILE}'";
 inline constexpr std::string_view kTableIsStandardError =
     "The output file '{TABLE}' is standard error, where the messages go; name '-' for "
     "standard output";
@@ -100,8 +107,10 @@ inline constexpr auto kUsageLines = std::to_array<std::string_view>({
 // lines, then the options. {TEXT} stands for the forms: ", plain or
 // compressed (gzip, bzip2, xz, zstd), or a tar or zip archive of them".
 inline constexpr std::string_view kInputsParagraph =
-    "Each FILE is an aux file{TEXT}; '-' reads standard input. Each gives a table of its own, "
-    "named from it: run.aux and run.aux.gz give run.mgx, runs.tar.gz gives runs.mgx.";
+    "Each FILE is an aux file{TEXT}; '-' reads standard input, and a folder stands for every "
+    "aux file under it, in its subfolders too, in the order of their paths. Each gives a table "
+    "of its own, named from it: run.aux and run.aux.gz give run.mgx, runs.tar.gz gives "
+    "runs.mgx.";
 inline constexpr std::string_view kCompressedForms = ", plain or compressed ({TEXT})";
 inline constexpr std::string_view kArchivesOfThem = ", or a tar or zip archive of them";
 inline constexpr std::size_t kHelpWidth = 78;
@@ -154,7 +163,8 @@ inline constexpr auto kCommandLineMessages = std::to_array<std::string_view>({
     kTableIsAux,         kTableIsList,        kTableIsInitializationFile, kStandardInputClosed,
     kStandardOutputClosed,
     kTwoInputsOneTable,  kNoTableName,
-    kTableIsDirectory,   kTableIsStandardError, kIniCannotRead,    kIniNoStart,
+    kTableIsDirectory,   kFolderHoldsNoAux,   kFolderCannotBeRead, kPatternMatchesNothing,
+    kTableIsStandardError, kIniCannotRead,    kIniNoStart,
     kIniNoStop,          kIniNotText,         kIniOutOfMemory,     kRunOutOfMemory,
     kListCannotRead,     kListLineTooLong,    kListHoldsNul,       kListOutOfMemory,
     kStandardInputTwice, kStandardOutputFailed, kUnknownOption,    kLongOptionWithOneDash,

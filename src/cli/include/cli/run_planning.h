@@ -4,11 +4,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/folder_inputs.h"
 #include "cli/name_list.h"
 #include "pipeline/run_plan.h"
 #include "system/file_reading.h"
@@ -30,6 +32,7 @@ bool isHiddenName(std::string_view name);
 // may use; tests give their own.
 struct PlanningSystem {
   std::function<FileIdentity(const std::string&)> identify;
+  FolderLister listFolder;
   unsigned cores = 1;
   FileIdentity standardInput;        // what descriptor 0 is
   bool standardInputClosed = false;  // at the program's start
@@ -40,11 +43,17 @@ struct PlannedRun {
   RunPlan plan;
   // The messages of a run that is refused: nothing is read or written.
   std::vector<std::string> refusals;
+  // The aux files found in the folders given as inputs, which the plan's
+  // inputs view: held apart, so that they stay where they are when the
+  // plan moves.
+  std::unique_ptr<NameList> found = std::make_unique<NameList>();
 };
 
 // listed: the names the list of --files-from gave, after those of the
-// command line. The plan's inputs are views of line's and listed's names,
-// which must outlive it.
+// command line. A folder among them (named on the command line or in the
+// list) stands for the aux files under it, which take its place. The
+// plan's inputs are views of line's and listed's names, which must outlive
+// it, and of the names found.
 PlannedRun planRun(const CommandLine& line, const NameList& listed, const PlanningSystem& system);
 // A plan of a command line or a list that goes at once would view freed
 // names.

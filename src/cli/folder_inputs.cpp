@@ -1,0 +1,75 @@
+#include "cli/folder_inputs.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "cli/messages.h"
+#include "system/system_errors.h"
+
+namespace tabrix {
+namespace {
+
+bool endsWithLowerCase(std::string_view text, std::string_view lowerSuffix) {
+  if (text.size() < lowerSuffix.size()) return false;
+  const std::string_view end = text.substr(text.size() - lowerSuffix.size());
+  return std::equal(end.begin(), end.end(), lowerSuffix.begin(), [](char c, char lower) {
+    return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == lower;
+  });
+}
+
+}  // namespace
+
+bool isAuxFileName(std::string_view fileName) {
+  static constexpr std::string_view kEndings[] = {
+      ".aux",     ".aux.gz", ".aux.bz2", ".aux.xz", ".aux.zst", ".tar",    ".tar.gz", ".tgz",
+      ".tar.bz2", ".tbz2",   ".tar.xz",  ".txz",    ".tar.zst", ".tzst",   ".zip"};
+  return std::any_of(std::begin(kEndings), std::end(kEndings), [&](std::string_view ending) {
+    return fileName.size() > ending.size() && endsWithLowerCase(fileName, ending);
+  });
+}
+
+std::size_t findAuxFiles(const std::string& folder, const FolderLister& list, NameList& found,
+                         std::string& problem) {
+  const bool separated = folder.ends_with('/')
+#ifdef _WIN32
+                         || folder.ends_with('\\') || folder.ends_with(':')
+#endif
+      ;
+  const std::string prefix = separated ? folder : folder + '/';
+  // The paths below the folder, found folder by folder; sorted at the end,
+  // so that the order is the paths' and not the walk's.
+  NameList paths;
+  std::vector<std::string> folders = {""};
+  std::vector<FolderEntry> entries;
+  while (!folders.empty()) {
+    const std::string below = std::move(folders.back());
+    folders.pop_back();
+    entries.clear();
+    int error = 0;
+    if (!list(prefix + below, entries, error)) {
+      const std::string shown = below.empty() ? folder : prefix + below.substr(0, below.size() - 1);
+      problem = messages::fill(messages::kFolderCannotBeRead,
+                               {.file = shown, .reason = systemErrorText(error)});
+      return 0;
+    }
+    for (const FolderEntry& entry : entries) {
+      if (entry.name.empty() || entry.name.front() == '.') continue;
+      if (entry.kind == FolderEntry::Kind::Folder) {
+        folders.push_back(below + entry.name + '/');
+      } else if (entry.kind == FolderEntry::Kind::File && isAuxFileName(entry.name)) {
+        paths.add(below + entry.name);
+      }
+    }
+  }
+  std::vector<std::size_t> order(paths.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return paths[a] < paths[b]; });
+  std::string name;
+  for (const std::size_t i : order) {
+    name.assign(prefix).append(paths[i]);
+    found.add(name);
+  }
+  return order.size();
+}
+
+}  // namespace tabrix
