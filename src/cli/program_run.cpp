@@ -12,12 +12,15 @@
 #include "input/readable_forms.h"
 #include "cli/initialization_file.h"
 #include "cli/name_list.h"
+#include "cli/name_patterns.h"
 #include "cli/run_planning.h"
 #include "cli/messages.h"
 #include "pipeline/run_pipeline.h"
 #include "system/file_reading.h"
+#include "system/folder_listing.h"
 #include "system/input_files.h"
 #include "system/machine.h"
+#include "system/program_arguments.h"
 #include "system/terminal.h"
 
 namespace tabrix {
@@ -121,9 +124,29 @@ std::string chooseColumns(const CommandLine& line, PropertySelection& selection)
   return {};
 }
 
+// The aux files of the command line with each pattern its shell passed on
+// (*.aux on Windows) replaced by the names it matches, in byte order; a
+// name that stands for a file as typed is taken as it is. Empty when a
+// pattern matches nothing, with the message.
+std::string expandPatterns(std::vector<std::string>& auxFiles) {
+  const ShellPatterns shell = shellPatterns();
+  if (!shell.programExpands || std::none_of(auxFiles.begin(), auxFiles.end(), isNamePattern)) return {};
+  std::vector<std::string> expanded;
+  for (std::string& name : auxFiles) {
+    if (!isNamePattern(name) || identifyFile(name).known) {
+      expanded.push_back(std::move(name));
+    } else if (expandNamePattern(name, listFolder, shell.ignoreCase, shell.backslashSeparates, expanded) == 0) {
+      return messages::fill(messages::kPatternMatchesNothing, {.file = name});
+    }
+  }
+  auxFiles = std::move(expanded);
+  return {};
+}
+
 // Plans the run of the command line and runs it.
-int convertInputs(const CommandLine& line, const PropertySelection& selection,
+int convertInputs(CommandLine line, const PropertySelection& selection,
                   const ClosedStandardStreams& closed) {
+  if (std::string problem = expandPatterns(line.auxFiles); !problem.empty()) return endRunEarly(problem);
   NameList listed;
   if (line.filesFrom) {
     try {

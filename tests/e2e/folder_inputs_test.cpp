@@ -100,5 +100,34 @@ TEST(FolderInput, WithoutAuxFilesRefusesTheRun) {
   EXPECT_FALSE(exists(d.file("all.mgx")));
 }
 
+// cmd and PowerShell pass a pattern on as typed: the Windows build expands
+// it as a POSIX shell would (name order, folders matched standing for their
+// files), and one that matches nothing is an error naming it. A POSIX shell
+// expands patterns itself, so there the program takes the name as it is.
+TEST(NamePatterns, ExpandOnWindowsAsAShellWould) {
+  TemporaryDirectory d;
+  writeFile(d.file("Tabrix.ini"), kShortIni);
+  makeRuns(d, false);
+  writeFile(d.file("b.aux"), fixture("uhf_hydroxymethyl_radical"));
+  writeFile(d.file("a.aux"), fixture("older_method_mndo_butanone"));
+  const RunResult pattern = runTabrix(d, {"-o", "pattern.mgx", "*.aux", "runs\\*.aux"});
+  const RunResult missing = runTabrix(d, {"-o", "none.mgx", "a.aux", "*.none"});
+  if (!windowsTarget()) {
+    EXPECT_EQ(pattern.exitStatus, 1);
+    EXPECT_EQ(pattern.standardError.substr(0, 32), "Tabrix: AUX file '*.aux' does no");
+    return;
+  }
+  EXPECT_EQ(pattern.exitStatus, 0) << pattern.standardError;
+  EXPECT_EQ(runTabrix(d, {"-o", "named.mgx", "a.aux", "b.aux", "runs\\A.AUX", "runs\\b.aux"}).exitStatus, 0);
+  EXPECT_EQ(readFile(d.file("pattern.mgx")), readFile(d.file("named.mgx")));
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_EQ(missing.standardError, "Tabrix: No file matches '*.none'\n");
+  EXPECT_FALSE(exists(d.file("none.mgx")));
+  // A folder matched stands for its aux files.
+  EXPECT_EQ(runTabrix(d, {"-o", "folders.mgx", "run?"}).exitStatus, 0);
+  EXPECT_EQ(runTabrix(d, {"-o", "folder.mgx", "runs"}).exitStatus, 0);
+  EXPECT_EQ(readFile(d.file("folders.mgx")), readFile(d.file("folder.mgx")));
+}
+
 }  // namespace
 }  // namespace tabrix::testing

@@ -13,4 +13,6 @@ std::string programName(int argc, char** argv) {
   return name.empty() ? "Tabrix" : name;
 }
 
+ShellPatterns shellPatterns() { return {}; }
+
 }  // namespace tabrix

@@ -47,4 +47,6 @@ std::string programName(int argc, char** argv) {
   return name.empty() ? "Tabrix" : name;
 }
 
+ShellPatterns shellPatterns() { return {.programExpands = true, .ignoreCase = true, .backslashSeparates = true}; }
+
 }  // namespace tabrix

@@ -18,4 +18,15 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // none.
 std::string programName(int argc, char** argv);
 
+// How the system's shells pass patterns (*.aux) and names: a POSIX shell
+// expands a pattern before the program starts, cmd and PowerShell pass it
+// on as typed, for the program to expand, in a file system whose names
+// ignore letter case and take "\" between folders.
+struct ShellPatterns {
+  bool programExpands = false;
+  bool ignoreCase = false;
+  bool backslashSeparates = false;
+};
+ShellPatterns shellPatterns();
+
 }  // namespace tabrix
