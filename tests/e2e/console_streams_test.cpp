@@ -175,10 +175,10 @@ TEST(EscapedNames, SetNoTitleAndClearNoScreen) {
   writeFile(d.file("Tabrix.ini"), kShortIni);
   RunResult result = runTabrix(d, {evil});
   EXPECT_EQ(result.exitStatus, 1);
-  // Windows takes no such name at all, for its own reason.
+  // Windows takes no such name, whose "[" makes it a pattern there.
   EXPECT_EQ(result.standardError,
-            "Tabrix: AUX file '" + shown +
-                (windowsTarget() ? "' cannot be opened: Invalid name.\n" : "' does not exist\n"));
+            windowsTarget() ? "Tabrix: No file matches '" + shown + "'\n"
+                            : "Tabrix: AUX file '" + shown + "' does not exist\n");
 
   if (windowsTarget()) return;  // no pseudo-terminal there
   writeFile(d.file("runs.tar"),
