@@ -26,8 +26,12 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, in
     FolderEntry entry{narrow(name.data(), static_cast<int>(name.size())), FolderEntry::Kind::File};
     const DWORD attributes = found.dwFileAttributes;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      entry.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FolderEntry::Kind::LinkToFolder
-                                                                    : FolderEntry::Kind::Folder;
+      // A symbolic link or a junction leads elsewhere; other reparse points
+      // (a OneDrive folder's, say) are folders of their own.
+      const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                        (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+                         found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+      entry.kind = link ? FolderEntry::Kind::LinkToFolder : FolderEntry::Kind::Folder;
     } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
       entry.kind = FolderEntry::Kind::Other;
     }
