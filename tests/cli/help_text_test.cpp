@@ -44,7 +44,7 @@ TEST(HelpText, NamesWhatTheBuildReads) {
         words = line;
       } else {
         EXPECT_TRUE(line.starts_with("  ")) << line;
-        words += " " + line.substr(2);
+        words.append(" ").append(line, 2);
       }
     }
     EXPECT_EQ(words.substr(0, words.find("; '-' reads")), c.start);
