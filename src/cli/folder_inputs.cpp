@@ -29,7 +29,7 @@ bool isAuxFileName(std::string_view fileName) {
 }
 
 std::size_t findAuxFiles(const std::string& folder, const FolderLister& list, NameList& found,
-                         std::string& problem) {
+                         std::string& problem, std::vector<std::string>& warnings) {
   const bool separated = folder.ends_with('/')
 #ifdef _WIN32
                          || folder.ends_with('\\') || folder.ends_with(':')
@@ -47,13 +47,20 @@ std::size_t findAuxFiles(const std::string& folder, const FolderLister& list, Na
     entries.clear();
     int error = 0;
     if (!list(prefix + below, entries, error)) {
-      const std::string shown = below.empty() ? folder : prefix + below.substr(0, below.size() - 1);
-      problem = messages::fill(messages::kFolderCannotBeRead,
-                               {.file = shown, .reason = systemErrorText(error)});
-      return 0;
+      if (below.empty()) {
+        problem = messages::fill(messages::kFolderCannotBeRead,
+                                 {.file = folder, .reason = systemErrorText(error)});
+        return 0;
+      }
+      // A subfolder the user may not read (lost+found, another user's) is
+      // no reason to convert none of the others.
+      warnings.push_back(messages::fill(messages::kFolderLeftOut,
+                                        {.file = prefix + below.substr(0, below.size() - 1),
+                                         .reason = systemErrorText(error)}));
+      continue;
     }
     for (const FolderEntry& entry : entries) {
-      if (entry.name.empty() || entry.name.front() == '.') continue;
+      if (entry.name.empty() || entry.name.front() == '.' || entry.hidden) continue;
       if (entry.kind == FolderEntry::Kind::Folder) {
         folders.push_back(below + entry.name + '/');
       } else if (entry.kind == FolderEntry::Kind::File && isAuxFileName(entry.name)) {

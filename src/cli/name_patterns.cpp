@@ -1,43 +1,68 @@
 #include "cli/name_patterns.h"
 
 #include <algorithm>
+#include <string>
 
 namespace tabrix {
 namespace {
 
-char folded(char c, bool ignoreCase) {
-  return ignoreCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+// One character of a UTF-8 text at `at`, and its length; a byte that starts
+// no well-formed sequence stands for itself.
+char32_t characterAt(std::string_view text, std::size_t at, std::size_t& length) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  std::size_t size = 1;
+  char32_t value = byte;
+  if (byte >= 0xC2 && byte < 0xE0) {
+    size = 2;
+    value = byte & 0x1Fu;
+  } else if (byte >= 0xE0 && byte < 0xF0) {
+    size = 3;
+    value = byte & 0x0Fu;
+  } else if (byte >= 0xF0 && byte < 0xF5) {
+    size = 4;
+    value = byte & 0x07u;
+  }
+  if (size > 1) {
+    bool wellFormed = at + size <= text.size();
+    for (std::size_t i = 1; wellFormed && i < size; ++i) {
+      const auto next = static_cast<unsigned char>(text[at + i]);
+      wellFormed = (next & 0xC0u) == 0x80u;
+      value = (value << 6) | (next & 0x3Fu);
+    }
+    if (!wellFormed) {
+      size = 1;
+      value = byte;
+    }
+  }
+  length = size;
+  return value;
 }
 
-// The length of the UTF-8 character that starts with byte c (1 for a byte
-// that starts none).
-std::size_t characterLength(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0xF0 && byte < 0xF8) return 4;
-  if (byte >= 0xE0) return byte < 0xF0 ? 3 : 1;
-  if (byte >= 0xC0) return 2;
-  return 1;
+char32_t folded(char32_t c, bool ignoreCase) {
+  return ignoreCase && c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
 }
 
 // Matches the bracket expression that starts at pattern[p] ("[") against
 // the character c; sets end past its "]". False, with end at p, when the
 // "[" opens no complete expression (and so stands for itself).
-bool matchesBracket(std::string_view pattern, std::size_t p, char c, bool ignoreCase, std::size_t& end) {
+bool matchesBracket(std::string_view pattern, std::size_t p, char32_t c, bool ignoreCase,
+                    std::size_t& end) {
   std::size_t at = p + 1;
   const bool negated = at < pattern.size() && (pattern[at] == '!' || pattern[at] == '^');
   if (negated) ++at;
+  const char32_t x = folded(c, ignoreCase);
   bool matched = false;
-  bool first = true;
-  for (; at < pattern.size() && (pattern[at] != ']' || first); first = false) {
-    const char low = pattern[at];
-    if (at + 2 < pattern.size() && pattern[at + 1] == '-' && pattern[at + 2] != ']') {
-      const char high = pattern[at + 2];
-      const char x = folded(c, ignoreCase);
-      matched |= (folded(low, ignoreCase) <= x && x <= folded(high, ignoreCase)) || (low <= c && c <= high);
-      at += 3;
+  for (bool first = true; at < pattern.size() && (pattern[at] != ']' || first); first = false) {
+    std::size_t length = 0;
+    const char32_t low = characterAt(pattern, at, length);
+    at += length;
+    if (at + 1 < pattern.size() && pattern[at] == '-' && pattern[at + 1] != ']') {
+      const char32_t high = characterAt(pattern, at + 1, length);
+      at += 1 + length;
+      matched |= (low <= c && c <= high) ||
+                 (folded(low, ignoreCase) <= x && x <= folded(high, ignoreCase));
     } else {
-      matched |= folded(low, ignoreCase) == folded(c, ignoreCase);
-      ++at;
+      matched |= folded(low, ignoreCase) == x;
     }
   }
   if (at >= pattern.size()) {
@@ -46,6 +71,20 @@ bool matchesBracket(std::string_view pattern, std::size_t p, char c, bool ignore
   }
   end = at + 1;
   return matched != negated;
+}
+
+// The pattern that matches the text alone: each "*", "?" and "[" in
+// brackets of its own.
+std::string escaped(std::string_view text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (c == '*' || c == '?' || c == '[') {
+      pattern.append(1, '[').append(1, c).append(1, ']');
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern;
 }
 
 }  // namespace
@@ -60,34 +99,38 @@ bool matchesNamePattern(std::string_view name, std::string_view pattern, bool ig
   std::size_t starPattern = std::string_view::npos;
   std::size_t starName = 0;
   while (n < name.size()) {
+    std::size_t length = 0;
+    const char32_t c = characterAt(name, n, length);
     if (p < pattern.size()) {
-      const char c = pattern[p];
-      if (c == '*') {
+      if (pattern[p] == '*') {
         starPattern = ++p;
         starName = n;
         continue;
       }
-      if (c == '?') {
-        n += std::min(characterLength(name[n]), name.size() - n);
+      if (pattern[p] == '?') {
+        n += length;
         ++p;
         continue;
       }
       std::size_t end = p;
-      if (c == '[' && matchesBracket(pattern, p, name[n], ignoreCase, end)) {
-        ++n;
+      if (pattern[p] == '[' && matchesBracket(pattern, p, c, ignoreCase, end)) {
+        n += length;
         p = end;
         continue;
       }
-      if (end == p && folded(c, ignoreCase) == folded(name[n], ignoreCase)) {
-        ++n;
-        ++p;
+      std::size_t patternLength = 0;
+      if (end == p && folded(characterAt(pattern, p, patternLength), ignoreCase) == folded(c, ignoreCase)) {
+        n += length;
+        p += patternLength;
         continue;
       }
     }
     // A mismatch: the last "*" takes one character more, if there was one.
     if (starPattern == std::string_view::npos) return false;
     p = starPattern;
-    n = ++starName;
+    characterAt(name, starName, length);
+    starName += length;
+    n = starName;
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
@@ -130,7 +173,10 @@ std::size_t expandNamePattern(std::string_view pattern, const FolderLister& list
             entry.kind == FolderEntry::Kind::Folder || entry.kind == FolderEntry::Kind::LinkToFolder;
         // Before a separator only folders lead on.
         if ((!last || !separators.empty()) && !folder) continue;
-        if (matchesNamePattern(entry.name, component, ignoreCase)) {
+        // A name that holds a "[" of its own matches itself too ("Run [A]").
+        if (matchesNamePattern(entry.name, component, ignoreCase) ||
+            (entry.name.size() == component.size() &&
+             matchesNamePattern(entry.name, escaped(component), ignoreCase))) {
           matched.push_back(path + entry.name + std::string(separators));
         }
       }

@@ -162,6 +162,9 @@ int convertInputs(CommandLine line, const PropertySelection& selection,
       line, listed,
       {identifyFile, listFolder, usableCores(), identifyOpenFile(openStandardInput()),
        closed.input, closed.output});
+  if (!line.quiet) {
+    for (const std::string& warning : planned.warnings) consoleMessage(warning);
+  }
   if (!planned.refusals.empty()) {
     for (const std::string& refusal : planned.refusals) consoleMessage(refusal);
     return endRunEarly();

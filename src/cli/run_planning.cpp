@@ -271,7 +271,7 @@ void planInputs(const CommandLine& line, const NameList& listed, const PlanningS
     if (identity.directory && system.listFolder) {
       std::string problem;
       const std::size_t first = found.size();
-      if (findAuxFiles(named, system.listFolder, found, problem) == 0) {
+      if (findAuxFiles(named, system.listFolder, found, problem, run.warnings) == 0) {
         run.refusals.push_back(problem.empty()
                                    ? messages::fill(messages::kFolderHoldsNoAux, {.file = name})
                                    : problem);

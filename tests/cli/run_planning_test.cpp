@@ -249,7 +249,8 @@ TEST(RunPlan, AFolderStandsForTheAuxFilesUnderIt) {
         {"c.aux.gz", Kind::File}, {"a-b", Kind::Folder}, {"linked", Kind::LinkToFolder},
         {".hidden.aux", Kind::File}, {".git", Kind::Folder}, {"d.tar.gz", Kind::File},
         {"e.mgx", Kind::File}, {"fifo.aux", Kind::Other}}},
-      {"runs/sub/", {{"z.aux", Kind::File}, {"deeper", Kind::Folder}}},
+      {"runs/sub/", {{"z.aux", Kind::File}, {"deeper", Kind::Folder}, {"locked", Kind::Folder},
+                     {"System Volume Information", Kind::Folder, true}}},
       {"runs/sub/deeper/", {{"y.zip", Kind::File}}},
       {"runs/a-b/", {{"x.aux", Kind::File}}},
       {"empty/", {{"notes.txt", Kind::File}, {"sub", Kind::Folder}}},
@@ -277,6 +278,11 @@ TEST(RunPlan, AFolderStandsForTheAuxFilesUnderIt) {
   const auto each = plan(commandLine({"first.aux", "runs", "last.aux"}), {}, system);
   EXPECT_TRUE(each->run.refusals.empty()) << each->run.refusals.front();
   EXPECT_EQ(names(each->run), expected);
+  // A subfolder that cannot be read is left out with a warning; one the
+  // system hides is not looked into.
+  EXPECT_EQ(each->run.warnings,
+            std::vector<std::string>{messages::fill(
+                messages::kFolderLeftOut, {.file = "runs/sub/locked", .reason = std::strerror(EACCES)})});
   ASSERT_EQ(each->run.plan.tables.size(), expected.size());
   EXPECT_EQ(each->run.plan.tables[1].name, "runs/a-b/x.mgx");
   EXPECT_EQ(each->run.plan.inputs[2].size, 100u);

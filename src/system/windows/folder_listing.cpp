@@ -25,12 +25,12 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, in
     if (name == L"." || name == L"..") continue;
     FolderEntry entry{narrow(name.data(), static_cast<int>(name.size())), FolderEntry::Kind::File};
     const DWORD attributes = found.dwFileAttributes;
+    entry.hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       // A symbolic link or a junction leads elsewhere; other reparse points
       // (a OneDrive folder's, say) are folders of their own.
       const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-                        (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
-                         found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+                        IsReparseTagNameSurrogate(found.dwReserved0);
       entry.kind = link ? FolderEntry::Kind::LinkToFolder : FolderEntry::Kind::Folder;
     } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
       entry.kind = FolderEntry::Kind::Other;

@@ -25,10 +25,11 @@ bool isAuxFileName(std::string_view fileName);
 // byte order of their paths: each named as found, the folder as given, a
 // "/" and its path below the folder with "/" between the folders. Symbolic
 // links to folders are not followed, and hidden entries (their names begin
-// with a dot) are passed over, as are other files. Returns the number of
-// files added, or sets problem to the message of a folder that cannot be
-// read.
+// with a dot, or the system marks them hidden) are passed over, as are
+// other files. Returns the number of files added, or sets problem to the
+// message of a folder that cannot be read; a subfolder that cannot be read
+// is left out with a warning added to warnings.
 std::size_t findAuxFiles(const std::string& folder, const FolderLister& list, NameList& found,
-                         std::string& problem);
+                         std::string& problem, std::vector<std::string>& warnings);
 
 }  // namespace tabrix

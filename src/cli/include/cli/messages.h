@@ -214,6 +214,11 @@ inline constexpr std::string_view kJobsWithoutRow =
 
 // Several inputs without -o, standard output a file or a pipe: what was
 // sent there (Tabrix runs/*.aux > all.mgx) stays empty.
+// A subfolder of a folder given as an input that cannot be listed: the run
+// goes on with the others.
+inline constexpr std::string_view kFolderLeftOut =
+    "warning: the folder '{FILE}' cannot be read ({REASON}): any AUX files in it are left out";
+
 inline constexpr std::string_view kTablesOfTheirOwn =
     "note: the {LINE} AUX files get a table each, beside them, and standard output none; for "
     "one table of all, name it with -o (-o all.mgx, or -o - for standard output)";
@@ -224,6 +229,7 @@ inline constexpr auto kCommandLineWarnings = std::to_array<std::string_view>({
     kIniMoreLinesSelectNothing, kIniMoreLinesSelectAnother, kIniSelectsNothing,
     kIniNotCreated,         kJobsCounted,               kJobsWereCutOff,
     kJobsEndedWithError,    kJobsWithoutRow,            kTablesOfTheirOwn,
+    kFolderLeftOut,
 });
 
 }  // namespace tabrix::messages

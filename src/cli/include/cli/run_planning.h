@@ -43,6 +43,8 @@ struct PlannedRun {
   RunPlan plan;
   // The messages of a run that is refused: nothing is read or written.
   std::vector<std::string> refusals;
+  // Warnings of the plan, shown before the run (a subfolder left out).
+  std::vector<std::string> warnings;
   // The aux files found in the folders given as inputs, which the plan's
   // inputs view: held apart, so that they stay where they are when the
   // plan moves.

@@ -16,6 +16,10 @@ struct FolderEntry {
   };
   std::string name;  // the entry's own name, without its folder
   Kind kind = Kind::Other;
+  // Hidden by the system's own mark (Windows' hidden and system files, such
+  // as "System Volume Information"); a name that begins with a dot is
+  // hidden on every system, whatever this says.
+  bool hidden = false;
 };
 
 // Every entry of the folder but "." and "..", in the order the system gives
