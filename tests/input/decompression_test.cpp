@@ -128,6 +128,19 @@ TEST(GzipDecompressor, TakesZeroBytesAfterItsEndAsGzipDoes) {
   }
 }
 
+// A header with the optional fields gzip and other tools write: extra
+// bytes, the original name and a comment.
+TEST(GzipDecompressor, ReadsAHeaderWithItsOptionalFields) {
+  std::string member = testing::compress(Compressor::Gzip, text());
+  member[3] = static_cast<char>(0x04 | 0x08 | 0x10);  // FEXTRA, FNAME, FCOMMENT
+  const std::string fields = std::string("\x04\x00" "ab\x01\x00", 6) + std::string("run.aux\0", 8) +
+                             std::string("made by a test\0", 15);
+  member.insert(10, fields);
+  const ReadOut out = decompressed(ContentKind::Gzip, member + member);
+  EXPECT_EQ(out.failure.kind, ReadFailure::Kind::None) << out.failure.reason;
+  EXPECT_EQ(out.bytes, text() + text());
+}
+
 TEST(ZstdDecompressor, ReadsWhatPzstdWrites) {
   const ReadOut out = decompressed(ContentKind::Zstd, testing::pzstd(text(), 4096));
   EXPECT_EQ(out.failure.kind, ReadFailure::Kind::None) << out.failure.reason;

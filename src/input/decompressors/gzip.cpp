@@ -1,9 +1,10 @@
-// gzip, read with zlib.
+// gzip, read with zlib (where the build has no ISA-L).
 #include <zlib.h>
 
 #include <limits>
 #include <new>
 
+#include "decompressors/gzip_members.h"
 #include "decompressors/stream_decompressor.h"
 
 namespace tabrix {
@@ -29,22 +30,13 @@ class GzipDecompressor : public StreamDecompressor {
  protected:
   Step decompress(const char*& input, std::size_t& inputLeft, char*& output,
                   std::size_t& outputLeft, bool inputEnds, std::string& reason) override {
-    // After a member, zero bytes are padding (as a tape or a disk image
-    // leaves them), which gzip accepts when nothing else follows.
-    if (afterMember_ && inputLeft > 0) {
-      padding_ = *input == '\0';
-      afterMember_ = false;
-    }
-    if (padding_) {
-      while (inputLeft > 0 && *input == '\0') {
-        ++input;
-        --inputLeft;
-      }
-      if (inputLeft > 0) {
-        reason = "the zero bytes after its end are followed by bytes that are not gzip data";
+    switch (members_.pass(input, inputLeft, inputEnds)) {
+      case GzipMembers::Padding::None: break;
+      case GzipMembers::Padding::Going: return Step::Going;
+      case GzipMembers::Padding::Ended: return Step::StreamEnd;
+      case GzipMembers::Padding::Garbage:
+        reason = GzipMembers::kGarbage;
         return Step::Error;
-      }
-      return inputEnds ? Step::StreamEnd : Step::Going;
     }
     constexpr std::size_t kMost = std::numeric_limits<uInt>::max();
     stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));
@@ -72,7 +64,7 @@ class GzipDecompressor : public StreamDecompressor {
     return Step::Error;
   }
   bool restart() override {
-    afterMember_ = true;
+    members_.memberEnded();
     return inflateReset(&stream_) == Z_OK;
   }
   std::size_t libraryMemory() const override { return kInflateMemory; }
@@ -80,8 +72,7 @@ class GzipDecompressor : public StreamDecompressor {
  private:
   z_stream stream_{};
   bool ready_ = false;
-  bool afterMember_ = false;  // a member has ended and the next byte is not seen yet
-  bool padding_ = false;      // only zero bytes since the last member
+  GzipMembers members_;
 };
 
 }  // namespace
