@@ -5,7 +5,6 @@
 #include <new>
 
 #include "decompressors/gzip_members.h"
-#include "decompressors/stream_decompressor.h"
 
 namespace tabrix {
 namespace {
@@ -13,10 +12,10 @@ namespace {
 // zlib's inflate holds its 32 KiB window and about 7 KiB of state.
 constexpr std::size_t kInflateMemory = (std::size_t{1} << 15) + (std::size_t{7} << 10);
 
-class GzipDecompressor : public StreamDecompressor {
+class GzipDecompressor : public GzipMembers {
  public:
   explicit GzipDecompressor(std::unique_ptr<ByteReader> source)
-      : StreamDecompressor(std::move(source)) {
+      : GzipMembers(std::move(source)) {
     // 15 + 16: the largest window, and a gzip header and trailer.
     ready_ = inflateInit2(&stream_, 15 + 16) == Z_OK;
   }
@@ -28,16 +27,8 @@ class GzipDecompressor : public StreamDecompressor {
   bool ready() const { return ready_; }
 
  protected:
-  Step decompress(const char*& input, std::size_t& inputLeft, char*& output,
-                  std::size_t& outputLeft, bool inputEnds, std::string& reason) override {
-    switch (members_.pass(input, inputLeft, inputEnds)) {
-      case GzipMembers::Padding::None: break;
-      case GzipMembers::Padding::Going: return Step::Going;
-      case GzipMembers::Padding::Ended: return Step::StreamEnd;
-      case GzipMembers::Padding::Garbage:
-        reason = GzipMembers::kGarbage;
-        return Step::Error;
-    }
+  Step inflateMember(const char*& input, std::size_t& inputLeft, char*& output,
+                     std::size_t& outputLeft, bool inputEnds, std::string& reason) override {
     constexpr std::size_t kMost = std::numeric_limits<uInt>::max();
     stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));
     stream_.avail_in = static_cast<uInt>(inputLeft < kMost ? inputLeft : kMost);
@@ -63,16 +54,12 @@ class GzipDecompressor : public StreamDecompressor {
     reason = stream_.msg != nullptr ? stream_.msg : "the compressed data is corrupt";
     return Step::Error;
   }
-  bool restart() override {
-    members_.memberEnded();
-    return inflateReset(&stream_) == Z_OK;
-  }
+  bool nextMember() override { return inflateReset(&stream_) == Z_OK; }
   std::size_t libraryMemory() const override { return kInflateMemory; }
 
  private:
   z_stream stream_{};
   bool ready_ = false;
-  GzipMembers members_;
 };
 
 }  // namespace

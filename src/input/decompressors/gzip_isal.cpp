@@ -7,29 +7,20 @@
 #include <new>
 
 #include "decompressors/gzip_members.h"
-#include "decompressors/stream_decompressor.h"
 
 namespace tabrix {
 namespace {
 
-class GzipDecompressor : public StreamDecompressor {
+class GzipDecompressor : public GzipMembers {
  public:
   explicit GzipDecompressor(std::unique_ptr<ByteReader> source)
-      : StreamDecompressor(std::move(source)), state_(std::make_unique<inflate_state>()) {
+      : GzipMembers(std::move(source)), state_(std::make_unique<inflate_state>()) {
     begin();
   }
 
  protected:
-  Step decompress(const char*& input, std::size_t& inputLeft, char*& output,
-                  std::size_t& outputLeft, bool inputEnds, std::string& reason) override {
-    switch (members_.pass(input, inputLeft, inputEnds)) {
-      case GzipMembers::Padding::None: break;
-      case GzipMembers::Padding::Going: return Step::Going;
-      case GzipMembers::Padding::Ended: return Step::StreamEnd;
-      case GzipMembers::Padding::Garbage:
-        reason = GzipMembers::kGarbage;
-        return Step::Error;
-    }
+  Step inflateMember(const char*& input, std::size_t& inputLeft, char*& output,
+                     std::size_t& outputLeft, bool inputEnds, std::string& reason) override {
     constexpr std::size_t kMost = std::numeric_limits<std::uint32_t>::max();
     inflate_state& state = *state_;
     state.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(input));
@@ -67,8 +58,7 @@ class GzipDecompressor : public StreamDecompressor {
     }
     return Step::Going;
   }
-  bool restart() override {
-    members_.memberEnded();
+  bool nextMember() override {
     begin();
     return true;
   }
@@ -82,7 +72,6 @@ class GzipDecompressor : public StreamDecompressor {
   }
 
   std::unique_ptr<inflate_state> state_;
-  GzipMembers members_;
 };
 
 }  // namespace

@@ -1,38 +1,51 @@
 // What every gzip decoder does between members: a member may follow
 // another, and after the last, zero bytes are padding (as a tape or a disk
-// image leaves them), which gzip accepts when nothing else follows.
+// image leaves them), which gzip accepts when nothing else follows. A gzip
+// decoder inflates one member at a time, this the rest.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+
+#include "decompressors/stream_decompressor.h"
 
 namespace tabrix {
 
-class GzipMembers {
+class GzipMembers : public StreamDecompressor {
  public:
-  enum class Padding { None, Going, Ended, Garbage };
-  // Called before each decoding step: passes over the zero bytes after a
-  // member. None: no padding here, the decoder goes on with the input.
-  Padding pass(const char*& input, std::size_t& inputLeft, bool inputEnds) {
+  using StreamDecompressor::StreamDecompressor;
+
+ protected:
+  // Inflates the member from input into output, as decompress does.
+  virtual Step inflateMember(const char*& input, std::size_t& inputLeft, char*& output,
+                             std::size_t& outputLeft, bool inputEnds, std::string& reason) = 0;
+  // Prepares for the next member; false when it cannot.
+  virtual bool nextMember() = 0;
+
+ private:
+  Step decompress(const char*& input, std::size_t& inputLeft, char*& output, std::size_t& outputLeft,
+                  bool inputEnds, std::string& reason) final {
     if (afterMember_ && inputLeft > 0) {
       padding_ = *input == '\0';
       afterMember_ = false;
     }
-    if (!padding_) return Padding::None;
+    if (!padding_) return inflateMember(input, inputLeft, output, outputLeft, inputEnds, reason);
     while (inputLeft > 0 && *input == '\0') {
       ++input;
       --inputLeft;
     }
-    if (inputLeft > 0) return Padding::Garbage;
-    return inputEnds ? Padding::Ended : Padding::Going;
+    if (inputLeft > 0) {
+      reason = "the zero bytes after its end are followed by bytes that are not gzip data";
+      return Step::Error;
+    }
+    return inputEnds ? Step::StreamEnd : Step::Going;
   }
-  // A member has ended; the next byte tells what follows.
-  void memberEnded() { afterMember_ = true; }
+  bool restart() final {
+    afterMember_ = true;
+    return nextMember();
+  }
 
-  static constexpr const char* kGarbage =
-      "the zero bytes after its end are followed by bytes that are not gzip data";
-
- private:
   bool afterMember_ = false;  // a member has ended and the next byte is not seen yet
   bool padding_ = false;      // only zero bytes since the last member
 };
