@@ -5,9 +5,12 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "support/compress.h"
 #include "support/memory_reader.h"
@@ -128,19 +131,71 @@ TEST(GzipDecompressor, TakesZeroBytesAfterItsEndAsGzipDoes) {
   }
 }
 
-// A header with the optional fields gzip and other tools write: extra
-// bytes, the original name and a comment.
-TEST(GzipDecompressor, ReadsAHeaderWithItsOptionalFields) {
+// The bytes given in two reads, the first of first bytes, as a pipe may cut
+// them anywhere.
+class TwoReads : public ByteReader {
+ public:
+  TwoReads(std::string bytes, std::size_t first) : bytes_(std::move(bytes)), first_(first) {}
+  std::int64_t read(char* buffer, std::size_t size) override {
+    const std::size_t end = taken_ < first_ ? first_ : bytes_.size();
+    const std::size_t count = std::min(size, end - taken_);
+    std::memcpy(buffer, bytes_.data() + taken_, count);
+    taken_ += count;
+    return static_cast<std::int64_t>(count);
+  }
+  const ReadFailure& failure() const override { return failure_; }
+  std::uint64_t fileBytesRead() const override { return taken_; }
+
+ private:
+  std::string bytes_;
+  std::size_t first_;
+  std::size_t taken_ = 0;
+  ReadFailure failure_;
+};
+
+// A member whose header has the optional fields gzip and other tools
+// write: extra bytes, the original name, a comment and the header's own
+// CRC (its low 16 bits), with the flags of those given.
+std::string memberWithHeaderFields(bool headerCrc) {
   std::string member = testing::compress(Compressor::Gzip, text());
-  member[3] = static_cast<char>(0x04 | 0x08 | 0x10);  // FEXTRA, FNAME, FCOMMENT
-  const std::string fields = std::string("\x04\x00" "ab\x01\x00", 6) + std::string("run.aux\0", 8) +
-                             std::string("made by a test\0", 15);
+  member[3] = static_cast<char>(0x04 | 0x08 | 0x10 | (headerCrc ? 0x02 : 0));
+  std::string fields = std::string("\x04\x00" "ab\x01\x00", 6) + std::string("run.aux\0", 8) +
+                       std::string("made by a test\0", 15);
+  if (headerCrc) {
+    const std::string header = member.substr(0, 10) + fields;
+    const auto crc = static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(header.data()), static_cast<uInt>(header.size())));
+    fields += static_cast<char>(crc & 0xff);
+    fields += static_cast<char>((crc >> 8) & 0xff);
+  }
   member.insert(10, fields);
-  const ReadOut out = decompressed(ContentKind::Gzip, member + member);
-  EXPECT_EQ(out.failure.kind, ReadFailure::Kind::None) << out.failure.reason;
-  EXPECT_EQ(out.bytes, text() + text());
+  return member;
 }
 
+// However a pipe cuts the header, its fields are read and passed over, and
+// a header that is not right fails as gzip fails it.
+TEST(GzipDecompressor, ReadsAHeaderWithItsOptionalFieldsCutAnywhere) {
+  for (const bool headerCrc : {false, true}) {
+    const std::string member = memberWithHeaderFields(headerCrc);
+    for (std::size_t cut = 1; cut < 60; ++cut) {
+      const std::unique_ptr<Decompressor> decompressor =
+          decompressorOf(ContentKind::Gzip, std::make_unique<TwoReads>(member + member, cut));
+      const ReadOut out = readAll(*decompressor);
+      EXPECT_EQ(out.failure.kind, ReadFailure::Kind::None) << cut << ": " << out.failure.reason;
+      EXPECT_TRUE(out.bytes == text() + text()) << cut;
+    }
+  }
+  const std::string good = memberWithHeaderFields(true);
+  const auto changed = [&](std::size_t at, char to) {
+    std::string bytes = good;
+    bytes[at] = to;
+    return bytes;
+  };
+  for (const std::string& bad : {changed(1, 'x'), changed(2, 7), changed(3, static_cast<char>(0x20 | 0x1e)),
+                                 changed(10 + 29, static_cast<char>(good[39] ^ 1)), good.substr(0, 20)}) {
+    EXPECT_EQ(decompressed(ContentKind::Gzip, bad).failure.kind, ReadFailure::Kind::Corrupt);
+  }
+}
 TEST(ZstdDecompressor, ReadsWhatPzstdWrites) {
   const ReadOut out = decompressed(ContentKind::Zstd, testing::pzstd(text(), 4096));
   EXPECT_EQ(out.failure.kind, ReadFailure::Kind::None) << out.failure.reason;
