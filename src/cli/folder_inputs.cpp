@@ -30,12 +30,16 @@ bool isAuxFileName(std::string_view fileName) {
 
 std::size_t findAuxFiles(const std::string& folder, const FolderLister& list, NameList& found,
                          std::string& problem, std::vector<std::string>& warnings) {
-  const bool separated = folder.ends_with('/')
+  // Between folders "/", or on Windows "\\" for a folder written with it
+  // alone ("runs\\sub" gives "runs\\sub\\d.aux", and "runs" "runs/d.aux" as on
+  // every system).
+  char separator = '/';
+  bool separated = folder.ends_with('/');
 #ifdef _WIN32
-                         || folder.ends_with('\\') || folder.ends_with(':')
+  if (folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos) separator = '\\';
+  separated = separated || folder.ends_with('\\') || folder.ends_with(':');
 #endif
-      ;
-  const std::string prefix = separated ? folder : folder + '/';
+  const std::string prefix = separated ? folder : folder + separator;
   // The paths below the folder, found folder by folder; sorted at the end,
   // so that the order is the paths' and not the walk's.
   NameList paths;
@@ -62,7 +66,7 @@ std::size_t findAuxFiles(const std::string& folder, const FolderLister& list, Na
     for (const FolderEntry& entry : entries) {
       if (entry.name.empty() || entry.name.front() == '.' || entry.hidden) continue;
       if (entry.kind == FolderEntry::Kind::Folder) {
-        folders.push_back(below + entry.name + '/');
+        folders.push_back(below + entry.name + separator);
       } else if (entry.kind == FolderEntry::Kind::File && isAuxFileName(entry.name)) {
         paths.add(below + entry.name);
       }

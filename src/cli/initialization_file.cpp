@@ -245,7 +245,9 @@ std::string readPropertySelection(const std::string& name, PropertySelection& se
       continue;
     }
     const std::string_view selected = propertyAt(line.position).name;
-    if (line.text.starts_with('#') || line.text.starts_with(';')) {
+    // Commented out as other .ini files are, or with an asterisk after
+    // blanks.
+    if (line.text.starts_with('#') || line.text.starts_with(';') || line.text.starts_with('*')) {
       warnings.push_back(message(messages::kIniLineCommentedOut,
                                  {.line = number, .text = line.text, .property = selected}));
       continue;

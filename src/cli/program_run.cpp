@@ -160,8 +160,8 @@ int convertInputs(CommandLine line, const PropertySelection& selection,
   }
   const PlannedRun planned = planRun(
       line, listed,
-      {identifyFile, listFolder, usableCores(), identifyOpenFile(openStandardInput()),
-       closed.input, closed.output});
+      {identifyFile, listFolder, shellPatterns().ignoreCase, usableCores(),
+       identifyOpenFile(openStandardInput()), closed.input, closed.output});
   if (!line.quiet) {
     for (const std::string& warning : planned.warnings) consoleMessage(warning);
   }

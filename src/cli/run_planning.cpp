@@ -31,9 +31,14 @@ std::size_t fileNameStart(std::string_view name) {
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
-// The same name, written the same way: "./x.mgx" and "x.mgx" are one file.
-std::string sameWay(std::string_view name) {
-  return std::filesystem::path(name).lexically_normal().generic_string();
+// The same name, written the same way: "./x.mgx" and "x.mgx" are one file,
+// and so are "X.MGX" and "x.mgx" where names ignore letter case.
+std::string sameWay(std::string_view name, bool ignoreCase) {
+  std::string written = std::filesystem::path(name).lexically_normal().generic_string();
+  if (ignoreCase) {
+    for (char& c : written) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return written;
 }
 
 std::string_view extensionOf(TableFormat format) {
@@ -101,7 +106,7 @@ class TablePlanner {
   // input).
   TablePlanner(const CommandLine& line, PlannedRun& run, const PlanningSystem& system,
                const std::vector<FileIdentity>& identities)
-      : line_(line), run_(run), plan_(run.plan), system_(system) {
+      : line_(line), run_(run), plan_(run.plan), system_(system), ignoreCase_(system.namesIgnoreCase) {
     // The inputs' names and files, sorted, so that each table is looked up
     // among them in the time of a search, however many inputs there are.
     directories_.reserve(plan_.inputs.size());
@@ -182,15 +187,15 @@ class TablePlanner {
       refuse(messages::kTableIsList, {.table = table});
     }
     // The column choice of this run and of those to come.
-    if (sameWay(iniName_) == sameWay(table) || identity == ini_) {
+    if (sameWay(iniName_, ignoreCase_) == sameWay(table, ignoreCase_) || identity == ini_) {
       refuse(messages::kTableIsInitializationFile, {.table = table});
     }
   }
 
   // The names compared as written, and the files they stand for. Names of
   // one hash are compared whole.
-  static std::size_t nameHash(std::string_view name) {
-    return std::hash<std::string>{}(sameWay(name));
+  std::size_t nameHash(std::string_view name) const {
+    return std::hash<std::string>{}(sameWay(name, ignoreCase_));
   }
   bool isInput(const std::string& table, const FileIdentity& identity) const {
     if (identity.known &&
@@ -199,19 +204,19 @@ class TablePlanner {
       return true;
     }
     if (!std::binary_search(inputNames_.begin(), inputNames_.end(), nameHash(table))) return false;
-    const std::string written = sameWay(table);
+    const std::string written = sameWay(table, ignoreCase_);
     return std::any_of(plan_.inputs.begin(), plan_.inputs.end(), [&](const PlannedInput& input) {
-      return !input.standardInput && sameWay(input.name) == written;
+      return !input.standardInput && sameWay(input.name, ignoreCase_) == written;
     });
   }
   bool isList(const std::string& table, const FileIdentity& identity) const {
     return line_.filesFrom && *line_.filesFrom != kStandardStream &&
-           (sameWay(*line_.filesFrom) == sameWay(table) || identity == list_);
+           (sameWay(*line_.filesFrom, ignoreCase_) == sameWay(table, ignoreCase_) || identity == list_);
   }
 
   // The table of input i is another input's too, by name or by file.
   void refuseShared(std::size_t i, const std::string& table, const FileIdentity& identity) {
-    const auto [named, newName] = byName_.emplace(sameWay(table), i);
+    const auto [named, newName] = byName_.emplace(sameWay(table, ignoreCase_), i);
     std::size_t other = named->second;
     bool collides = !newName;
     if (identity.known) {
@@ -231,6 +236,7 @@ class TablePlanner {
   PlannedRun& run_;
   RunPlan& plan_;
   const PlanningSystem& system_;
+  bool ignoreCase_;
   std::vector<bool> directories_;  // which inputs are directories
   std::vector<std::size_t> inputNames_;  // hashes of the inputs' names written the same way, sorted
   std::vector<std::pair<std::uint64_t, std::uint64_t>> inputFiles_;  // device, file; sorted

@@ -221,6 +221,9 @@ TEST(InitializationFileWarnings, ExplainWhatEachLineSelects) {
        "character switches a property off"},
       {"# a comment of my own", "", "warning: line 2 of Tabrix.ini selects no property: '# a "
        "comment of my own'"},
+      {" * HOMO", "HOMO",
+       "warning: line 2 of Tabrix.ini '* HOMO' selects HOMO: only an asterisk as the line's first "
+       "character switches a property off"},
       {"   ", "", ""},
   };
   for (const Case& c : cases) {

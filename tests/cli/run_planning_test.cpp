@@ -72,7 +72,7 @@ PlanningSystem systemWith(std::map<std::string, FileIdentity> files, unsigned co
     entries = found->second;
     return true;
   };
-  return {identify, list, cores, identify("/dev/stdin"), false};
+  return {identify, list, false, cores, identify("/dev/stdin"), false};
 }
 
 FileIdentity file(std::uint64_t number, std::uint64_t size = 100) {
@@ -236,6 +236,21 @@ TEST(RunPlan, Refusals) {
   for (const Case& c : cases) {
     EXPECT_EQ(plan(c.line, c.listed, system)->run.refusals, c.refusals) << c.name;
   }
+}
+
+// Where names ignore letter case (Windows), tables that differ only in it
+// are one file, and two inputs that would give them are refused.
+TEST(RunPlan, TablesThatDifferInLetterCaseAloneAreOneWhereNamesIgnoreIt) {
+  PlanningSystem system = systemWith({{"r/P.AUX", file(1)}, {"r/p.aux", file(2)}});
+  const CommandLine line = commandLine({"r/P.AUX", "r/p.aux"});
+  EXPECT_TRUE(plan(line, {}, system)->run.refusals.empty());
+  system.namesIgnoreCase = true;
+  EXPECT_EQ(plan(line, {}, system)->run.refusals,
+            std::vector<std::string>{messages::fill(
+                messages::kTwoInputsOneTable, {.file = "r/P.AUX", .table = "r/p.mgx", .text = "r/p.aux"})});
+  // The output named as an input in another case is that input.
+  EXPECT_EQ(plan(commandLine({"r/p.aux"}, "R/P.aux"), {}, system)->run.refusals,
+            std::vector<std::string>{messages::fill(messages::kTableIsAux, {.table = "R/P.aux"})});
 }
 
 // A folder, named on the command line or in the list, stands for the aux

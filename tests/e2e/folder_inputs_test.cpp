@@ -127,6 +127,11 @@ TEST(NamePatterns, ExpandOnWindowsAsAShellWould) {
   EXPECT_EQ(runTabrix(d, {"-o", "folders.mgx", "run?"}).exitStatus, 0);
   EXPECT_EQ(runTabrix(d, {"-o", "folder.mgx", "runs"}).exitStatus, 0);
   EXPECT_EQ(readFile(d.file("folders.mgx")), readFile(d.file("folder.mgx")));
+  // A folder written with backslashes alone gives its files so written.
+  EXPECT_EQ(runTabrix(d, {"-o", "backslashes.mgx", "runs\\sub"}).exitStatus, 0);
+  EXPECT_NE(readFile(d.file("backslashes.mgx")).find("\truns\\sub\\deeper\\t.tar.gz:m.aux\t"),
+            std::string::npos)
+      << readFile(d.file("backslashes.mgx"));
 }
 
 }  // namespace

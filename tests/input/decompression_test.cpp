@@ -129,6 +129,8 @@ TEST(GzipDecompressor, TakesZeroBytesAfterItsEndAsGzipDoes) {
     EXPECT_EQ(out.bytes, c.text) << c.name;
     EXPECT_EQ(out.failure.kind, c.failure) << c.name << ": " << out.failure.reason;
   }
+  EXPECT_EQ(decompressed(ContentKind::Gzip, member + "x").failure.reason,
+            "the bytes after its last member are not gzip data");
 }
 
 // The bytes given in two reads, the first of first bytes, as a pipe may cut

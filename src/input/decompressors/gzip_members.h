@@ -29,6 +29,12 @@ class GzipMembers : public StreamDecompressor {
     if (afterMember_ && inputLeft > 0) {
       padding_ = *input == '\0';
       afterMember_ = false;
+      // gzip itself warns of such bytes ("trailing garbage") and goes on;
+      // here they fail the file, which may have been cut and appended to.
+      if (!padding_ && *input != '\x1f') {
+        reason = "the bytes after its last member are not gzip data";
+        return Step::Error;
+      }
     }
     if (!padding_) return inflateMember(input, inputLeft, output, outputLeft, inputEnds, reason);
     while (inputLeft > 0 && *input == '\0') {

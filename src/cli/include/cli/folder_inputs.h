@@ -23,7 +23,8 @@ bool isAuxFileName(std::string_view fileName);
 
 // Adds to found every aux file under folder, in its subfolders too, in the
 // byte order of their paths: each named as found, the folder as given, a
-// "/" and its path below the folder with "/" between the folders. Symbolic
+// "/" and its path below the folder with "/" between the folders (on
+// Windows "\\" for a folder written with "\\" alone). Symbolic
 // links to folders are not followed, and hidden entries (their names begin
 // with a dot, or the system marks them hidden) are passed over, as are
 // other files. Returns the number of files added, or sets problem to the

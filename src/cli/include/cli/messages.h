@@ -183,7 +183,8 @@ inline constexpr std::string_view kIniLineSelectsNothing =
 inline constexpr std::string_view kIniLineSelectsAnother =
     "warning: line {LINE} of {INI} '{TEXT}' selects {PROPERTY}{HINT}";
 // A line that selects a property although it looks commented out, its
-// name starting with '#' or ';' as comments do in other .ini files.
+// name starting with '#' or ';' as comments do in other .ini files, or
+// with an asterisk after blanks.
 inline constexpr std::string_view kIniLineCommentedOut =
     "warning: line {LINE} of {INI} '{TEXT}' selects {PROPERTY}: only an asterisk as the line's "
     "first character switches a property off";

@@ -33,6 +33,9 @@ bool isHiddenName(std::string_view name);
 struct PlanningSystem {
   std::function<FileIdentity(const std::string&)> identify;
   FolderLister listFolder;
+  // Whether the file system takes names that differ only in ASCII letter
+  // case for one file (Windows), so that two tables so named are one.
+  bool namesIgnoreCase = false;
   unsigned cores = 1;
   FileIdentity standardInput;        // what descriptor 0 is
   bool standardInputClosed = false;  // at the program's start
