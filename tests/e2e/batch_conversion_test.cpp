@@ -110,7 +110,8 @@ TEST(CombinedTable, IsTheSameForAnyNumberOfJobsWhenFilesDifferInSize) {
   for (const std::string jobs : {"1", "3", "8"}) {
     std::vector<std::string> run = {"--jobs=" + jobs};
     run.insert(run.end(), arguments.begin(), arguments.end());
-    ASSERT_EQ(runTabrix(d, run).exitStatus, 0) << jobs;
+    const RunResult result = runTabrix(d, run);
+    ASSERT_EQ(result.exitStatus, 0) << jobs << ": " << result.standardError;
     const std::string table = readFile(d.file("all.mgx"));
     if (first.empty()) {
       first = table;
