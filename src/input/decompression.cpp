@@ -2,12 +2,13 @@
 
 namespace tabrix {
 
-std::unique_ptr<Decompressor> decompressorOf(ContentKind kind, std::unique_ptr<ByteReader> source) {
+std::unique_ptr<Decompressor> decompressorOf(ContentKind kind, std::unique_ptr<ByteReader> source,
+                                             const DecoderThreads& threads) {
   switch (kind) {
     case ContentKind::Gzip: return gzipDecompressor(std::move(source));
     case ContentKind::Bzip2: return bzip2Decompressor(std::move(source));
     case ContentKind::Xz: return xzDecompressor(std::move(source));
-    case ContentKind::Zstd: return zstdDecompressor(std::move(source));
+    case ContentKind::Zstd: return zstdDecompressor(std::move(source), threads);
     default: return nullptr;
   }
 }

@@ -117,13 +117,13 @@ std::optional<std::uint64_t> zipAfterPrefix(const FileHandle& file, std::uint64_
 // already taken. reread gives an archive's raw bytes again from its first,
 // or is empty when they cannot be had again.
 InputSource fromStream(std::unique_ptr<ByteReader> raw, std::string first, bool mayBeArchive,
-                       ArchiveRereader reread) {
+                       ArchiveRereader reread, const DecoderThreads& threads) {
   InputSource source;
   const ContentKind kind = recognizeContent(first);
   std::string start = first;
   std::unique_ptr<ByteReader> plain = prefixedReader(std::move(first), std::move(raw));
   if (isCompressed(kind)) {
-    std::unique_ptr<Decompressor> decompressor = decompressorOf(kind, std::move(plain));
+    std::unique_ptr<Decompressor> decompressor = decompressorOf(kind, std::move(plain), threads);
     if (decompressor == nullptr) {
       source.bytes = std::make_unique<FailingReader>(
           ReadFailure{ReadFailure::Kind::Unsupported, 0, std::string(contentKindName(kind))});
@@ -156,7 +156,7 @@ InputSource fromStream(std::unique_ptr<ByteReader> raw, std::string first, bool 
 
 }  // namespace
 
-InputSource openSource(FileHandle file) {
+InputSource openSource(FileHandle file, const DecoderThreads& threads) {
   const FileIdentity identity = identifyOpenFile(file);
   // A file whose size is 0 may yet give bytes (/proc/cpuinfo): it is read
   // to its end, as a pipe is.
@@ -164,7 +164,7 @@ InputSource openSource(FileHandle file) {
     // A pipe's bytes go by once: a hard link in a tar cannot be read again.
     std::unique_ptr<ByteReader> reader = fileReader(std::move(file));
     std::string first = takeFirstBytes(*reader, kArchiveHeader);
-    return fromStream(std::move(reader), std::move(first), true, {});
+    return fromStream(std::move(reader), std::move(first), true, {}, {threads.threads, threads.memory, 0});
   }
   // From here on the file is read by offset, to its end.
   const std::uint64_t start = currentOffset(file);
@@ -203,12 +203,13 @@ InputSource openSource(FileHandle file) {
     return std::make_unique<FileReaderAt>(shared, at, 0, identity);
   };
   return fromStream(std::make_unique<FileReaderAt>(shared, start + taken, taken, identity),
-                    std::move(first), true, std::move(reread));
+                    std::move(first), true, std::move(reread),
+                    {threads.threads, threads.memory, size > from ? size - from : 0});
 }
 
 InputSource memberSource(std::unique_ptr<ByteReader> member) {
   std::string first = takeFirstBytes(*member, kArchiveHeader);
-  return fromStream(std::move(member), std::move(first), false, {});
+  return fromStream(std::move(member), std::move(first), false, {}, {});
 }
 
 }  // namespace tabrix

@@ -44,7 +44,10 @@ PipelineTask Pipeline::start(PipelineTask& task) {
   // and a pipe cannot be opened again without losing what was read.
   const bool regular = identifyOpenFile(opened.file).regular;
   const int descriptor = opened.file.descriptor();
-  InputSource source = openSource(std::move(opened.file));
+  // A decompressor that decodes on threads of its own may take a quarter of
+  // the budget for them, and is admitted with it as any decompressor is.
+  InputSource source = openSource(std::move(opened.file),
+                                  {.threads = plan_.threads, .memory = decoderAllowance()});
   // A decompressor that would take the run past its memory budget waits
   // until the inputs before it are done, but for the oldest one, which
   // never waits.

@@ -93,6 +93,8 @@ class Pipeline : public ThreadPool<PipelineTask>::Work {
   // The tasks. A start returns the task that follows it on this thread:
   // the input's first segment or read.
   PipelineTask start(PipelineTask& task);
+  // The memory a decompressor may take for decoding on threads of its own.
+  std::size_t decoderAllowance() const { return budget_.limit() / 4; }
   PipelineTask startFile(PipelineTask& task, InputSource source);
   PipelineTask startStream(PipelineTask& task, InputSource source, const StreamInput::Settings& settings,
                    BudgetCharge charge);

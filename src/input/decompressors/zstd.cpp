@@ -2,10 +2,16 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
-
+#include <cstdint>
+#include <cstring>
 #include <new>
+#include <string_view>
+#include <vector>
 
+#include "decompressors/parallel_units.h"
 #include "decompressors/stream_decompressor.h"
 
 namespace tabrix {
@@ -61,12 +67,130 @@ class ZstdDecompressor : public StreamDecompressor {
   ZSTD_DStream* stream_;
 };
 
-}  // namespace
-
-std::unique_ptr<Decompressor> zstdDecompressor(std::unique_ptr<ByteReader> source) {
+std::unique_ptr<Decompressor> sequentialZstd(std::unique_ptr<ByteReader> source) {
   auto decompressor = std::make_unique<ZstdDecompressor>(std::move(source));
   if (!decompressor->ready()) throw std::bad_alloc();
   return decompressor;
+}
+
+// The frames of a file that pzstd wrote (each after a skippable frame that
+// holds its size), or that several zstd runs wrote one after the other,
+// each saying the size it decodes to: decoded side by side. A frame that
+// does not say its size, or that is too large to hold whole, or whose
+// window is too large, is left to the sequential decoder, which reads it as
+// one stream (and tells what is wrong with it).
+class ZstdFrames : public UnitCodec {
+ public:
+  explicit ZstdFrames(unsigned threads) : contexts_(threads) {}
+  ~ZstdFrames() override {
+    for (ZSTD_DCtx* context : contexts_) ZSTD_freeDCtx(context);
+  }
+  ZstdFrames(const ZstdFrames&) = delete;
+  ZstdFrames& operator=(const ZstdFrames&) = delete;
+
+  Found find(std::string_view bytes, std::size_t largest) const override {
+    constexpr std::uint32_t kSkippable = 0x184D2A50;
+    if (bytes.size() < 8) return {Found::Kind::More};
+    std::uint32_t magic = 0;
+    std::memcpy(&magic, bytes.data(), 4);
+    if ((magic & 0xFFFFFFF0u) == kSkippable) {
+      std::uint32_t length = 0;
+      std::memcpy(&length, bytes.data() + 4, 4);
+      const std::uint64_t whole = std::uint64_t{8} + length;
+      if (whole > largest) return {Found::Kind::Sequential};
+      if (whole > bytes.size()) return {Found::Kind::More};
+      return {Found::Kind::Skip, static_cast<std::size_t>(whole)};
+    }
+    // A frame's header is whole in 18 bytes (its largest).
+    constexpr std::size_t kLargestHeader = 18;
+    const unsigned long long size = ZSTD_getFrameContentSize(bytes.data(), bytes.size());
+    if (size == ZSTD_CONTENTSIZE_ERROR) {
+      return {bytes.size() < kLargestHeader ? Found::Kind::More : Found::Kind::Sequential};
+    }
+    if (size != ZSTD_CONTENTSIZE_UNKNOWN && size > largest) return {Found::Kind::Sequential};
+    const std::size_t length = ZSTD_findFrameCompressedSize(bytes.data(), bytes.size());
+    if (ZSTD_isError(length)) {
+      return {ZSTD_getErrorCode(length) == ZSTD_error_srcSize_wrong ? Found::Kind::More
+                                                                     : Found::Kind::Sequential};
+    }
+    return {Found::Kind::Unit, length};
+  }
+
+  // The size the frame says, or what frames before decoded to for each
+  // compressed byte.
+  std::size_t likelyOutput(std::string_view unit) const override {
+    const unsigned long long size = ZSTD_getFrameContentSize(unit.data(), unit.size());
+    if (size != ZSTD_CONTENTSIZE_UNKNOWN && size != ZSTD_CONTENTSIZE_ERROR) {
+      return static_cast<std::size_t>(size);
+    }
+    const std::size_t ratio = ratio_.load(std::memory_order_relaxed);
+    return unit.size() * (ratio == 0 ? 4 : ratio + 1);
+  }
+
+  Decoded decode(unsigned worker, std::string_view unit, std::size_t largest, MappedBytes& output,
+                 ReadFailure& failure) override {
+    ZSTD_DCtx*& context = contexts_[worker];
+    if (context == nullptr) {
+      context = ZSTD_createDCtx();
+      if (context == nullptr) throw std::bad_alloc();
+      // A frame whose window is larger is refused before its window is taken.
+      if (ZSTD_isError(ZSTD_DCtx_setParameter(context, ZSTD_d_windowLogMax,
+                                              std::countr_zero(kLargestWindow)))) {
+        throw std::bad_alloc();
+      }
+    }
+    // The frame is decoded as a stream (pzstd's frames do not say what they
+    // decode to), into output that grows up to largest.
+    ZSTD_DCtx_reset(context, ZSTD_reset_session_only);
+    ZSTD_inBuffer in{unit.data(), unit.size(), 0};
+    output.resize(std::min(largest, std::max(output.capacity(), std::size_t{1} << 16)));
+    std::size_t produced = 0;
+    for (;;) {
+      ZSTD_outBuffer out{output.data() + produced, output.size() - produced, 0};
+      const std::size_t result = ZSTD_decompressStream(context, &out, &in);
+      produced += out.pos;
+      if (ZSTD_isError(result)) {
+        const ZSTD_ErrorCode code = ZSTD_getErrorCode(result);
+        if (code == ZSTD_error_memory_allocation) throw std::bad_alloc();
+        if (code == ZSTD_error_frameParameter_windowTooLarge) {
+          failure = {ReadFailure::Kind::MemoryLimit, 0, std::to_string(kLargestWindow >> 20) + " MiB"};
+        } else {
+          failure = {ReadFailure::Kind::Corrupt, 0, ZSTD_getErrorName(result)};
+        }
+        return Decoded::Failed;
+      }
+      if (result == 0) break;  // the frame is whole
+      if (produced == output.size()) {
+        if (output.size() == largest) return Decoded::NotAlone;
+        output.resize(std::min(largest, output.size() * 2));
+      } else if (in.pos == in.size) {
+        failure = {ReadFailure::Kind::Corrupt, 0, "the compressed data is cut off"};
+        return Decoded::Failed;
+      }
+    }
+    output.resize(produced);
+    if (unit.size() > 0) ratio_.store(produced / unit.size(), std::memory_order_relaxed);
+    return Decoded::Done;
+  }
+
+ private:
+  std::vector<ZSTD_DCtx*> contexts_;  // one a decoding thread, made when first wanted
+  std::atomic<std::size_t> ratio_{0};  // output bytes to a compressed one, of the last frame
+};
+
+}  // namespace
+
+std::unique_ptr<Decompressor> zstdDecompressor(std::unique_ptr<ByteReader> source,
+                                               const DecoderThreads& threads) {
+  // A pipe is read as it comes, frame after frame, and so is a small file;
+  // on two threads, the one that reads and the one that converts, decoding
+  // threads would take their cores (measured: 3 % slower).
+  if (threads.threads < 3 || threads.fileBytes < kDecodedOnThreadsFrom || source->mayWait()) {
+    return sequentialZstd(std::move(source));
+  }
+  return std::make_unique<ParallelUnitDecompressor>(
+      std::move(source), std::make_unique<ZstdFrames>(threads.threads), sequentialZstd,
+      threads.threads, threads.memory);
 }
 
 }  // namespace tabrix

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -28,6 +29,22 @@ class Decompressor : public ByteReader {
   virtual std::size_t memory() const = 0;
 };
 
+// The threads a decompressor may decode with besides the one that reads
+// it, and the memory they may hold together: a file of several zstd frames
+// is decoded frame by frame on as many threads as fit in it.
+struct DecoderThreads {
+  unsigned threads = 1;
+  std::size_t memory = 0;
+  // The compressed bytes of the file, when it is a regular one: a small
+  // file is decoded on the reading thread, as starting threads and holding
+  // their memory would cost more than they gain (and many small files are
+  // read side by side anyway).
+  std::uint64_t fileBytes = 0;
+};
+
+// The compressed bytes from which a file is decoded on threads of its own.
+inline constexpr std::uint64_t kDecodedOnThreadsFrom = std::uint64_t{32} << 20;
+
 // The decompressor of a compressed kind (gzip, bzip2, xz, zstd) over
 // source, which holds the compressed bytes from their first on; nullptr
 // when this build cannot read that kind. Concatenated streams, as parallel
@@ -35,13 +52,15 @@ class Decompressor : public ByteReader {
 std::unique_ptr<Decompressor> gzipDecompressor(std::unique_ptr<ByteReader> source);
 std::unique_ptr<Decompressor> bzip2Decompressor(std::unique_ptr<ByteReader> source);
 std::unique_ptr<Decompressor> xzDecompressor(std::unique_ptr<ByteReader> source);
-std::unique_ptr<Decompressor> zstdDecompressor(std::unique_ptr<ByteReader> source);
+std::unique_ptr<Decompressor> zstdDecompressor(std::unique_ptr<ByteReader> source,
+                                               const DecoderThreads& threads = {});
 
 // Whether a kind is one of the compressed ones.
 bool isCompressed(ContentKind kind);
 
 // The decompressor of a compressed kind over source; nullptr when the kind
 // is not compressed or this build cannot read it.
-std::unique_ptr<Decompressor> decompressorOf(ContentKind kind, std::unique_ptr<ByteReader> source);
+std::unique_ptr<Decompressor> decompressorOf(ContentKind kind, std::unique_ptr<ByteReader> source,
+                                             const DecoderThreads& threads = {});
 
 }  // namespace tabrix

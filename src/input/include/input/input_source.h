@@ -11,6 +11,7 @@
 
 #include "input/archive_members.h"
 #include "input/content_kind.h"
+#include "input/decompression.h"
 #include "system/byte_reader.h"
 #include "system/file_handle.h"
 #include "system/file_reading.h"
@@ -60,7 +61,8 @@ inline constexpr std::size_t kSniffedBytes = 4096;
 // be a file read in part already). A regular file whose first bytes are
 // binary, and whose end is a zip's, is the zip archive after them (a
 // self-extracting zip: a program with the archive appended).
-InputSource openSource(FileHandle file);
+// threads: what the decompressor of a compressed file may decode with.
+InputSource openSource(FileHandle file, const DecoderThreads& threads = {});
 
 // The source of an archive's member: a stream, decompressed when its first
 // bytes show a compressed kind.

@@ -1,0 +1,95 @@
+// zstd frames decoded side by side: the bytes of every frame in their
+// order, whatever the threads and the memory given, a failure after the
+// bytes of the frames before it, and the frames that cannot be held whole
+// left to the sequential decoder.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/decompression.h"
+#include "support/compress.h"
+#include "support/memory_reader.h"
+#include "support/run_program.h"
+
+namespace tabrix {
+namespace {
+
+using testing::Compressor;
+
+// Lines of numbers, different from frame to frame, of about bytes.
+std::string lines(std::size_t bytes, int seed) {
+  std::string text;
+  for (int i = 0; text.size() < bytes; ++i) {
+    text.append(" ").append(std::to_string((i + seed) * 7919 % 100003)).append(" H_O_F=1.0\n");
+  }
+  return text;
+}
+
+testing::ReadOut decodedWith(const std::string& bytes, unsigned threads, std::size_t memory) {
+  const std::unique_ptr<Decompressor> decompressor = decompressorOf(
+      ContentKind::Zstd, std::make_unique<testing::MemoryReader>(bytes),
+      {threads, memory, kDecodedOnThreadsFrom});
+  return testing::readAll(*decompressor);
+}
+
+TEST(ZstdFramesSideBySide, GiveEveryFrameInItsOrder) {
+  const std::string text = lines(3 << 20, 1);
+  // Frames that say their size (zstd runs one after the other) and frames
+  // that do not (pzstd's, each after a skippable frame).
+  std::string concatenated;
+  for (std::size_t at = 0; at < text.size(); at += 300000) {
+    concatenated += testing::compress(Compressor::Zstd, text.substr(at, 300000));
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"pzstd", testing::pzstd(text, 200000)},
+      {"zstd runs", concatenated},
+      {"one frame", testing::compress(Compressor::Zstd, text)},
+  };
+  for (const Case& c : cases) {
+    for (const unsigned threads : {1u, 3u, 5u}) {
+      // Memory for several frames at once, for one at a time, and too
+      // little for any: then the frames go to the sequential decoder.
+      for (const std::size_t memory : {std::size_t{64} << 20, std::size_t{4} << 20, std::size_t{1} << 16}) {
+        const testing::ReadOut out = decodedWith(c.bytes, threads, memory);
+        EXPECT_EQ(out.failure.kind, ReadFailure::Kind::None)
+            << c.name << " " << threads << " " << memory << ": " << out.failure.reason;
+        EXPECT_TRUE(out.bytes == text) << c.name << " " << threads << " " << memory;
+      }
+    }
+  }
+}
+
+TEST(ZstdFramesSideBySide, FailAfterTheBytesOfTheFramesBefore) {
+  const std::string first = lines(400000, 2);
+  const std::string second = lines(400000, 3);
+  const std::string third = lines(400000, 4);
+  const std::string good = testing::compress(Compressor::Zstd, first);
+  std::string corrupt = testing::compress(Compressor::Zstd, second);
+  corrupt[corrupt.size() / 2] = static_cast<char>(corrupt[corrupt.size() / 2] ^ 0x55);
+  const std::string last = testing::compress(Compressor::Zstd, third);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ReadFailure::Kind failure;
+  };
+  const std::vector<Case> cases = {
+      {"a corrupt frame", good + corrupt + last, ReadFailure::Kind::Corrupt},
+      {"cut off in a frame", good + last.substr(0, last.size() / 2), ReadFailure::Kind::Corrupt},
+      {"other bytes after the frames", good + "not zstd at all, and more", ReadFailure::Kind::Corrupt},
+      {"a window beyond the limit", good + testing::zstdWithWindow(second, 30), ReadFailure::Kind::MemoryLimit},
+  };
+  for (const Case& c : cases) {
+    const testing::ReadOut out = decodedWith(c.bytes, 4, std::size_t{32} << 20);
+    EXPECT_EQ(out.failure.kind, c.failure) << c.name << ": " << out.failure.reason;
+    // What the frames before gave comes first, whole.
+    EXPECT_EQ(out.bytes.substr(0, first.size()), first) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tabrix
