@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 namespace tabrix {
 namespace {
@@ -29,7 +30,17 @@ ParallelUnitDecompressor::ParallelUnitDecompressor(std::unique_ptr<ByteReader> s
       progress_(source_.get()) {
   threads_.reserve(threads);
   for (unsigned worker = 0; worker < threads; ++worker) {
-    threads_.emplace_back([this, worker] { decodeUnits(worker); });
+    // A thread the system does not start (too many processes, say) leaves
+    // the others to decode; with none, the one-thread decoder takes all.
+    try {
+      threads_.emplace_back([this, worker] { decodeUnits(worker); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (threads_.empty()) {
+    cutDone_ = true;
+    sequentialFromHere_ = true;
   }
 }
 
