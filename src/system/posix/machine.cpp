@@ -40,14 +40,9 @@ void shareMemoryPoolsAmongThreads() {
 
 void keepFreedMemoryForReuse() {
 #if defined(__GLIBC__)
-  // Blocks up to 4 MB (a chunk, a segment, their rows) come from the pools,
-  // which keep up to 4 MB free each; larger ones are mapped and given back
-  // when freed. The pools are one a thread, and memory freed on one thread
-  // goes back to the pool of the thread that took it: with larger pools
-  // each kept its own tens of megabytes while a decoder's threads fed the
-  // others (a file of zstd frames on 15 threads peaked at 240 MB, now 160).
-  ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
-  ::mallopt(M_TRIM_THRESHOLD, 4 << 20);
+  // Blocks up to 32 MB come from the pools, which keep up to 64 MB free.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
 }
 

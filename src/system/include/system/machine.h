@@ -15,8 +15,7 @@ void shareMemoryPoolsAmongThreads();
 
 // Memory freed is kept for the next request rather than given back to the
 // system at once, so that the buffers a run takes and frees again and again
-// (a megabyte each) do not cost fresh pages every time; within bounds, so
-// that the pools of many threads do not keep much.
+// (a megabyte each) do not cost fresh pages every time.
 void keepFreedMemoryForReuse();
 
 }  // namespace tabrix
