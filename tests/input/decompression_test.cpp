@@ -133,28 +133,6 @@ TEST(GzipDecompressor, TakesZeroBytesAfterItsEndAsGzipDoes) {
             "the bytes after its last member are not gzip data");
 }
 
-// The bytes given in two reads, the first of first bytes, as a pipe may cut
-// them anywhere.
-class TwoReads : public ByteReader {
- public:
-  TwoReads(std::string bytes, std::size_t first) : bytes_(std::move(bytes)), first_(first) {}
-  std::int64_t read(char* buffer, std::size_t size) override {
-    const std::size_t end = taken_ < first_ ? first_ : bytes_.size();
-    const std::size_t count = std::min(size, end - taken_);
-    std::memcpy(buffer, bytes_.data() + taken_, count);
-    taken_ += count;
-    return static_cast<std::int64_t>(count);
-  }
-  const ReadFailure& failure() const override { return failure_; }
-  std::uint64_t fileBytesRead() const override { return taken_; }
-
- private:
-  std::string bytes_;
-  std::size_t first_;
-  std::size_t taken_ = 0;
-  ReadFailure failure_;
-};
-
 // A member whose header has the optional fields gzip and other tools
 // write: extra bytes, the original name, a comment and the header's own
 // CRC (its low 16 bits), with the flags of those given.
@@ -181,7 +159,7 @@ TEST(GzipDecompressor, ReadsAHeaderWithItsOptionalFieldsCutAnywhere) {
     const std::string member = memberWithHeaderFields(headerCrc);
     for (std::size_t cut = 1; cut < 60; ++cut) {
       const std::unique_ptr<Decompressor> decompressor =
-          decompressorOf(ContentKind::Gzip, std::make_unique<TwoReads>(member + member, cut));
+          decompressorOf(ContentKind::Gzip, std::make_unique<MemoryReader>(member + member, cut));
       const ReadOut out = readAll(*decompressor);
       EXPECT_EQ(out.failure.kind, ReadFailure::Kind::None) << cut << ": " << out.failure.reason;
       EXPECT_TRUE(out.bytes == text() + text()) << cut;

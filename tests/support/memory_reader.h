@@ -14,8 +14,13 @@ namespace tabrix::testing {
 class MemoryReader : public ByteReader {
  public:
   explicit MemoryReader(std::string bytes) : bytes_(std::move(bytes)) {}
+  // The bytes in two reads at most, the first of cut bytes, as a pipe may
+  // cut them anywhere.
+  MemoryReader(std::string bytes, std::size_t cut) : bytes_(std::move(bytes)), cut_(cut) {}
   std::int64_t read(char* buffer, std::size_t size) override {
-    const std::size_t piece = 1 + (taken_ * 7919 + 13) % 70000;
+    const std::size_t piece = cut_ == 0       ? 1 + (taken_ * 7919 + 13) % 70000
+                              : taken_ < cut_ ? cut_ - taken_
+                                              : bytes_.size() - taken_;
     const std::size_t count = std::min({size, piece, bytes_.size() - taken_});
     std::memcpy(buffer, bytes_.data() + taken_, count);
     taken_ += count;
@@ -26,6 +31,7 @@ class MemoryReader : public ByteReader {
 
  private:
   std::string bytes_;
+  std::size_t cut_ = 0;
   std::size_t taken_ = 0;
   ReadFailure failure_;
 };
