@@ -28,7 +28,7 @@ std::vector<std::string> wrapParagraph(std::string_view text, std::size_t width)
 }
 
 std::vector<std::string> helpLines(std::string_view program, std::string_view compressedForms,
-                                   bool archives) {
+                                   bool archives, bool expandsPatterns) {
   std::vector<std::string> lines;
   for (const std::string_view text : messages::kUsageLines) {
     lines.push_back(messages::fill(text, {.program = program}));
@@ -38,8 +38,9 @@ std::vector<std::string> helpLines(std::string_view program, std::string_view co
     forms = messages::fill(messages::kCompressedForms, {.text = compressedForms});
   }
   if (archives) forms += messages::kArchivesOfThem;
-  for (std::string& line :
-       wrapParagraph(messages::fill(messages::kInputsParagraph, {.text = forms}), messages::kHelpWidth)) {
+  std::string paragraph = messages::fill(messages::kInputsParagraph, {.text = forms});
+  if (expandsPatterns) paragraph += messages::kPatternsExpanded;
+  for (std::string& line : wrapParagraph(paragraph, messages::kHelpWidth)) {
     lines.push_back(std::move(line));
   }
   for (const std::string_view text : messages::kOptionLines) {

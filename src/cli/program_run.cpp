@@ -43,7 +43,8 @@ std::vector<std::string> linesFor(std::string_view program,
 // --help: the usage lines, then the options.
 int showHelp(std::string_view program) {
   return writeStandardOutput(
-      consoleText(helpLines(program, compressedFormsRead(), archivesRead()), isTerminal(stdout)));
+      consoleText(helpLines(program, compressedFormsRead(), archivesRead(), shellPatterns().programExpands),
+                  isTerminal(stdout)));
 }
 
 // What the run tells, on the console: failures and notes alike, in the

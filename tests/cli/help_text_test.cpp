@@ -51,6 +51,21 @@ TEST(HelpText, NamesWhatTheBuildReads) {
   }
 }
 
+// The Windows build, whose shells pass patterns on, says that it expands
+// them; the others do not.
+TEST(HelpText, SaysWhereTheProgramExpandsPatterns) {
+  const auto says = [](bool expands) {
+    std::string text;
+    // The words of the lines, without the breaks and indents of the wrapping.
+    for (const std::string& line : helpLines("Tabrix", "gzip", true, expands)) {
+      text.append(" ").append(line, line.find_first_not_of(' '));
+    }
+    return text.find("is a pattern, expanded as a POSIX shell would") != std::string::npos;
+  };
+  EXPECT_TRUE(says(true));
+  EXPECT_FALSE(says(false));
+}
+
 TEST(HelpText, WrapsWordsToTheWidthWithAnIndentAfterTheFirstLine) {
   EXPECT_EQ(wrapParagraph("aaa bbb ccc", 7), (std::vector<std::string>{"aaa bbb", "  ccc"}));
   EXPECT_EQ(wrapParagraph("aaa bbb ccc", 6), (std::vector<std::string>{"aaa", "  bbb", "  ccc"}));

@@ -75,14 +75,17 @@ inline const std::string kUsageText =
     "Edit this file to define the table to be created. Tabrix will read that file "
     "automatically.\n";
 
-// --help, on standard output: the usage lines, then the options.
+// --help, on standard output: the usage lines, the inputs (on Windows with
+// the patterns the program expands), then the options.
 inline const std::string kHelpText =
     kUsageText +
     "Each FILE is an aux file, plain or compressed (gzip, bzip2, xz, zstd), or a\n"
     "  tar or zip archive of them; '-' reads standard input, and a folder stands\n"
     "  for every aux file under it, in its subfolders too, in the order of their\n"
-    "  paths. Each gives a table of its own, named from it: run.aux and run.aux.gz\n"
-    "  give run.mgx, runs.tar.gz gives runs.mgx.\n"
+    "  paths. Each gives a table of its own, named from it: run.aux and run.aux.gz\n" +
+    (windowsTarget() ? "  give run.mgx, runs.tar.gz gives runs.mgx. A FILE with *, ? or [...] is a\n"
+                       "  pattern, expanded as a POSIX shell would (in name order).\n"
+                     : "  give run.mgx, runs.tar.gz gives runs.mgx.\n") +
     "Options:\n"
     "  -o FILE, --output FILE   One table of every FILE, in the order given, named\n"
     "                           FILE; '-' is standard output, as for one FILE '-'\n"

@@ -8,10 +8,10 @@
 namespace tabrix {
 
 // The lines of --help for the program's name as called, the compressed
-// forms the build reads ("gzip, bzip2, xz, zstd", empty for none) and
-// whether it reads archives.
+// forms the build reads ("gzip, bzip2, xz, zstd", empty for none), whether
+// it reads archives and whether it expands patterns itself.
 std::vector<std::string> helpLines(std::string_view program, std::string_view compressedForms,
-                                   bool archives);
+                                   bool archives, bool expandsPatterns = false);
 
 // The words of text in lines of at most width characters, the lines after
 // the first indented by two blanks; a word longer than a line stands alone.

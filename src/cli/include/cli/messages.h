@@ -112,6 +112,9 @@ inline constexpr std::string_view kInputsParagraph =
     "of its own, named from it: run.aux and run.aux.gz give run.mgx, runs.tar.gz gives "
     "runs.mgx.";
 inline constexpr std::string_view kCompressedForms = ", plain or compressed ({TEXT})";
+// Where the shells pass patterns on as typed (Windows), after the inputs.
+inline constexpr std::string_view kPatternsExpanded =
+    " A FILE with *, ? or [...] is a pattern, expanded as a POSIX shell would (in name order).";
 inline constexpr std::string_view kArchivesOfThem = ", or a tar or zip archive of them";
 inline constexpr std::size_t kHelpWidth = 78;
 inline constexpr auto kOptionLines = std::to_array<std::string_view>({
