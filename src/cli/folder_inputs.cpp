@@ -4,28 +4,18 @@
 #include <numeric>
 
 #include "cli/messages.h"
+#include "input/archive_members.h"
 #include "system/system_errors.h"
 
 namespace tabrix {
-namespace {
-
-bool endsWithLowerCase(std::string_view text, std::string_view lowerSuffix) {
-  if (text.size() < lowerSuffix.size()) return false;
-  const std::string_view end = text.substr(text.size() - lowerSuffix.size());
-  return std::equal(end.begin(), end.end(), lowerSuffix.begin(), [](char c, char lower) {
-    return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == lower;
-  });
-}
-
-}  // namespace
 
 bool isAuxFileName(std::string_view fileName) {
-  static constexpr std::string_view kEndings[] = {
-      ".aux",     ".aux.gz", ".aux.bz2", ".aux.xz", ".aux.zst", ".tar",    ".tar.gz", ".tgz",
-      ".tar.bz2", ".tbz2",   ".tar.xz",  ".txz",    ".tar.zst", ".tzst",   ".zip"};
-  return std::any_of(std::begin(kEndings), std::end(kEndings), [&](std::string_view ending) {
-    return fileName.size() > ending.size() && endsWithLowerCase(fileName, ending);
-  });
+  static constexpr std::string_view kArchives[] = {".tar",  ".tar.gz", ".tgz",     ".tar.bz2", ".tbz2",
+                                                   ".tar.xz", ".txz",  ".tar.zst", ".tzst",    ".zip"};
+  return isAuxMemberName(fileName) ||
+         std::any_of(std::begin(kArchives), std::end(kArchives), [&](std::string_view ending) {
+           return fileName.size() > ending.size() && endsWithIgnoringCase(fileName, ending);
+         });
 }
 
 std::size_t findAuxFiles(const std::string& folder, const FolderLister& list, NameList& found,

@@ -8,18 +8,10 @@
 
 #include "cli/initialization_file.h"
 #include "cli/messages.h"
+#include "input/archive_members.h"
 
 namespace tabrix {
 namespace {
-
-bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                    [](char a, char b) {
-                      const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-                      return lower(a) == lower(b);
-                    });
-}
 
 // Where a name's file name begins: after its last folder separator.
 std::size_t fileNameStart(std::string_view name) {

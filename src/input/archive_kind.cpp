@@ -20,25 +20,24 @@ std::string_view archiveKindName(ArchiveKind kind) {
   return {};
 }
 
+bool endsWithIgnoringCase(std::string_view name, std::string_view lowerSuffix) {
+  if (name.size() < lowerSuffix.size()) return false;
+  const std::string_view end = name.substr(name.size() - lowerSuffix.size());
+  for (std::size_t i = 0; i < lowerSuffix.size(); ++i) {
+    const char c = end[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerSuffix[i]) return false;
+  }
+  return true;
+}
+
 bool isAuxMemberName(std::string_view name) {
-  // Suffixes are compared without regard to letter case: run.AUX and
-  // x.Aux.GZ are aux files too.
-  const auto endsWith = [&name](std::string_view suffix) {
-    if (name.size() < suffix.size()) return false;
-    const std::string_view end = name.substr(name.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-      const char c = end[i];
-      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[i]) return false;
-    }
-    return true;
-  };
   for (const std::string_view suffix : {".gz", ".bz2", ".xz", ".zst"}) {
-    if (endsWith(suffix)) {
+    if (endsWithIgnoringCase(name, suffix)) {
       name.remove_suffix(suffix.size());
       break;
     }
   }
-  return name.size() > 4 && endsWith(".aux");
+  return name.size() > 4 && endsWithIgnoringCase(name, ".aux");
 }
 
 }  // namespace tabrix

@@ -23,6 +23,11 @@ enum class ArchiveKind { None, Tar, Zip };
 ArchiveKind archiveKindOf(std::string_view firstBytes);
 std::string_view archiveKindName(ArchiveKind kind);
 
+// Whether a name ends in suffix (written in lower case) in any letter case
+// of its ASCII letters: the suffixes that mark aux files, compression and
+// archives are compared so, "run.AUX" and "x.Aux.GZ" as "run.aux".
+bool endsWithIgnoringCase(std::string_view name, std::string_view lowerSuffix);
+
 // Whether a member's name marks an aux file: it ends in ".aux", or in ".aux"
 // and a compression suffix, in any letter case.
 bool isAuxMemberName(std::string_view name);
