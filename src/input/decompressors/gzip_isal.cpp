@@ -26,7 +26,11 @@ class GzipHeader {
   Taken take(const char*& input, std::size_t& left, std::string& reason) {
     while (left > 0 && part_ != Part::Whole) {
       const auto byte = static_cast<std::uint8_t>(*input);
-      if (part_ != Part::HeaderCrc) crc_ = crc32_gzip_refl(crc_, &byte, 1);
+      // Only a header that holds its CRC needs its bytes' (a name may be
+      // long); its flags come in its fourth byte.
+      if (part_ == Part::Fixed || (part_ != Part::HeaderCrc && (flags_ & kHeaderCrc) != 0)) {
+        crc_ = crc32_gzip_refl(crc_, &byte, 1);
+      }
       ++input;
       --left;
       if (!takeByte(byte, reason)) return Taken::Bad;
