@@ -8,17 +8,21 @@
 // be made to happen at any of them, inside tasks of every kind.
 #include <atomic>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "input/decompression.h"
 #include "pipeline/messages.h"
 #include "pipeline/run_pipeline.h"
 #include "support/archive.h"
 #include "support/catalogue_position.h"
 #include "support/compress.h"
+#include "support/memory_reader.h"
 #include "support/reference_rows.h"
 #include "support/run_program.h"
 #include "table/table_head.h"
@@ -228,6 +232,42 @@ TEST_P(AllocationFailure, GivesTheWholeTableOrTellsAndKeepsTheOldTable) {
 
 INSTANTIATE_TEST_SUITE_P(EveryInputPath, AllocationFailure, ::testing::ValuesIn(allocationCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The frames of a zstd file decoded on threads of their own, the N-th
+// allocation failing for every N, the threads' own among them: the whole
+// text, or std::bad_alloc from the decompressor, never a thread left
+// running or a text cut short.
+TEST(AllocationFailureOfFramesOnThreads, GivesTheWholeTextOrThrows) {
+  std::string text;
+  for (int i = 0; text.size() < 600000; ++i) text.append(" ").append(std::to_string(i * 7919 % 100003)).append("\n");
+  const std::string packed = testing::pzstd(text, 50000);
+  const auto decode = [&](long failing, bool& threw) {
+    std::string out;
+    threw = false;
+    gAllocations.store(0);
+    gAllocationsLeft.store(failing);
+    try {
+      const std::unique_ptr<Decompressor> decompressor = decompressorOf(
+          ContentKind::Zstd, std::make_unique<testing::MemoryReader>(packed),
+          {4, std::size_t{8} << 20, kDecodedOnThreadsFrom});
+      std::vector<char> buffer(1 << 16);
+      for (std::int64_t got = 0; (got = decompressor->read(buffer.data(), buffer.size())) > 0;) {
+        out.append(buffer.data(), static_cast<std::size_t>(got));
+      }
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    gAllocationsLeft.store(-1);
+    return out;
+  };
+  bool threw = false;
+  ASSERT_EQ(decode(std::numeric_limits<long>::max(), threw), text);
+  const long made = gAllocations.load();
+  for (long n = 0; n <= made; ++n) {
+    const std::string out = decode(n, threw);
+    EXPECT_TRUE(threw || out == text) << "allocation " << n << " of " << made;
+  }
+}
 
 }  // namespace
 }  // namespace tabrix

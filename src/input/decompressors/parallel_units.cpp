@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <system_error>
+#include <exception>
 
 namespace tabrix {
 namespace {
@@ -30,11 +30,13 @@ ParallelUnitDecompressor::ParallelUnitDecompressor(std::unique_ptr<ByteReader> s
       progress_(source_.get()) {
   threads_.reserve(threads);
   for (unsigned worker = 0; worker < threads; ++worker) {
-    // A thread the system does not start (too many processes, say) leaves
-    // the others to decode; with none, the one-thread decoder takes all.
+    // A thread the system does not start (too many processes, or no memory
+    // for its state) leaves the others to decode; with none, the
+    // one-thread decoder takes all. Nothing else here can fail once a
+    // thread runs, so that no running thread is left unjoined.
     try {
       threads_.emplace_back([this, worker] { decodeUnits(worker); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       break;
     }
   }
