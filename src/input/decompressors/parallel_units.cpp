@@ -11,9 +11,9 @@ namespace {
 // Compressed bytes read from the source at a time.
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
-// Buffers of units given kept for the next units, of each kind: at most
-// four units' room besides the units held (a unit takes a quarter of the
-// memory given), which fresh pages for every unit would cost time instead.
+// Buffers of units given kept for the next units, of each kind, which
+// fresh pages for every unit would cost time instead; they count in the
+// memory the units hold.
 constexpr std::size_t kSpares = 2;
 
 }  // namespace
@@ -81,10 +81,9 @@ void ParallelUnitDecompressor::decodeUnits(unsigned worker) {
     UnitCodec::Decoded decoded = UnitCodec::Decoded::Failed;
     ReadFailure failure;
     MappedBytes output = std::move(unit.output);  // room kept from a unit given before
-    output.resize(0);
+    const std::size_t residentBefore = output.resident();
     bool outOfMemory = false;
     try {
-      output.reserve(unit.reserved);
       decoded = codec_->decode(worker, std::string_view(unit.input.data(), unit.input.size()), largest_,
                                output, failure);
     } catch (const std::bad_alloc&) {
@@ -92,8 +91,8 @@ void ParallelUnitDecompressor::decodeUnits(unsigned worker) {
     }
     if (decoded != UnitCodec::Decoded::Done) output = MappedBytes();
     lock.lock();
-    held_ -= unit.reserved;
-    held_ += output.capacity();
+    held_ -= unit.reserved + residentBefore;
+    held_ += output.resident();
     unit.reserved = 0;
     unit.output = std::move(output);
     unit.failure = std::move(failure);
@@ -164,13 +163,14 @@ void ParallelUnitDecompressor::cutAhead() {
             spareOutputs_.pop_back();
           }
         }
+        const std::size_t inputResidentBefore = unit.input.resident();
         unit.input.resize(found.length);
         std::memcpy(unit.input.data(), bytes.data(), found.length);
         unit.reserved = std::min(codec_->likelyOutput(bytes.substr(0, found.length)), largest_);
         start += found.length;
         {
           const std::lock_guard lock(mutex_);
-          held_ += unit.input.capacity() + unit.reserved;
+          held_ += unit.input.resident() - inputResidentBefore + unit.reserved;
           units_.push_back(std::move(unit));
         }
         work_.notify_one();
@@ -252,9 +252,17 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
     std::memcpy(buffer, front.output.data() + front.given, count);
     front.given += count;
     if (front.given == front.output.size()) {
-      held_ -= front.input.capacity() + front.output.capacity();
-      if (spareInputs_.size() < kSpares) spareInputs_.push_back(std::move(front.input));
-      if (spareOutputs_.size() < kSpares) spareOutputs_.push_back(std::move(front.output));
+      // Spares stay counted in what the units hold, by the pages they took.
+      if (spareInputs_.size() < kSpares) {
+        spareInputs_.push_back(std::move(front.input));
+      } else {
+        held_ -= front.input.resident();
+      }
+      if (spareOutputs_.size() < kSpares) {
+        spareOutputs_.push_back(std::move(front.output));
+      } else {
+        held_ -= front.output.resident();
+      }
       units_.pop_front();
     }
     if (count > 0) return static_cast<std::int64_t>(count);

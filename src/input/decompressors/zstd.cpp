@@ -79,6 +79,19 @@ std::unique_ptr<Decompressor> sequentialZstd(std::unique_ptr<ByteReader> source)
 // does not say its size, or that is too large to hold whole, or whose
 // window is too large, is left to the sequential decoder, which reads it as
 // one stream (and tells what is wrong with it).
+// The window a frame's header asks for (its content size where the frame
+// is one segment); the header's first bytes are there.
+std::uint64_t windowSize(std::string_view frame) {
+  const auto descriptor = static_cast<unsigned char>(frame[4]);
+  if ((descriptor & 0x20) != 0) {
+    const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
+    return size == ZSTD_CONTENTSIZE_UNKNOWN ? UINT64_MAX : size;
+  }
+  const auto window = static_cast<unsigned char>(frame[5]);
+  const std::uint64_t base = std::uint64_t{1} << (10 + (window >> 3));
+  return base + base / 8 * (window & 7);
+}
+
 class ZstdFrames : public UnitCodec {
  public:
   explicit ZstdFrames(unsigned threads) : contexts_(threads) {}
@@ -108,6 +121,9 @@ class ZstdFrames : public UnitCodec {
       return {bytes.size() < kLargestHeader ? Found::Kind::More : Found::Kind::Sequential};
     }
     if (size != ZSTD_CONTENTSIZE_UNKNOWN && size > largest) return {Found::Kind::Sequential};
+    // A frame decoded whole needs no window, but one whose window the
+    // stream decoder refuses is refused the same way, whatever reads it.
+    if (windowSize(bytes) > kLargestWindow) return {Found::Kind::Sequential};
     const std::size_t length = ZSTD_findFrameCompressedSize(bytes.data(), bytes.size());
     if (ZSTD_isError(length)) {
       return {ZSTD_getErrorCode(length) == ZSTD_error_srcSize_wrong ? Found::Kind::More
@@ -133,40 +149,21 @@ class ZstdFrames : public UnitCodec {
     if (context == nullptr) {
       context = ZSTD_createDCtx();
       if (context == nullptr) throw std::bad_alloc();
-      // A frame whose window is larger is refused before its window is taken.
-      if (ZSTD_isError(ZSTD_DCtx_setParameter(context, ZSTD_d_windowLogMax,
-                                              std::countr_zero(kLargestWindow)))) {
-        throw std::bad_alloc();
-      }
     }
-    // The frame is decoded as a stream (pzstd's frames do not say what they
-    // decode to), into output that grows up to largest.
-    ZSTD_DCtx_reset(context, ZSTD_reset_session_only);
-    ZSTD_inBuffer in{unit.data(), unit.size(), 0};
-    output.resize(std::min(largest, std::max(output.capacity(), std::size_t{1} << 16)));
-    std::size_t produced = 0;
-    for (;;) {
-      ZSTD_outBuffer out{output.data() + produced, output.size() - produced, 0};
-      const std::size_t result = ZSTD_decompressStream(context, &out, &in);
-      produced += out.pos;
-      if (ZSTD_isError(result)) {
-        const ZSTD_ErrorCode code = ZSTD_getErrorCode(result);
-        if (code == ZSTD_error_memory_allocation) throw std::bad_alloc();
-        if (code == ZSTD_error_frameParameter_windowTooLarge) {
-          failure = {ReadFailure::Kind::MemoryLimit, 0, std::to_string(kLargestWindow >> 20) + " MiB"};
-        } else {
-          failure = {ReadFailure::Kind::Corrupt, 0, ZSTD_getErrorName(result)};
-        }
-        return Decoded::Failed;
-      }
-      if (result == 0) break;  // the frame is whole
-      if (produced == output.size()) {
-        if (output.size() == largest) return Decoded::NotAlone;
-        output.resize(std::min(largest, output.size() * 2));
-      } else if (in.pos == in.size) {
-        failure = {ReadFailure::Kind::Corrupt, 0, "the compressed data is cut off"};
-        return Decoded::Failed;
-      }
+    // The frame is decoded in one call straight into room for the largest
+    // unit (pzstd's frames do not say what they decode to): the context
+    // then holds no window of its own, and the pages of the room that the
+    // frame does not fill are never taken.
+    output.resize(0);
+    output.reserve(largest);
+    const std::size_t produced =
+        ZSTD_decompressDCtx(context, output.data(), largest, unit.data(), unit.size());
+    if (ZSTD_isError(produced)) {
+      const ZSTD_ErrorCode code = ZSTD_getErrorCode(produced);
+      if (code == ZSTD_error_memory_allocation) throw std::bad_alloc();
+      if (code == ZSTD_error_dstSize_tooSmall) return Decoded::NotAlone;
+      failure = {ReadFailure::Kind::Corrupt, 0, ZSTD_getErrorName(produced)};
+      return Decoded::Failed;
     }
     output.resize(produced);
     if (unit.size() > 0) ratio_.store(produced / unit.size(), std::memory_order_relaxed);
