@@ -67,7 +67,7 @@ bool Pipeline::convertAside(const std::shared_ptr<FileInput>& file, std::string&
 }
 
 void Pipeline::convertChunk(const std::shared_ptr<StreamInput>& stream, StreamChunk chunk,
-                            std::string_view label, bool member, WorkerMemory& memory) {
+                            std::string_view label, bool member) {
   auto conversion = std::make_unique<ChunkConversion>();
   conversion->owner = stream;
   conversion->label = label;
@@ -79,13 +79,13 @@ void Pipeline::convertChunk(const std::shared_ptr<StreamInput>& stream, StreamCh
   // A small chunk (an archive of many small aux files gives them) is
   // converted here at once: handing it to another thread would cost more
   // than converting it.
-  if (conversion->chunk.text.size() < kSmallChunk) return convert(*conversion, memory);
+  if (conversion->chunk.text.size() < kSmallChunk) return convert(*conversion);
   const MutexLock lock(mutex_);
   const StepKey key{stream->index(), conversion->number};
   conversions_.emplace(key, std::move(conversion));
 }
 
-void Pipeline::convert(ChunkConversion& conversion, WorkerMemory& memory) {
+void Pipeline::convert(ChunkConversion& conversion) {
   BlockRows rows(selection_, conversion.label, plan_.format);
   rows.setRunLineBefore(conversion.chunk.runLineBefore);
   auto step = std::make_unique<OutputStep>();
@@ -103,11 +103,10 @@ void Pipeline::convert(ChunkConversion& conversion, WorkerMemory& memory) {
   step->member = conversion.member;
   rows.moveTo(*step);
   // From here on nothing fails. The chunk's memory serves for the next
-  // chunk this thread splits off.
+  // chunks of its stream.
   conversion.charge.release();
   if (conversion.chunk.text.capacity() <= kMostKeptMemory) {
-    conversion.chunk.text.clear();
-    memory.spare = std::move(conversion.chunk.text);
+    conversion.owner->keepChunkMemory(std::move(conversion.chunk.text));
   }
   if (!sink_.take(std::move(step))) conversion.owner->fail();
   conversion.owner->chunkEnded();

@@ -66,7 +66,6 @@ struct ActiveInput {
 // its own: the threads write their strings' sizes all the time.
 struct alignas(64) WorkerMemory {
   std::string segment;
-  std::string spare;
   std::string aside;  // for a segment converted while a large block's part is awaited
 };
 
@@ -106,8 +105,8 @@ class Pipeline : public ThreadPool<PipelineTask>::Work {
   // A chunk split off: converted here when it is small, else by the next
   // thread free.
   void convertChunk(const std::shared_ptr<StreamInput>& stream, StreamChunk chunk,
-                    std::string_view label, bool member, WorkerMemory& memory);
-  void convert(ChunkConversion& conversion, WorkerMemory& memory);
+                    std::string_view label, bool member);
+  void convert(ChunkConversion& conversion);
   // The input ends without a row, with the message.
   void endAlone(std::size_t index, std::string failure);
   // The input waits for a free file descriptor; false when it cannot.
@@ -154,10 +153,10 @@ class Pipeline : public ThreadPool<PipelineTask>::Work {
 // Where a split puts its chunks and ends: numbered in the stream's order.
 class Pipeline::SplitTo : public StreamInput::SplitOutput {
  public:
-  SplitTo(Pipeline& pipeline, const std::shared_ptr<StreamInput>& stream, WorkerMemory& memory)
-      : pipeline_(pipeline), stream_(stream), memory_(memory) {}
+  SplitTo(Pipeline& pipeline, const std::shared_ptr<StreamInput>& stream)
+      : pipeline_(pipeline), stream_(stream) {}
   void chunk(StreamChunk chunk, std::string_view label, bool member) override {
-    pipeline_.convertChunk(stream_, std::move(chunk), label, member, memory_);
+    pipeline_.convertChunk(stream_, std::move(chunk), label, member);
   }
   void end(std::unique_ptr<OutputStep> end) override {
     end->number = stream_->numberStep();
@@ -167,7 +166,6 @@ class Pipeline::SplitTo : public StreamInput::SplitOutput {
  private:
   Pipeline& pipeline_;
   const std::shared_ptr<StreamInput>& stream_;
-  WorkerMemory& memory_;
 };
 
 }  // namespace tabrix

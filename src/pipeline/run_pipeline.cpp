@@ -166,7 +166,6 @@ bool Pipeline::runTask(PipelineTask& task, unsigned slot) {
     PipelineTask next = run(task, memory);
     task = std::move(next);
     keepLittle(memory.segment);
-    keepLittle(memory.spare);
     keepLittle(memory.aside);
     return false;
   } catch (const std::bad_alloc&) {
@@ -186,12 +185,12 @@ PipelineTask Pipeline::run(PipelineTask& task, WorkerMemory& memory) {
       bytesDone_.fetch_add(task.stream->read(budget_, task.changed), std::memory_order_relaxed);
       break;
     case PipelineTask::Kind::Split: {
-      SplitTo out(*this, task.stream, memory);
-      task.stream->split(out, memory.spare, budget_, task.changed);
+      SplitTo out(*this, task.stream);
+      task.stream->split(out, budget_, task.changed);
       break;
     }
     case PipelineTask::Kind::Convert:
-      convert(*task.conversion, memory);
+      convert(*task.conversion);
       break;
     case PipelineTask::Kind::None:
       return {};

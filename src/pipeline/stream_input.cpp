@@ -9,6 +9,9 @@ namespace {
 
 // Reads of a stream waiting for their split, at most.
 constexpr std::size_t kReadsAhead = 4;
+// Buffers of chunks converted kept for the next chunks, at most: about
+// the chunks that wait for their conversion on many threads.
+constexpr std::size_t kChunksKept = 32;
 // A stream that gives no byte for this long (in milliseconds) is taken to
 // pause.
 constexpr int kPause = 10;
@@ -24,6 +27,7 @@ StreamInput::StreamInput(std::size_t index, std::string name, InputSource source
   const MutexLock lock(mutex_);
   reads_.reserve(kReadsAhead);
   spareBytes_.reserve(kReadsAhead);
+  spareChunks_.reserve(kChunksKept);
   charge_ = std::move(charge);
 }
 
@@ -149,8 +153,8 @@ std::uint64_t StreamInput::read(MemoryBudget& budget, bool& changed) {
   return taken;
 }
 
-void StreamInput::split(SplitOutput& out, std::string& spare, MemoryBudget& budget,
-                        bool& changed) {
+void StreamInput::split(SplitOutput& out, MemoryBudget& budget, bool& changed) {
+  std::string spare;
   bool whole = false;
   {
     const MutexLock lock(mutex_);
@@ -181,18 +185,41 @@ void StreamInput::split(SplitOutput& out, std::string& spare, MemoryBudget& budg
     }
   }
   beingSplit_.clear();
-  if (StreamChunk chunk; whole && splitter_ && splitter_->splitWholeBlocks(chunk, spare)) {
-    out.chunk(std::move(chunk), label_, member_);
+  if (whole && splitter_) {
+    takeChunkMemory(spare);
+    if (StreamChunk chunk; splitter_->splitWholeBlocks(chunk, spare)) {
+      out.chunk(std::move(chunk), label_, member_);
+    }
   }
   const std::size_t held = splitter_ ? splitter_->bytesHeld() : 0;
   const MutexLock lock(mutex_);
+  if (spare.capacity() > 0 && spareChunks_.size() < kChunksKept) {
+    spareChunks_.push_back(std::move(spare));
+  }
   splitCharge_ = BudgetCharge(budget, held);
   splitting_ = false;
 }
 
+void StreamInput::keepChunkMemory(std::string text) {
+  text.clear();
+  const MutexLock lock(mutex_);
+  if (spareChunks_.size() < kChunksKept) spareChunks_.push_back(std::move(text));
+}
+
+void StreamInput::takeChunkMemory(std::string& spare) {
+  if (spare.capacity() >= settings_.chunkBytes) return;
+  const MutexLock lock(mutex_);
+  if (!spareChunks_.empty()) {
+    spare = std::move(spareChunks_.back());
+    spareChunks_.pop_back();
+  }
+}
+
 void StreamInput::splitChunks(SplitOutput& out, std::string& spare) {
   StreamChunk chunk;
-  while (splitter_->next(chunk, spare) == StreamSplitter::Next::Chunk) {
+  for (;;) {
+    takeChunkMemory(spare);
+    if (splitter_->next(chunk, spare) != StreamSplitter::Next::Chunk) break;
     out.chunk(std::move(chunk), label_, member_);
   }
 }
@@ -202,10 +229,13 @@ void StreamInput::splitEnd(SplitOutput& out, StreamReader::Read& read, std::stri
     if (read.end->failure.empty()) {
       splitter_->end();
       splitChunks(out, spare);
-    } else if (StreamChunk whole; splitter_->endWithFailure(whole, spare)) {
+    } else {
       // A read or a decompressor failed inside a block: what it read of
       // that block gives no row.
-      out.chunk(std::move(whole), label_, member_);
+      takeChunkMemory(spare);
+      if (StreamChunk whole; splitter_->endWithFailure(whole, spare)) {
+        out.chunk(std::move(whole), label_, member_);
+      }
     }
     splitter_.reset();
   }

@@ -65,6 +65,12 @@ class StreamInput {
   // A chunk waits for its conversion, or its conversion ended.
   void chunkWaits() TABRIX_EXCLUDES(mutex_);
   void chunkEnded() TABRIX_EXCLUDES(mutex_);
+  // The memory of a chunk converted, emptied, for the chunks split after
+  // it: the chunks of a stream then take the same few buffers over and
+  // over, wherever they are converted, rather than new ones from the
+  // memory pool of whichever thread splits (whose pools would each keep
+  // what they once held).
+  void keepChunkMemory(std::string text) TABRIX_EXCLUDES(mutex_);
   // The input failed: it is read and split no further, and what was read
   // is let go. A read or a split that failed tells so itself, on its
   // thread.
@@ -81,14 +87,15 @@ class StreamInput {
   // on, which cannot be undone.
   std::uint64_t read(MemoryBudget& budget, bool& changed) TABRIX_EXCLUDES(mutex_);
   // The task that splits what was read into chunks, their memory taken
-  // from spare where it can be; what the split holds of a block not yet
-  // whole is charged to budget. changed as for read.
-  void split(SplitOutput& out, std::string& spare, MemoryBudget& budget, bool& changed)
-      TABRIX_EXCLUDES(mutex_);
+  // from the chunks converted where it can be; what the split holds of a
+  // block not yet whole is charged to budget. changed as for read.
+  void split(SplitOutput& out, MemoryBudget& budget, bool& changed) TABRIX_EXCLUDES(mutex_);
 
  private:
   // Splits off the chunks that the bytes given make whole.
   void splitChunks(SplitOutput& out, std::string& spare);
+  // The memory of a chunk converted, if spare has too little.
+  void takeChunkMemory(std::string& spare) TABRIX_EXCLUDES(mutex_);
   // The end of an aux file: its last chunk, and its end step.
   void splitEnd(SplitOutput& out, StreamReader::Read& read, std::string& spare);
 
@@ -109,6 +116,7 @@ class StreamInput {
   std::size_t bytesUnsplit_ TABRIX_GUARDED_BY(mutex_) = 0;           // their bytes
   // Memory of reads split, for the next reads.
   std::vector<std::string> spareBytes_ TABRIX_GUARDED_BY(mutex_);
+  std::vector<std::string> spareChunks_ TABRIX_GUARDED_BY(mutex_);
   bool reading_ TABRIX_GUARDED_BY(mutex_) = false;
   bool splitting_ TABRIX_GUARDED_BY(mutex_) = false;
   bool readerDone_ TABRIX_GUARDED_BY(mutex_) = false;
