@@ -44,10 +44,9 @@ PipelineTask Pipeline::start(PipelineTask& task) {
   // and a pipe cannot be opened again without losing what was read.
   const bool regular = identifyOpenFile(opened.file).regular;
   const int descriptor = opened.file.descriptor();
-  // A decompressor that decodes on threads of its own may take a quarter of
-  // the budget for them, and is admitted with it as any decompressor is.
-  InputSource source = openSource(std::move(opened.file),
-                                  {.threads = plan_.threads, .memory = decoderAllowance()});
+  // A decompressor that decodes on threads of its own is admitted with the
+  // memory it may take for them, as any decompressor is.
+  InputSource source = openSource(std::move(opened.file), decoderThreads(index));
   // A decompressor that would take the run past its memory budget waits
   // until the inputs before it are done, but for the oldest one, which
   // never waits.
@@ -70,6 +69,11 @@ PipelineTask Pipeline::start(PipelineTask& task) {
                       .largeBlockBytes = options_.largeBlockBytes,
                       .mayWait = !regular, .descriptor = descriptor},
                      std::move(charge));
+}
+
+DecoderThreads Pipeline::decoderThreads(std::size_t index) const {
+  if (index + 1 < plan_.inputs.size()) return {};
+  return {.threads = plan_.threads, .memory = budget_.limit() / 2};
 }
 
 PipelineTask Pipeline::startFile(PipelineTask& task, InputSource source) {

@@ -92,8 +92,11 @@ class Pipeline : public ThreadPool<PipelineTask>::Work {
   // The tasks. A start returns the task that follows it on this thread:
   // the input's first segment or read.
   PipelineTask start(PipelineTask& task);
-  // The memory a decompressor may take for decoding on threads of its own.
-  std::size_t decoderAllowance() const { return budget_.limit() / 4; }
+  // The threads and memory a decompressor of the input may decode with on
+  // threads of its own: half the budget, for the last input only. The
+  // inputs before it are read side by side, each on one thread, which
+  // keeps the cores as busy without decoders holding that much each.
+  DecoderThreads decoderThreads(std::size_t index) const;
   PipelineTask startFile(PipelineTask& task, InputSource source);
   PipelineTask startStream(PipelineTask& task, InputSource source, const StreamInput::Settings& settings,
                    BudgetCharge charge);

@@ -4,7 +4,6 @@
 // would otherwise keep.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -21,15 +20,13 @@ class MappedBytes {
   MappedBytes(MappedBytes&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
         size_(std::exchange(other.size_, 0)),
-        capacity_(std::exchange(other.capacity_, 0)),
-        resident_(std::exchange(other.resident_, 0)) {}
+        capacity_(std::exchange(other.capacity_, 0)) {}
   MappedBytes& operator=(MappedBytes&& other) noexcept {
     if (this != &other) {
       freeMapped(data_);
       data_ = std::exchange(other.data_, nullptr);
       size_ = std::exchange(other.size_, 0);
       capacity_ = std::exchange(other.capacity_, 0);
-      resident_ = std::exchange(other.resident_, 0);
     }
     return *this;
   }
@@ -40,10 +37,6 @@ class MappedBytes {
   const char* data() const { return data_; }
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
-  // The bytes whose pages were ever written, and so are held by the
-  // system: the most the bytes were resized to since their room was taken.
-  // Room reserved and never written takes addresses only.
-  std::size_t resident() const { return resident_; }
 
   // Room for bytes in all, the bytes held kept; std::bad_alloc when the
   // system has none.
@@ -55,19 +48,16 @@ class MappedBytes {
     freeMapped(data_);
     data_ = grown;
     capacity_ = bytes;
-    resident_ = size_;
   }
   void resize(std::size_t bytes) {
     reserve(bytes);
     size_ = bytes;
-    resident_ = std::max(resident_, bytes);
   }
 
  private:
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
-  std::size_t resident_ = 0;
 };
 
 }  // namespace tabrix

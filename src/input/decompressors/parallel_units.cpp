@@ -11,11 +11,6 @@ namespace {
 // Compressed bytes read from the source at a time.
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
-// Buffers of units given kept for the next units, of each kind, which
-// fresh pages for every unit would cost time instead; they count in the
-// memory the units hold.
-constexpr std::size_t kSpares = 2;
-
 }  // namespace
 
 ParallelUnitDecompressor::ParallelUnitDecompressor(std::unique_ptr<ByteReader> source,
@@ -80,8 +75,7 @@ void ParallelUnitDecompressor::decodeUnits(unsigned worker) {
     lock.unlock();
     UnitCodec::Decoded decoded = UnitCodec::Decoded::Failed;
     ReadFailure failure;
-    MappedBytes output = std::move(unit.output);  // room kept from a unit given before
-    const std::size_t residentBefore = output.resident();
+    MappedBytes output;
     bool outOfMemory = false;
     try {
       decoded = codec_->decode(worker, std::string_view(unit.input.data(), unit.input.size()), largest_,
@@ -91,8 +85,10 @@ void ParallelUnitDecompressor::decodeUnits(unsigned worker) {
     }
     if (decoded != UnitCodec::Decoded::Done) output = MappedBytes();
     lock.lock();
-    held_ -= unit.reserved + residentBefore;
-    held_ += output.resident();
+    // What the output holds: the room reserved beyond it takes addresses
+    // only, never pages.
+    held_ -= unit.reserved;
+    held_ += output.size();
     unit.reserved = 0;
     unit.output = std::move(output);
     unit.failure = std::move(failure);
@@ -150,27 +146,13 @@ void ParallelUnitDecompressor::cutAhead() {
     switch (found.kind) {
       case UnitCodec::Found::Kind::Unit: {
         Unit unit;
-        {
-          // The room of units given before serves again: fresh pages cost
-          // more than the decoding of them.
-          const std::lock_guard lock(mutex_);
-          if (!spareInputs_.empty()) {
-            unit.input = std::move(spareInputs_.back());
-            spareInputs_.pop_back();
-          }
-          if (!spareOutputs_.empty()) {
-            unit.output = std::move(spareOutputs_.back());
-            spareOutputs_.pop_back();
-          }
-        }
-        const std::size_t inputResidentBefore = unit.input.resident();
         unit.input.resize(found.length);
         std::memcpy(unit.input.data(), bytes.data(), found.length);
         unit.reserved = std::min(codec_->likelyOutput(bytes.substr(0, found.length)), largest_);
         start += found.length;
         {
           const std::lock_guard lock(mutex_);
-          held_ += unit.input.resident() - inputResidentBefore + unit.reserved;
+          held_ += unit.input.size() + unit.reserved;
           units_.push_back(std::move(unit));
         }
         work_.notify_one();
@@ -252,17 +234,7 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
     std::memcpy(buffer, front.output.data() + front.given, count);
     front.given += count;
     if (front.given == front.output.size()) {
-      // Spares stay counted in what the units hold, by the pages they took.
-      if (spareInputs_.size() < kSpares) {
-        spareInputs_.push_back(std::move(front.input));
-      } else {
-        held_ -= front.input.resident();
-      }
-      if (spareOutputs_.size() < kSpares) {
-        spareOutputs_.push_back(std::move(front.output));
-      } else {
-        held_ -= front.output.resident();
-      }
+      held_ -= front.input.size() + front.output.size();
       units_.pop_front();
     }
     if (count > 0) return static_cast<std::int64_t>(count);

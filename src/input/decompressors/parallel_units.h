@@ -113,9 +113,7 @@ class ParallelUnitDecompressor : public Decompressor {
   std::condition_variable work_;  // a unit waits to be decoded, or the end
   std::condition_variable done_;  // a unit is decoded
   std::deque<Unit> units_;        // cut, in their order; the first is being given
-  std::size_t held_ = 0;  // pages the units and the spares hold, input and output
-  std::vector<MappedBytes> spareInputs_;   // of units given, for the next ones
-  std::vector<MappedBytes> spareOutputs_;
+  std::size_t held_ = 0;  // pages the units hold, input and output
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

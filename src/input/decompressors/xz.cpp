@@ -1,10 +1,13 @@
 // xz, read with liblzma.
 #include <lzma.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "decompressors/stream_decompressor.h"
+#include "system/mapped_memory.h"
 
 namespace tabrix {
 namespace {
@@ -13,12 +16,56 @@ namespace {
 // fit in this.
 constexpr std::uint64_t kMemoryLimit = kLargestWindow + (std::size_t{1} << 20);
 
+// The decoder's threads take buffers of a block each (tens of megabytes)
+// and free them block after block: mapped from the system, they are given
+// back when freed rather than kept in each thread's memory pool. Small
+// allocations come from the pools as any do.
+constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+constexpr std::size_t kTagRoom = 16;  // keeps the block aligned for any object
+
+void* allocate(void*, std::size_t count, std::size_t size) {
+  if (size != 0 && count > (SIZE_MAX - kTagRoom) / size) return nullptr;
+  const std::size_t bytes = count * size + kTagRoom;
+  const bool mapped = bytes >= kMappedFrom;
+  char* block = static_cast<char*>(mapped ? allocateMapped(bytes) : std::malloc(bytes));
+  if (block == nullptr) return nullptr;
+  *block = mapped ? 1 : 0;
+  return block + kTagRoom;
+}
+
+void release(void*, void* pointer) {
+  if (pointer == nullptr) return;
+  char* block = static_cast<char*>(pointer) - kTagRoom;
+  if (*block == 1) {
+    freeMapped(block);
+  } else {
+    std::free(block);
+  }
+}
+
+const lzma_allocator kAllocator = {allocate, release, nullptr};
+
 class XzDecompressor : public StreamDecompressor {
  public:
-  explicit XzDecompressor(std::unique_ptr<ByteReader> source)
+  XzDecompressor(std::unique_ptr<ByteReader> source, const DecoderThreads& threads)
       : StreamDecompressor(std::move(source)) {
+    stream_.allocator = &kAllocator;
     // Concatenated streams, as parallel xz writes them, decode as one.
-    ready_ = lzma_stream_decoder(&stream_, kMemoryLimit, LZMA_CONCATENATED) == LZMA_OK;
+    if (threads.threads <= 1) {
+      ready_ = lzma_stream_decoder(&stream_, kMemoryLimit, LZMA_CONCATENATED) == LZMA_OK;
+      return;
+    }
+    // The blocks of a file that xz -T wrote (the default since xz 5.4),
+    // each of which says its size, are decoded side by side on as many
+    // threads as their buffers fit in the memory given; a file of one
+    // block, or whose block does not fit, is decoded on the reading thread.
+    lzma_mt options{};
+    options.flags = LZMA_CONCATENATED;
+    options.threads = threads.threads;
+    options.memlimit_threading = std::max<std::uint64_t>(threads.memory, 1);
+    options.memlimit_stop = std::max<std::uint64_t>(kMemoryLimit, threads.memory);
+    allowance_ = threads.memory;
+    ready_ = lzma_stream_decoder_mt(&stream_, &options) == LZMA_OK;
   }
   ~XzDecompressor() override { lzma_end(&stream_); }
   XzDecompressor(const XzDecompressor&) = delete;
@@ -63,19 +110,28 @@ class XzDecompressor : public StreamDecompressor {
   }
   // The decoder reads concatenated streams itself: a stream end is the end.
   bool restart() override { return false; }
+  // Threads start as their blocks come: what they may take counts from
+  // the first.
   std::size_t libraryMemory() const override {
-    return static_cast<std::size_t>(lzma_memusage(&stream_));
+    return std::max(static_cast<std::size_t>(lzma_memusage(&stream_)), allowance_);
   }
 
  private:
   lzma_stream stream_ = LZMA_STREAM_INIT;
+  std::size_t allowance_ = 0;
   bool ready_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Decompressor> xzDecompressor(std::unique_ptr<ByteReader> source) {
-  auto decompressor = std::make_unique<XzDecompressor>(std::move(source));
+std::unique_ptr<Decompressor> xzDecompressor(std::unique_ptr<ByteReader> source,
+                                             const DecoderThreads& threads) {
+  // As zstd frames: a pipe, a small file or two threads are decoded on the
+  // reading thread.
+  const bool onThreads = threads.threads >= 3 && threads.fileBytes >= kDecodedOnThreadsFrom &&
+                         !source->mayWait();
+  auto decompressor = std::make_unique<XzDecompressor>(
+      std::move(source), onThreads ? threads : DecoderThreads{});
   if (!decompressor->ready()) throw std::bad_alloc();
   return decompressor;
 }

@@ -31,7 +31,7 @@ class Decompressor : public ByteReader {
 
 // The threads a decompressor may decode with besides the one that reads
 // it, and the memory they may hold together: a file of several zstd frames
-// is decoded frame by frame on as many threads as fit in it.
+// or xz blocks is decoded unit by unit on as many threads as fit in it.
 struct DecoderThreads {
   unsigned threads = 1;
   std::size_t memory = 0;
@@ -51,7 +51,8 @@ inline constexpr std::uint64_t kDecodedOnThreadsFrom = std::uint64_t{32} << 20;
 // compressors write them, are read one after the other.
 std::unique_ptr<Decompressor> gzipDecompressor(std::unique_ptr<ByteReader> source);
 std::unique_ptr<Decompressor> bzip2Decompressor(std::unique_ptr<ByteReader> source);
-std::unique_ptr<Decompressor> xzDecompressor(std::unique_ptr<ByteReader> source);
+std::unique_ptr<Decompressor> xzDecompressor(std::unique_ptr<ByteReader> source,
+                                             const DecoderThreads& threads = {});
 std::unique_ptr<Decompressor> zstdDecompressor(std::unique_ptr<ByteReader> source,
                                                const DecoderThreads& threads = {});
 
