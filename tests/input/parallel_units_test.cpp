@@ -1,7 +1,7 @@
-// zstd frames decoded side by side: the bytes of every frame in their
-// order, whatever the threads and the memory given, a failure after the
-// bytes of the frames before it, and the frames that cannot be held whole
-// left to the sequential decoder.
+// zstd frames and xz blocks decoded side by side: the bytes of every unit
+// in their order, whatever the threads and the memory given, a failure
+// after the bytes of the units before it, and the units that cannot be
+// held whole left to the sequential decoder.
 #include <string>
 #include <vector>
 
@@ -26,10 +26,10 @@ std::string lines(std::size_t bytes, int seed) {
   return text;
 }
 
-testing::ReadOut decodedWith(const std::string& bytes, unsigned threads, std::size_t memory) {
+testing::ReadOut decodedWith(const std::string& bytes, unsigned threads, std::size_t memory,
+                             ContentKind kind = ContentKind::Zstd) {
   const std::unique_ptr<Decompressor> decompressor = decompressorOf(
-      ContentKind::Zstd, std::make_unique<testing::MemoryReader>(bytes),
-      {threads, memory, kDecodedOnThreadsFrom});
+      kind, std::make_unique<testing::MemoryReader>(bytes), {threads, memory, kDecodedOnThreadsFrom});
   return testing::readAll(*decompressor);
 }
 
@@ -88,6 +88,56 @@ TEST(ZstdFramesSideBySide, FailAfterTheBytesOfTheFramesBefore) {
     EXPECT_EQ(out.failure.kind, c.failure) << c.name << ": " << out.failure.reason;
     // What the frames before gave comes first, whole.
     EXPECT_EQ(out.bytes.substr(0, first.size()), first) << c.name;
+  }
+}
+
+TEST(XzBlocksSideBySide, GiveEveryBlockInItsOrder) {
+  const std::string text = lines(3 << 20, 5);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"blocks of 256 KiB", testing::xzInBlocks(text, 256 << 10)},
+      {"two streams of blocks", testing::xzInBlocks(text.substr(0, 1 << 20), 300000) +
+                                    testing::xzInBlocks(text.substr(1 << 20), 300000)},
+      {"one block", testing::compress(Compressor::Xz, text)},
+  };
+  for (const Case& c : cases) {
+    for (const unsigned threads : {1u, 3u, 5u}) {
+      // Memory for several blocks at once, and for none: then the blocks
+      // are decoded on the reading thread.
+      for (const std::size_t memory : {std::size_t{64} << 20, std::size_t{1} << 16}) {
+        const testing::ReadOut out = decodedWith(c.bytes, threads, memory, ContentKind::Xz);
+        EXPECT_EQ(out.failure.kind, ReadFailure::Kind::None)
+            << c.name << " " << threads << " " << memory << ": " << out.failure.reason;
+        EXPECT_TRUE(out.bytes == text) << c.name << " " << threads << " " << memory;
+      }
+    }
+  }
+}
+
+TEST(XzBlocksSideBySide, FailAfterTheBytesOfTheBlocksBefore) {
+  const std::string text = lines(2 << 20, 6);
+  const std::string good = testing::xzInBlocks(text, 256 << 10);
+  std::string corrupt = good;
+  // A byte inside the fifth block's compressed data.
+  corrupt[corrupt.size() * 5 / 8] = static_cast<char>(corrupt[corrupt.size() * 5 / 8] ^ 0x55);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ReadFailure::Kind failure;
+  };
+  const std::vector<Case> cases = {
+      {"a corrupt block", corrupt, ReadFailure::Kind::Corrupt},
+      {"cut off in a block", good.substr(0, good.size() * 5 / 8), ReadFailure::Kind::Corrupt},
+      {"other bytes after the stream", good + "not xz at all, and more", ReadFailure::Kind::Corrupt},
+  };
+  for (const Case& c : cases) {
+    const testing::ReadOut out = decodedWith(c.bytes, 4, std::size_t{32} << 20, ContentKind::Xz);
+    EXPECT_EQ(out.failure.kind, c.failure) << c.name << ": " << out.failure.reason;
+    // What the blocks before gave comes first, whole.
+    EXPECT_EQ(out.bytes.substr(0, 1 << 20), text.substr(0, 1 << 20)) << c.name;
   }
 }
 

@@ -88,6 +88,28 @@ std::string pzstd(const std::string& text, std::size_t frameBytes) {
   return out;
 }
 
+std::string xzInBlocks(const std::string& text, std::uint64_t blockBytes) {
+  lzma_mt options{};
+  options.threads = 2;
+  options.block_size = blockBytes;
+  options.preset = 1;
+  options.check = LZMA_CHECK_CRC64;
+  lzma_stream stream = LZMA_STREAM_INIT;
+  if (lzma_stream_encoder_mt(&stream, &options) != LZMA_OK) {
+    throw std::runtime_error("lzma_stream_encoder_mt");
+  }
+  std::string out(lzma_stream_buffer_bound(text.size()) + (text.size() / blockBytes + 1) * 64, '\0');
+  stream.next_in = reinterpret_cast<const std::uint8_t*>(text.data());
+  stream.avail_in = text.size();
+  stream.next_out = reinterpret_cast<std::uint8_t*>(out.data());
+  stream.avail_out = out.size();
+  const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
+  out.resize(out.size() - stream.avail_out);
+  lzma_end(&stream);
+  if (result != LZMA_STREAM_END) throw std::runtime_error("lzma_code");
+  return out;
+}
+
 std::string xzWithDictionary(const std::string& text, std::uint64_t dictionaryBytes) {
   std::string out = xz(text);
   // The stream header (12 bytes), then the block header: its size in 4-byte

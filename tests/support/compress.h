@@ -16,6 +16,11 @@ std::string compress(Compressor compressor, const std::string& text);
 // after a skippable frame that holds its compressed size.
 std::string pzstd(const std::string& text, std::size_t frameBytes);
 
+// What xz -T writes: the text in xz blocks of blockBytes each, every block
+// header saying its sizes (which a block decoded on a thread of its own
+// needs).
+std::string xzInBlocks(const std::string& text, std::uint64_t blockBytes);
+
 // An xz file of the text whose block declares a dictionary of
 // dictionaryBytes (2^n or 3 * 2^n bytes), as xz -9 (64 MiB) or
 // --lzma2=dict=1GiB writes it; the text is compressed with a small one,
