@@ -11,7 +11,32 @@ namespace {
 // Compressed bytes read from the source at a time.
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
+// The bytes of a unit, for the sequential decompressor that decodes it as
+// a stream: they stay where they are until it ends.
+class UnitReader : public ByteReader {
+ public:
+  explicit UnitReader(std::string_view bytes) : bytes_(bytes) {}
+  std::int64_t read(char* buffer, std::size_t size) override {
+    const std::size_t count = std::min(size, bytes_.size());
+    std::memcpy(buffer, bytes_.data(), count);
+    bytes_.remove_prefix(count);
+    return static_cast<std::int64_t>(count);
+  }
+  const ReadFailure& failure() const override { return failure_; }
+  std::uint64_t fileBytesRead() const override { return 0; }
+
+ private:
+  std::string_view bytes_;
+  ReadFailure failure_;
+};
+
 }  // namespace
+
+void UnitCodec::take(std::string_view bytes, const Found& found, MappedBytes* input) {
+  if (input == nullptr) return;
+  input->resize(found.length);
+  std::memcpy(input->data(), bytes.data(), found.length);
+}
 
 ParallelUnitDecompressor::ParallelUnitDecompressor(std::unique_ptr<ByteReader> source,
                                                    std::unique_ptr<UnitCodec> codec,
@@ -23,6 +48,12 @@ ParallelUnitDecompressor::ParallelUnitDecompressor(std::unique_ptr<ByteReader> s
       memory_(memory),
       largest_(memory / 4),
       progress_(source_.get()) {
+  // The decoding threads' own memory takes half the memory at most, the
+  // reading thread's (which decodes a unit joined) among it.
+  if (const std::size_t each = codec_->threadMemory(); each > 0) {
+    threads = static_cast<unsigned>(std::clamp<std::size_t>(memory / 2 / each, 2, threads + 1) - 1);
+  }
+  unitMemory_ = memory - std::min(memory / 2, (threads + 1) * codec_->threadMemory());
   threads_.reserve(threads);
   for (unsigned worker = 0; worker < threads; ++worker) {
     // A thread the system does not start (too many processes, or no memory
@@ -93,6 +124,7 @@ void ParallelUnitDecompressor::decodeUnits(unsigned worker) {
     unit.output = std::move(output);
     unit.failure = std::move(failure);
     unit.outOfMemory = outOfMemory;
+    unit.decodeFailed = decoded == UnitCodec::Decoded::Failed && !outOfMemory;
     unit.state = decoded == UnitCodec::Decoded::Done       ? Unit::State::Done
                  : decoded == UnitCodec::Decoded::NotAlone ? Unit::State::NotAlone
                                                            : Unit::State::Failed;
@@ -132,23 +164,25 @@ void ParallelUnitDecompressor::cutAhead() {
   while (!cutDone_) {
     {
       const std::lock_guard lock(mutex_);
-      if (!units_.empty() && (units_.size() >= ahead || held_ >= memory_)) break;
+      if (!units_.empty() && (units_.size() >= ahead || held_ >= unitMemory_)) break;
     }
     const std::string_view bytes = std::string_view(pending_).substr(start);
     if (bytes.empty() && sourceEnded_) {
       cutDone_ = true;
       break;
     }
-    UnitCodec::Found found = bytes.empty() ? UnitCodec::Found{} : codec_->find(bytes, largest_);
+    UnitCodec::Found found =
+        bytes.empty() ? UnitCodec::Found{} : codec_->find(bytes, largest_, sourceEnded_);
     if (found.kind == UnitCodec::Found::Kind::More && bytes.size() >= largest_) {
       found.kind = UnitCodec::Found::Kind::Sequential;
     }
     switch (found.kind) {
       case UnitCodec::Found::Kind::Unit: {
         Unit unit;
-        unit.input.resize(found.length);
-        std::memcpy(unit.input.data(), bytes.data(), found.length);
-        unit.reserved = std::min(codec_->likelyOutput(bytes.substr(0, found.length)), largest_);
+        codec_->take(bytes, found, &unit.input);
+        unit.reserved =
+            std::min(codec_->likelyOutput(std::string_view(unit.input.data(), unit.input.size())),
+                     largest_);
         start += found.length;
         {
           const std::lock_guard lock(mutex_);
@@ -159,6 +193,7 @@ void ParallelUnitDecompressor::cutAhead() {
         break;
       }
       case UnitCodec::Found::Kind::Skip:
+        codec_->take(bytes, found, nullptr);
         start += found.length;
         break;
       case UnitCodec::Found::Kind::More:
@@ -185,19 +220,54 @@ void ParallelUnitDecompressor::cutAhead() {
   pending_.erase(0, start);
 }
 
-void ParallelUnitDecompressor::goSequential() {
-  // The compressed bytes of every unit not given yet, in their order, then
-  // those not cut yet; the threads are told to stop.
-  // The units stay where they are until the threads have ended, as a
-  // thread may yet be decoding one.
-  std::string rest;
-  for (const Unit& unit : units_) rest.append(unit.input.data(), unit.input.size());
-  rest += pending_;
-  pending_.clear();
-  cutDone_ = true;
-  stopping_ = true;
-  work_.notify_all();
-  sequential_ = makeSequential_(prefixedReader(std::move(rest), std::move(source_)));
+bool ParallelUnitDecompressor::joinFront(std::unique_lock<std::mutex>& lock) {
+  Unit& front = units_.front();
+  for (std::size_t next = 1;; ++next) {
+    if (next == units_.size() && !cutDone_) {
+      lock.unlock();
+      cutAhead();
+      lock.lock();
+    }
+    if (next == units_.size()) return false;
+    // The unit after is not decoded while it is joined: a thread decoding
+    // it ends first.
+    done_.wait(lock, [&] { return units_[next].state != Unit::State::Decoding; });
+    Unit& second = units_[next];
+    second.state = Unit::State::Decoding;
+    lock.unlock();
+    std::optional<MappedBytes> joined =
+        codec_->join(std::string_view(front.input.data(), front.input.size()),
+                     std::string_view(second.input.data(), second.input.size()));
+    if (!joined) {
+      lock.lock();
+      second.state = Unit::State::Waiting;
+      return false;
+    }
+    MappedBytes output;
+    ReadFailure failure;
+    const UnitCodec::Decoded decoded =
+        codec_->decode(static_cast<unsigned>(threads_.size()),
+                       std::string_view(joined->data(), joined->size()), largest_, output, failure);
+    lock.lock();
+    held_ += joined->size() + output.size();
+    held_ -= front.input.size() + front.output.size() + second.input.size() + second.output.size() +
+             second.reserved;
+    front.input = std::move(*joined);
+    front.output = std::move(output);
+    second.input = MappedBytes();
+    second.output = MappedBytes();
+    second.reserved = 0;
+    second.joined = true;
+    second.state = Unit::State::Done;
+    if (decoded == UnitCodec::Decoded::Done) {
+      front.state = Unit::State::Done;
+      return true;
+    }
+    if (decoded == UnitCodec::Decoded::NotAlone) {
+      front.state = Unit::State::NotAlone;
+      return true;
+    }
+  }
 }
 
 std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
@@ -219,16 +289,45 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
              state == Unit::State::NotAlone;
     });
     Unit& front = units_.front();
-    if (front.state == Unit::State::NotAlone) {
-      goSequential();
-      lock.unlock();
-      return sequential_->read(buffer, size);
-    }
     if (front.state == Unit::State::Failed) {
       if (front.outOfMemory) throw std::bad_alloc();
-      failure_ = front.failure;
-      failed_ = true;
-      return -1;
+      // A unit cut in two by chance fails; so does a unit that is corrupt,
+      // whatever it is joined with.
+      if (!front.decodeFailed || !joinFront(lock)) {
+        failure_ = front.failure;
+        failed_ = true;
+        return -1;
+      }
+    }
+    if (!front.checked && !front.joined) {
+      front.checked = true;
+      if (ReadFailure failure; !codec_->follows(std::string_view(front.input.data(), front.input.size()),
+                                                failure)) {
+        failure_ = std::move(failure);
+        failed_ = true;
+        return -1;
+      }
+    }
+    if (front.state == Unit::State::NotAlone) {
+      // Its output is given as the sequential decompressor makes it.
+      lock.unlock();
+      if (frontStream_ == nullptr) {
+        frontStream_ = makeSequential_(std::make_unique<UnitReader>(
+            std::string_view(front.input.data(), front.input.size())));
+      }
+      const std::int64_t got = frontStream_->read(buffer, size);
+      if (got != 0) {
+        if (got < 0) {
+          failure_ = frontStream_->failure();
+          failed_ = true;
+        }
+        return got;
+      }
+      frontStream_.reset();
+      lock.lock();
+      held_ -= front.input.size();
+      units_.pop_front();
+      continue;
     }
     const std::size_t count = std::min(size, front.output.size() - front.given);
     std::memcpy(buffer, front.output.data() + front.given, count);

@@ -1,9 +1,12 @@
 // Compressed data made of units that decode alone (the frames of a zstd
-// file that pzstd or several zstd runs wrote), decoded several at once on
-// threads of their own and given in their order. A unit that cannot be
-// decoded alone (of no known size, or larger than a unit may be) ends the
-// parallel decoding: from it on, the bytes are decoded one after the other
-// by the sequential decompressor, as a file of one unit is from its start.
+// file that pzstd or several zstd runs wrote, the blocks of a bzip2
+// stream), decoded several at once on threads of their own and given in
+// their order. A unit whose output is larger than a unit may hold is
+// decoded as a stream on the reading thread, the units after it on threads
+// again; bytes that are not cut into units (a frame of no known length)
+// end the parallel decoding: from them on, the bytes are decoded one after
+// the other by the sequential decompressor, as a file of one unit is from
+// its start.
 #pragma once
 
 #include <condition_variable>
@@ -12,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -27,10 +31,10 @@ class UnitCodec {
   virtual ~UnitCodec() = default;
   struct Found {
     enum class Kind {
-      Unit,        // a unit of length bytes, to decode
+      Unit,        // a unit, to decode; the cut moves on by length bytes
       Skip,        // length bytes that give nothing (a skippable frame)
       More,        // only the start of a unit: more bytes are wanted
-      Sequential,  // a unit that is not decoded alone: sequential from here
+      Sequential,  // bytes not cut into units: sequential from here
       Error,       // bytes that start no unit; reason says why
     };
     Found(Kind found = Kind::More, std::size_t bytes = 0, std::string why = {})
@@ -38,20 +42,41 @@ class UnitCodec {
     Kind kind;
     std::size_t length;
     std::string reason;
+    // Of a unit that ends inside a byte: the bits it takes of the byte at
+    // length, where the next unit begins.
+    unsigned endBits = 0;
   };
-  // What stands at the start of bytes. largest: the most a unit, its input
-  // and its output alike, may hold.
-  virtual Found find(std::string_view bytes, std::size_t largest) const = 0;
-  // Decodes a unit on the decoding thread worker (one of threads, each
-  // decoding one unit at a time), into output of at most largest bytes.
-  // Failed, with the failure, when it cannot; NotAlone when its output
-  // would be larger: the sequential decompressor then takes it.
+  // What stands at the start of bytes; ended: no bytes follow them.
+  // largest: the most a unit, its input and its output alike, may hold.
+  virtual Found find(std::string_view bytes, std::size_t largest, bool ended) const = 0;
+  // The unit or the skip found at the start of bytes is taken: a unit's
+  // input, as decode() takes it, is written to input (null for a skip).
+  // By default the unit's bytes themselves.
+  virtual void take(std::string_view bytes, const Found& found, MappedBytes* input);
+  // Decodes a unit on the decoding thread worker (one of threads, and one
+  // more for the reading thread, each decoding one unit at a time), into
+  // output of at most largest bytes. Failed, with the failure, when it
+  // cannot; NotAlone when its output would be larger: it is then decoded
+  // as a stream by the sequential decompressor, on the reading thread.
   enum class Decoded { Done, Failed, NotAlone };
   virtual Decoded decode(unsigned worker, std::string_view unit, std::size_t largest,
                          MappedBytes& output, ReadFailure& failure) = 0;
   // What a unit of these bytes is likely to decode to, for holding room
   // for it before it is decoded.
   virtual std::size_t likelyOutput(std::string_view unit) const = 0;
+  // The memory a decoding thread holds while it decodes a unit.
+  virtual std::size_t threadMemory() const { return 0; }
+  // Units whose start is found by a pattern that their data may hold by
+  // chance: a unit that fails may be the first part of one that was cut
+  // in two, and is tried again joined with the next; nothing when the two
+  // are not joined (too large, or units of other kinds).
+  virtual std::optional<MappedBytes> join(std::string_view /*first*/, std::string_view /*second*/) const {
+    return std::nullopt;
+  }
+  // Each unit decoded, in its order, before its output is given: false,
+  // with the failure, when it does not follow the units before (a check
+  // over the units of a stream).
+  virtual bool follows(std::string_view /*unit*/, ReadFailure& /*failure*/) { return true; }
 };
 
 using SequentialDecompressor =
@@ -59,8 +84,8 @@ using SequentialDecompressor =
 
 class ParallelUnitDecompressor : public Decompressor {
  public:
-  // threads: the decoding threads; memory: what the units held at once may
-  // take, input and output (a unit may take a quarter of it).
+  // threads: the decoding threads; memory: what the units held at once and
+  // the decoding threads may take (a unit may take a quarter of it).
   ParallelUnitDecompressor(std::unique_ptr<ByteReader> source, std::unique_ptr<UnitCodec> codec,
                            SequentialDecompressor sequential, unsigned threads, std::size_t memory);
   ~ParallelUnitDecompressor() override;
@@ -81,6 +106,9 @@ class ParallelUnitDecompressor : public Decompressor {
     enum class State { Waiting, Decoding, Done, Failed, NotAlone } state = State::Waiting;
     ReadFailure failure;
     bool outOfMemory = false;
+    bool decodeFailed = false;  // failed as it was decoded (not as it was cut)
+    bool joined = false;   // its input went to the unit before it: it gives nothing
+    bool checked = false;  // follows the units before it
   };
 
   void decodeUnits(unsigned worker);
@@ -89,17 +117,19 @@ class ParallelUnitDecompressor : public Decompressor {
   void cutAhead();
   bool readMore();
   void fail(ReadFailure failure);
-  // The units from the first on, and what follows them, decoded as one
-  // stream by the sequential decompressor. Called with the lock held.
-  void goSequential();
+  // The first unit failed: joined with the units after it while the codec
+  // joins them, until it decodes. False when it does not.
+  bool joinFront(std::unique_lock<std::mutex>& lock);
 
   std::unique_ptr<ByteReader> source_;
   std::unique_ptr<UnitCodec> codec_;
   SequentialDecompressor makeSequential_;
-  std::unique_ptr<Decompressor> sequential_;  // from the unit that is not decoded alone on
+  std::unique_ptr<Decompressor> sequential_;  // from the bytes not cut into units on
+  std::unique_ptr<Decompressor> frontStream_;  // the first unit, decoded as a stream
   std::size_t memory_;
+  std::size_t unitMemory_;  // what the units may hold, the threads' own memory aside
   std::size_t largest_;
-  std::string pending_;  // compressed bytes not cut into units yet
+  std::string pending_;  // compressed bytes not cut yet
   bool sourceEnded_ = false;
   bool cutDone_ = false;  // every unit is cut, or the rest goes sequentially
   bool sequentialFromHere_ = false;  // the rest of pending_ and source_ goes sequentially
@@ -113,7 +143,7 @@ class ParallelUnitDecompressor : public Decompressor {
   std::condition_variable work_;  // a unit waits to be decoded, or the end
   std::condition_variable done_;  // a unit is decoded
   std::deque<Unit> units_;        // cut, in their order; the first is being given
-  std::size_t held_ = 0;  // pages the units hold, input and output
+  std::size_t held_ = 0;          // bytes the units hold, input and output
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -94,14 +94,14 @@ std::uint64_t windowSize(std::string_view frame) {
 
 class ZstdFrames : public UnitCodec {
  public:
-  explicit ZstdFrames(unsigned threads) : contexts_(threads) {}
+  explicit ZstdFrames(unsigned threads) : contexts_(threads + 1) {}
   ~ZstdFrames() override {
     for (ZSTD_DCtx* context : contexts_) ZSTD_freeDCtx(context);
   }
   ZstdFrames(const ZstdFrames&) = delete;
   ZstdFrames& operator=(const ZstdFrames&) = delete;
 
-  Found find(std::string_view bytes, std::size_t largest) const override {
+  Found find(std::string_view bytes, std::size_t largest, bool /*ended*/) const override {
     constexpr std::uint32_t kSkippable = 0x184D2A50;
     if (bytes.size() < 8) return {Found::Kind::More};
     std::uint32_t magic = 0;
@@ -171,7 +171,7 @@ class ZstdFrames : public UnitCodec {
   }
 
  private:
-  std::vector<ZSTD_DCtx*> contexts_;  // one a decoding thread, made when first wanted
+  std::vector<ZSTD_DCtx*> contexts_;  // one a decoding thread and the reader's, made when first wanted
   std::atomic<std::size_t> ratio_{0};  // output bytes to a compressed one, of the last frame
 };
 
