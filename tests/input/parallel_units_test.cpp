@@ -2,11 +2,14 @@
 // in their order, whatever the threads and the memory given, a failure
 // after the bytes of the units before it, and the units that cannot be
 // held whole left to the sequential decoder.
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "decompressors/parallel_units.h"
 #include "input/decompression.h"
 #include "support/compress.h"
 #include "support/memory_reader.h"
@@ -138,6 +141,64 @@ TEST(XzBlocksSideBySide, FailAfterTheBytesOfTheBlocksBefore) {
     EXPECT_EQ(out.failure.kind, c.failure) << c.name << ": " << out.failure.reason;
     // What the blocks before gave comes first, whole.
     EXPECT_EQ(out.bytes.substr(0, 1 << 20), text.substr(0, 1 << 20)) << c.name;
+  }
+}
+
+// Units that end at ';', found by looking for ';' or '|': a unit cut at a
+// '|' fails, and decodes once joined with the units after it up to its ';'.
+class SemicolonUnits : public UnitCodec {
+ public:
+  Found find(std::string_view bytes, std::size_t, bool ended) const override {
+    const std::size_t end = bytes.find_first_of(";|");
+    if (end != std::string_view::npos) return {Found::Kind::Unit, end + 1};
+    return ended ? Found{Found::Kind::Error, 0, "cut off"} : Found{Found::Kind::More};
+  }
+  Decoded decode(unsigned, std::string_view unit, std::size_t, MappedBytes& output,
+                 ReadFailure& failure) override {
+    if (unit.back() != ';') {
+      failure = {ReadFailure::Kind::Corrupt, 0, "cut at a pattern"};
+      return Decoded::Failed;
+    }
+    output.resize(unit.size() - 1);
+    std::memcpy(output.data(), unit.data(), unit.size() - 1);
+    return Decoded::Done;
+  }
+  std::size_t likelyOutput(std::string_view unit) const override { return unit.size(); }
+  std::optional<MappedBytes> join(std::string_view first, std::string_view second) const override {
+    if (first.size() + second.size() > 12) return std::nullopt;
+    MappedBytes joined;
+    joined.resize(first.size() + second.size());
+    std::memcpy(joined.data(), first.data(), first.size());
+    std::memcpy(joined.data() + first.size(), second.data(), second.size());
+    return joined;
+  }
+};
+
+TEST(UnitsSideBySide, JoinAUnitCutAtAPatternWithTheUnitsAfterIt) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"no pattern", "ab;cd;", "abcd", ""},
+      {"a unit cut once", "ab|cd;ef;", "ab|cdef", ""},
+      {"a unit cut twice", "ab;g|h|i;jk;", "abg|h|ijk", ""},
+      {"the last unit cut", "ab;c|d;", "abc|d", ""},
+      {"a unit that fails joined", "ab;cd|ef|gh|ij|kl;", "ab", "cut at a pattern"},
+      {"cut off after a pattern", "ab;cd|ef", "ab", "cut at a pattern"},
+  };
+  for (const Case& c : cases) {
+    for (const unsigned threads : {1u, 4u}) {
+      ParallelUnitDecompressor decompressor(
+          std::make_unique<testing::MemoryReader>(c.bytes), std::make_unique<SemicolonUnits>(),
+          [](std::unique_ptr<ByteReader>) { return std::unique_ptr<Decompressor>(); }, threads,
+          std::size_t{1} << 20);
+      const testing::ReadOut out = testing::readAll(decompressor);
+      EXPECT_EQ(out.bytes, c.text) << c.name << " " << threads;
+      EXPECT_EQ(out.failure.reason, c.failure) << c.name << " " << threads;
+    }
   }
 }
 

@@ -18,7 +18,7 @@ class UnitReader : public ByteReader {
   explicit UnitReader(std::string_view bytes) : bytes_(bytes) {}
   std::int64_t read(char* buffer, std::size_t size) override {
     const std::size_t count = std::min(size, bytes_.size());
-    std::memcpy(buffer, bytes_.data(), count);
+    if (count > 0) std::memcpy(buffer, bytes_.data(), count);
     bytes_.remove_prefix(count);
     return static_cast<std::int64_t>(count);
   }
@@ -48,12 +48,13 @@ ParallelUnitDecompressor::ParallelUnitDecompressor(std::unique_ptr<ByteReader> s
       memory_(memory),
       largest_(memory / 4),
       progress_(source_.get()) {
-  // The decoding threads' own memory takes half the memory at most, the
-  // reading thread's (which decodes a unit joined) among it.
+  // The decoding threads' own memory takes three quarters of the memory at
+  // most, the reading thread's (which decodes a unit joined) among it.
   if (const std::size_t each = codec_->threadMemory(); each > 0) {
-    threads = static_cast<unsigned>(std::clamp<std::size_t>(memory / 2 / each, 2, threads + 1) - 1);
+    threads =
+        static_cast<unsigned>(std::clamp<std::size_t>(memory / 4 * 3 / each, 2, threads + 1) - 1);
   }
-  unitMemory_ = memory - std::min(memory / 2, (threads + 1) * codec_->threadMemory());
+  unitMemory_ = memory - std::min(memory / 4 * 3, (threads + 1) * codec_->threadMemory());
   threads_.reserve(threads);
   for (unsigned worker = 0; worker < threads; ++worker) {
     // A thread the system does not start (too many processes, or no memory
@@ -156,7 +157,7 @@ bool ParallelUnitDecompressor::readMore() {
   return true;
 }
 
-void ParallelUnitDecompressor::cutAhead() {
+void ParallelUnitDecompressor::cutAhead(std::size_t wanted) {
   // Two units a thread ahead at most, within the memory given, and one at
   // least, whatever it holds.
   const std::size_t ahead = 2 * std::max<std::size_t>(threads_.size(), 1);
@@ -164,7 +165,10 @@ void ParallelUnitDecompressor::cutAhead() {
   while (!cutDone_) {
     {
       const std::lock_guard lock(mutex_);
-      if (!units_.empty() && (units_.size() >= ahead || held_ >= unitMemory_)) break;
+      if (!units_.empty() && units_.size() >= wanted &&
+          (units_.size() >= ahead || held_ >= unitMemory_)) {
+        break;
+      }
     }
     const std::string_view bytes = std::string_view(pending_).substr(start);
     if (bytes.empty() && sourceEnded_) {
@@ -225,7 +229,7 @@ bool ParallelUnitDecompressor::joinFront(std::unique_lock<std::mutex>& lock) {
   for (std::size_t next = 1;; ++next) {
     if (next == units_.size() && !cutDone_) {
       lock.unlock();
-      cutAhead();
+      cutAhead(next + 1);
       lock.lock();
     }
     if (next == units_.size()) return false;
@@ -233,6 +237,7 @@ bool ParallelUnitDecompressor::joinFront(std::unique_lock<std::mutex>& lock) {
     // it ends first.
     done_.wait(lock, [&] { return units_[next].state != Unit::State::Decoding; });
     Unit& second = units_[next];
+    const Unit::State before = second.state;
     second.state = Unit::State::Decoding;
     lock.unlock();
     std::optional<MappedBytes> joined =
@@ -240,7 +245,7 @@ bool ParallelUnitDecompressor::joinFront(std::unique_lock<std::mutex>& lock) {
                      std::string_view(second.input.data(), second.input.size()));
     if (!joined) {
       lock.lock();
-      second.state = Unit::State::Waiting;
+      second.state = before;
       return false;
     }
     MappedBytes output;
@@ -312,8 +317,8 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
       // Its output is given as the sequential decompressor makes it.
       lock.unlock();
       if (frontStream_ == nullptr) {
-        frontStream_ = makeSequential_(std::make_unique<UnitReader>(
-            std::string_view(front.input.data(), front.input.size())));
+        frontBytes_ = codec_->asStream(std::string_view(front.input.data(), front.input.size()));
+        frontStream_ = makeSequential_(std::make_unique<UnitReader>(frontBytes_));
       }
       const std::int64_t got = frontStream_->read(buffer, size);
       if (got != 0) {
@@ -324,13 +329,15 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
         return got;
       }
       frontStream_.reset();
+      frontBytes_ = std::string();
       lock.lock();
       held_ -= front.input.size();
       units_.pop_front();
       continue;
     }
+    // A unit may give nothing (the end of a bzip2 stream, a unit joined).
     const std::size_t count = std::min(size, front.output.size() - front.given);
-    std::memcpy(buffer, front.output.data() + front.given, count);
+    if (count > 0) std::memcpy(buffer, front.output.data() + front.given, count);
     front.given += count;
     if (front.given == front.output.size()) {
       held_ -= front.input.size() + front.output.size();

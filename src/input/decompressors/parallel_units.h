@@ -64,6 +64,9 @@ class UnitCodec {
   // What a unit of these bytes is likely to decode to, for holding room
   // for it before it is decoded.
   virtual std::size_t likelyOutput(std::string_view unit) const = 0;
+  // A unit's input as the sequential decompressor reads it: by default the
+  // input itself.
+  virtual std::string asStream(std::string_view unit) const { return std::string(unit); }
   // The memory a decoding thread holds while it decodes a unit.
   virtual std::size_t threadMemory() const { return 0; }
   // Units whose start is found by a pattern that their data may hold by
@@ -84,8 +87,10 @@ using SequentialDecompressor =
 
 class ParallelUnitDecompressor : public Decompressor {
  public:
-  // threads: the decoding threads; memory: what the units held at once and
-  // the decoding threads may take (a unit may take a quarter of it).
+  // threads: the decoding threads at most; memory: what the units held at
+  // once and the decoding threads may take (a unit may take a quarter of
+  // it, the threads' own memory three quarters, which may leave fewer
+  // threads).
   ParallelUnitDecompressor(std::unique_ptr<ByteReader> source, std::unique_ptr<UnitCodec> codec,
                            SequentialDecompressor sequential, unsigned threads, std::size_t memory);
   ~ParallelUnitDecompressor() override;
@@ -112,9 +117,9 @@ class ParallelUnitDecompressor : public Decompressor {
   };
 
   void decodeUnits(unsigned worker);
-  // Cuts the units ahead from the compressed bytes while they fit; false
-  // when none is left to cut.
-  void cutAhead();
+  // Cuts the units ahead from the compressed bytes while they fit, and
+  // until there are wanted units at least.
+  void cutAhead(std::size_t wanted = 0);
   bool readMore();
   void fail(ReadFailure failure);
   // The first unit failed: joined with the units after it while the codec
@@ -126,6 +131,7 @@ class ParallelUnitDecompressor : public Decompressor {
   SequentialDecompressor makeSequential_;
   std::unique_ptr<Decompressor> sequential_;  // from the bytes not cut into units on
   std::unique_ptr<Decompressor> frontStream_;  // the first unit, decoded as a stream
+  std::string frontBytes_;                     // which it reads
   std::size_t memory_;
   std::size_t unitMemory_;  // what the units may hold, the threads' own memory aside
   std::size_t largest_;

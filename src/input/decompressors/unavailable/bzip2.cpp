@@ -3,6 +3,8 @@
 
 namespace tabrix {
 
-std::unique_ptr<Decompressor> bzip2Decompressor(std::unique_ptr<ByteReader>) { return nullptr; }
+std::unique_ptr<Decompressor> bzip2Decompressor(std::unique_ptr<ByteReader>, const DecoderThreads&) {
+  return nullptr;
+}
 
 }  // namespace tabrix

@@ -30,8 +30,9 @@ class Decompressor : public ByteReader {
 };
 
 // The threads a decompressor may decode with besides the one that reads
-// it, and the memory they may hold together: a file of several zstd frames
-// or xz blocks is decoded unit by unit on as many threads as fit in it.
+// it, and the memory they may hold together: a file of several zstd frames,
+// xz blocks or bzip2 blocks is decoded unit by unit on as many threads as
+// fit in it.
 struct DecoderThreads {
   unsigned threads = 1;
   std::size_t memory = 0;
@@ -50,7 +51,8 @@ inline constexpr std::uint64_t kDecodedOnThreadsFrom = std::uint64_t{32} << 20;
 // when this build cannot read that kind. Concatenated streams, as parallel
 // compressors write them, are read one after the other.
 std::unique_ptr<Decompressor> gzipDecompressor(std::unique_ptr<ByteReader> source);
-std::unique_ptr<Decompressor> bzip2Decompressor(std::unique_ptr<ByteReader> source);
+std::unique_ptr<Decompressor> bzip2Decompressor(std::unique_ptr<ByteReader> source,
+                                                const DecoderThreads& threads = {});
 std::unique_ptr<Decompressor> xzDecompressor(std::unique_ptr<ByteReader> source,
                                              const DecoderThreads& threads = {});
 std::unique_ptr<Decompressor> zstdDecompressor(std::unique_ptr<ByteReader> source,
