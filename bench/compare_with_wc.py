@@ -12,10 +12,18 @@ the targets:
   peak resident memory   <= 64 MB + 2 x the largest molecule block + 8 MB a thread
   linear time            a 4 times larger file takes 4 times as long, within 20%
 
-Compressed, the small file is timed against the decompressor alone:
+Compressed, the small file is timed against the fastest decoder in Debian
+of the same file, alone on the same cores (N: the cores the run has):
 
-  gzip                   Tabrix FILE.gz  <= 1.2 x gzip -dc FILE.gz > /dev/null
-  zstd                   Tabrix FILE.zst <= 1.3 x zstd -dc FILE.zst > /dev/null
+  gzip -6                Tabrix FILE.gz   <= 1.3 x igzip -dc FILE.gz > /dev/null
+  bzip2 -9               Tabrix FILE.bz2  <= 1.3 x lbzip2 -n N -dc
+  xz -T N (blocks)       Tabrix FILE.xz   <= 1.3 x xz -T N -dc
+  pzstd (frames)         Tabrix FILE.pzst <= 1.3 x pzstd -p N -dc
+  zstd (one frame)       Tabrix FILE.zst  <= 1.05 x zstd -dc
+  tar.gz of 10,000 files Tabrix FILE      <= 1.3 x igzip -dc
+  10,000 .gz files       Tabrix *.aux.gz  <= 1.3 x xargs -P N igzip -dc (one igzip a core)
+
+A form whose tools the machine lacks is left out, and said so.
 
 With --baseline OTHER, every Tabrix run is also timed with the program
 OTHER (an earlier build), interleaved, and the ratio shown: no input may be
@@ -125,19 +133,98 @@ def compare(tabrix, workdir, path, runs, reference=None, name=None):
     return statistics.median(reference_times), statistics.median(tabrix_times), max(peaks)
 
 
+def cores():
+    """The cores every command runs on."""
+    return len(os.sched_getaffinity(0)) if not CORES else len(CORES.split(","))
+
+
 def budget_for(largest_block):
     """The memory a run may hold: 64 MB, twice the largest block, 8 MB a thread."""
-    threads = len(os.sched_getaffinity(0)) if not CORES else len(CORES.split(","))
-    return 64 * 2**20 + 2 * largest_block + 8 * 2**20 * threads
+    return 64 * 2**20 + 2 * largest_block + 8 * 2**20 * cores()
 
 
-def compressed(path, tool, suffix):
-    """The file compressed with the tool, made once."""
+def compressed(path, command, suffix):
+    """The file compressed by the command (which writes to standard
+    output), made once."""
     packed = path.with_name(path.name + suffix)
     if not packed.exists() or packed.stat().st_mtime < path.stat().st_mtime:
         with open(packed, "wb") as out:
-            subprocess.run([tool, "-c", str(path)], stdout=out, check=True)
+            subprocess.run(command + [str(path)], stdout=out, check=True)
     return packed
+
+
+def compressed_forms(tabrix, workdir, runs, small):
+    """The small file in every compressed form, and many small files as a
+    tar.gz and as .gz files, each against the fastest decoder of it."""
+    n = str(os.cpu_count())  # the files are made alike whatever the cores
+    forms = [
+        ("gzip -6", ["gzip", "-6", "-c"], ".gz", "igzip -dc {}", 1.3),
+        ("bzip2 -9", ["bzip2", "-9", "-c"], ".bz2", f"lbzip2 -n {cores()} -dc {{}}", 1.3),
+        ("xz -T (blocks)", ["xz", f"-T{n}", "-c"], ".xz", f"xz -T{cores()} -dc {{}}", 1.3),
+        ("pzstd (frames)", ["pzstd", "-p", n, "-c"], ".pzst", f"pzstd -p {cores()} -dc {{}}", 1.3),
+        ("zstd (one frame)", ["zstd", "-c"], ".zst", "zstd -dc {}", 1.05),
+    ]
+    lines, results = [], []
+    budget = budget_for(largest_block(small))
+    for name, command, suffix, reference, limit in forms:
+        tools = [command[0], reference.split()[0]]
+        if not all(shutil.which(tool) for tool in tools):
+            lines.append(f"{name}: left out, the machine lacks {' or '.join(tools)}")
+            continue
+        packed = compressed(small, command, suffix)
+        dc, tab, peak = compare(tabrix, workdir, packed, runs,
+                                ["sh", "-c", reference.format(packed) + " > /dev/null"], name=name)
+        results.append((name, reference.split(" {")[0], dc, tab, peak, budget, limit))
+        lines.append(f"{name:<22}{packed.stat().st_size / 2**20:>9.0f}{dc:>9.3f}"
+                     f"{tab:>10.3f}{tab / dc:>7.2f}{peak / 2**20:>9.0f}{budget / 2**20:>11.0f}")
+    if shutil.which("igzip"):
+        results += many_compressed_files(tabrix, workdir, runs, lines)
+    else:
+        lines.append("many compressed files: left out, the machine lacks igzip")
+    return lines, results
+
+
+def many_compressed_files(tabrix, workdir, runs, lines):
+    """The 10,000 small files as one tar.gz and as 10,000 .gz files."""
+    many, _ = make_many(workdir)
+    folder = workdir / "many-gz"
+    folder.mkdir(exist_ok=True)
+    shutil.copy(ALL_COLUMNS, folder / "Tabrix.ini")
+    names = sorted(p.name for p in many.glob("run*.aux"))
+    for name in names:
+        if not (folder / (name + ".gz")).exists():
+            with open(folder / (name + ".gz"), "wb") as out:
+                subprocess.run(["gzip", "-6", "-c", str(many / name)], stdout=out, check=True)
+    archive = workdir / "many.tar.gz"
+    if not archive.exists():
+        subprocess.run(["sh", "-c", f"tar -cf - run*.aux | gzip -6 > {archive}"], cwd=many, check=True)
+    budget = budget_for(max(largest_block(f) for f in bench_fixtures()))
+    results = []
+    for name, what, reference, command in (
+            ("tar.gz of 10,000 files", archive, f"igzip -dc {archive} > /dev/null",
+             f"{tabrix} -o all.mgx {archive}"),
+            ("10,000 .gz files", folder, f"ls run*.aux.gz | xargs -P {cores()} -n 100 igzip -dc > /dev/null",
+             f"{tabrix} -o all.mgx run*.aux.gz")):
+        cwd = folder
+        run(["sh", "-c", reference], cwd)
+        run(["sh", "-c", command], cwd)
+        reference_times, tabrix_times, baseline_times, peaks = [], [], [], []
+        for _ in range(runs):
+            reference_times.append(run(["sh", "-c", reference], cwd)[0])
+            seconds, peak = run(["sh", "-c", command], cwd)
+            tabrix_times.append(seconds)
+            peaks.append(peak)
+            if BASELINE:
+                baseline_times.append(run(["sh", "-c", command.replace(tabrix, BASELINE, 1)], cwd)[0])
+        if BASELINE:
+            BASELINE_RATIOS.append((name, statistics.median(tabrix_times) / statistics.median(baseline_times)))
+        dc, tab, peak = (statistics.median(reference_times), statistics.median(tabrix_times), max(peaks))
+        size = archive.stat().st_size if what == archive else sum(p.stat().st_size for p in folder.glob("*.gz"))
+        results.append((name, reference.split(" ")[0] if what == archive else "one igzip a core",
+                        dc, tab, peak, budget, 1.3))
+        lines.append(f"{name:<22}{size / 2**20:>9.0f}{dc:>9.3f}{tab:>10.3f}{tab / dc:>7.2f}"
+                     f"{peak / 2**20:>9.0f}{budget / 2**20:>11.0f}")
+    return results
 
 
 def is_marker_line(line):
@@ -199,8 +286,8 @@ def crafted(tabrix, workdir, runs, scale):
     return lines
 
 
-def many_files(tabrix, workdir, runs, count=10000):
-    """One table of many small aux files against cat and against xargs -n 1."""
+def make_many(workdir, count=10000):
+    """The folder of count small aux files, copies of the fixtures, made once."""
     folder = workdir / "many"
     folder.mkdir(exist_ok=True)
     shutil.copy(ALL_COLUMNS, folder / "Tabrix.ini")
@@ -209,6 +296,13 @@ def many_files(tabrix, workdir, runs, count=10000):
     for i, name in enumerate(names):
         if not (folder / name).exists():
             shutil.copy(fixtures[i % len(fixtures)], folder / name)
+    return folder, names
+
+
+def many_files(tabrix, workdir, runs, count=10000):
+    """One table of many small aux files against cat and against xargs -n 1."""
+    folder, names = make_many(workdir, count)
+    fixtures = bench_fixtures()
     cat = ["sh", "-c", "cat run*.aux > /dev/null"]
     one_table = ["sh", "-c", f"{tabrix} -o all.mgx run*.aux"]
     run(cat, folder)
@@ -335,6 +429,10 @@ def main():
                         help="time the crafted shapes alone")
     parser.add_argument("--only-many-files", action="store_true",
                         help="time the conversion of many files alone")
+    parser.add_argument("--only-compressed", action="store_true",
+                        help="time the compressed forms alone")
+    parser.add_argument("--no-compressed", action="store_true",
+                        help="leave the compressed forms out")
     parser.add_argument("--baseline", help="an earlier Tabrix, timed beside this one")
     parser.add_argument("--cores", help="run every command on these cores alone, e.g. 0,1")
     args = parser.parse_args()
@@ -362,6 +460,20 @@ def main():
         return
 
     small = workdir / "small.aux"
+    if args.only_compressed:
+        make("small", small, args.megabytes)
+        print(f"{'compressed':<22}{'size MB':>9}{'tool s':>9}{'Tabrix s':>10}{'ratio':>7}"
+              f"{'peak MB':>9}{'budget MB':>11}")
+        lines, packed = compressed_forms(tabrix, workdir, args.runs, small)
+        for line in lines:
+            print(line)
+        print()
+        for name, reference, dc, tab, peak, budget, limit in packed:
+            print(f"{name}: time {tab / dc:.2f} x {reference}, {verdict(tab / dc <= limit)} "
+                  f"({limit} x); memory {peak / 2**20:.0f} MB, {verdict(peak <= budget)}")
+        for what, ratio in BASELINE_RATIOS:
+            print(f"against the baseline, {what}: {ratio:.2f} x, {verdict(ratio <= 1.05)} (no slower)")
+        return
     quarter = workdir / "small-quarter.aux"
     large = workdir / "large.aux"
     large80 = workdir / "large-80.aux"
@@ -385,21 +497,19 @@ def main():
     print()
     print(f"{'compressed':<22}{'size MB':>9}{'tool s':>9}{'Tabrix s':>10}{'ratio':>7}"
           f"{'peak MB':>9}{'budget MB':>11}")
-    for tool, suffix, limit in (("gzip", ".gz", 1.2), ("zstd", ".zst", 1.3)):
-        packed = compressed(small, tool, suffix)
-        reference = ["sh", "-c", f"{tool} -dc {packed} > /dev/null"]
-        dc, tab, peak = compare(tabrix, workdir, packed, args.runs, reference, name=tool)
-        budget = budget_for(largest_block(small))
-        results[tool] = (dc, tab, peak, budget, limit)
-        print(f"{tool + ' of the small':<22}{packed.stat().st_size / 2**20:>9.0f}{dc:>9.3f}"
-              f"{tab:>10.3f}{tab / dc:>7.2f}{peak / 2**20:>9.0f}{budget / 2**20:>11.0f}")
+    packed_lines, packed_results = ([], []) if args.no_compressed else compressed_forms(
+        tabrix, workdir, args.runs, small)
+    for line in packed_lines:
+        print(line)
 
     print()
     for name, reference in (("many small molecules", "wc -l"), ("few large molecules", "wc -l"),
-                            ("80 large molecules", "wc -l"), ("gzip", "gzip -dc"),
-                            ("zstd", "zstd -dc")):
+                            ("80 large molecules", "wc -l")):
         wc, tab, peak, budget, limit = results[name]
         print(f"{name}: time {tab / wc:.2f} x {reference}, {verdict(tab / wc <= limit)} "
+              f"({limit} x); memory {peak / 2**20:.0f} MB, {verdict(peak <= budget)}")
+    for name, reference, dc, tab, peak, budget, limit in packed_results:
+        print(f"{name}: time {tab / dc:.2f} x {reference}, {verdict(tab / dc <= limit)} "
               f"({limit} x); memory {peak / 2**20:.0f} MB, {verdict(peak <= budget)}")
     growth = results["many small molecules"][1] / results["quarter of the small"][1]
     size_growth = small.stat().st_size / quarter.stat().st_size

@@ -11,6 +11,11 @@ namespace {
 // Compressed bytes read from the source at a time.
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
+// The buffers of units given, of each kind, kept for the next units: their
+// pages then serve again, where fresh ones would cost a fault each, and
+// freeing them the reading thread's time.
+constexpr std::size_t kSpares = 4;
+
 // The bytes of a unit, for the sequential decompressor that decodes it as
 // a stream: they stay where they are until it ends.
 class UnitReader : public ByteReader {
@@ -104,10 +109,10 @@ void ParallelUnitDecompressor::decodeUnits(unsigned worker) {
     // queue grows at its end only: the reference stays good unlocked.
     Unit& unit = *waiting;
     unit.state = Unit::State::Decoding;
-    lock.unlock();
     UnitCodec::Decoded decoded = UnitCodec::Decoded::Failed;
     ReadFailure failure;
-    MappedBytes output;
+    MappedBytes output = takeSpare(spareOutputs_);
+    lock.unlock();
     bool outOfMemory = false;
     try {
       decoded = codec_->decode(worker, std::string_view(unit.input.data(), unit.input.size()), largest_,
@@ -183,6 +188,10 @@ void ParallelUnitDecompressor::cutAhead(std::size_t wanted) {
     switch (found.kind) {
       case UnitCodec::Found::Kind::Unit: {
         Unit unit;
+        {
+          const std::lock_guard lock(mutex_);
+          unit.input = takeSpare(spareInputs_);
+        }
         codec_->take(bytes, found, &unit.input);
         unit.reserved =
             std::min(codec_->likelyOutput(std::string_view(unit.input.data(), unit.input.size())),
@@ -190,7 +199,7 @@ void ParallelUnitDecompressor::cutAhead(std::size_t wanted) {
         start += found.length;
         {
           const std::lock_guard lock(mutex_);
-          held_ += unit.input.size() + unit.reserved;
+          held_ += unit.input.capacity() + unit.reserved;
           units_.push_back(std::move(unit));
         }
         work_.notify_one();
@@ -224,6 +233,20 @@ void ParallelUnitDecompressor::cutAhead(std::size_t wanted) {
   pending_.erase(0, start);
 }
 
+MappedBytes ParallelUnitDecompressor::takeSpare(std::vector<MappedBytes>& spares) {
+  if (spares.empty()) return {};
+  MappedBytes spare = std::move(spares.back());
+  spares.pop_back();
+  held_ -= spare.size();
+  return spare;
+}
+
+void ParallelUnitDecompressor::keepSpare(std::vector<MappedBytes>& spares, MappedBytes bytes) {
+  if (spares.size() >= kSpares || bytes.capacity() == 0) return;
+  held_ += bytes.size();
+  spares.push_back(std::move(bytes));
+}
+
 bool ParallelUnitDecompressor::joinFront(std::unique_lock<std::mutex>& lock) {
   Unit& front = units_.front();
   for (std::size_t next = 1;; ++next) {
@@ -254,9 +277,9 @@ bool ParallelUnitDecompressor::joinFront(std::unique_lock<std::mutex>& lock) {
         codec_->decode(static_cast<unsigned>(threads_.size()),
                        std::string_view(joined->data(), joined->size()), largest_, output, failure);
     lock.lock();
-    held_ += joined->size() + output.size();
-    held_ -= front.input.size() + front.output.size() + second.input.size() + second.output.size() +
-             second.reserved;
+    held_ += joined->capacity() + output.size();
+    held_ -= front.input.capacity() + front.output.size() + second.input.capacity() +
+             second.output.size() + second.reserved;
     front.input = std::move(*joined);
     front.output = std::move(output);
     second.input = MappedBytes();
@@ -331,7 +354,7 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
       frontStream_.reset();
       frontBytes_ = std::string();
       lock.lock();
-      held_ -= front.input.size();
+      held_ -= front.input.capacity();
       units_.pop_front();
       continue;
     }
@@ -340,7 +363,9 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
     if (count > 0) std::memcpy(buffer, front.output.data() + front.given, count);
     front.given += count;
     if (front.given == front.output.size()) {
-      held_ -= front.input.size() + front.output.size();
+      held_ -= front.input.capacity() + front.output.size();
+      keepSpare(spareInputs_, std::move(front.input));
+      keepSpare(spareOutputs_, std::move(front.output));
       units_.pop_front();
     }
     if (count > 0) return static_cast<std::int64_t>(count);

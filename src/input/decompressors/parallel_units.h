@@ -122,6 +122,11 @@ class ParallelUnitDecompressor : public Decompressor {
   void cutAhead(std::size_t wanted = 0);
   bool readMore();
   void fail(ReadFailure failure);
+  // A buffer of a unit given, for the next unit, or none; a buffer given,
+  // kept if there is room. Called with the lock held: the spares count in
+  // what the units hold, by the bytes they held last.
+  MappedBytes takeSpare(std::vector<MappedBytes>& spares);
+  void keepSpare(std::vector<MappedBytes>& spares, MappedBytes bytes);
   // The first unit failed: joined with the units after it while the codec
   // joins them, until it decodes. False when it does not.
   bool joinFront(std::unique_lock<std::mutex>& lock);
@@ -150,6 +155,8 @@ class ParallelUnitDecompressor : public Decompressor {
   std::condition_variable done_;  // a unit is decoded
   std::deque<Unit> units_;        // cut, in their order; the first is being given
   std::size_t held_ = 0;          // bytes the units hold, input and output
+  std::vector<MappedBytes> spareInputs_;  // of units given, for the next ones
+  std::vector<MappedBytes> spareOutputs_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
