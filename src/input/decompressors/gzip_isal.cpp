@@ -117,7 +117,9 @@ class GzipHeader {
 class GzipDecompressor : public GzipMembers {
  public:
   explicit GzipDecompressor(std::unique_ptr<ByteReader> source)
-      : GzipMembers(std::move(source)), state_(std::make_unique<inflate_state>()) {
+      // Left as it comes: the state is set up by isal_inflate_init, and
+      // clearing its 80 kB would cost a small file more than inflating it.
+      : GzipMembers(std::move(source)), state_(new inflate_state) {
     begin();
   }
 

@@ -3,14 +3,10 @@
 #include <new>
 
 namespace tabrix {
-namespace {
-
-constexpr std::size_t kInputPiece = std::size_t{1} << 18;
-
-}  // namespace
-
 StreamDecompressor::StreamDecompressor(std::unique_ptr<ByteReader> source)
-    : source_(std::move(source)), input_(kInputPiece) {}
+    // The buffer is not cleared: only what a read puts in it is read, and a
+    // small file's read would cost less than clearing it.
+    : source_(std::move(source)), input_(new char[kInputPiece]) {}
 
 std::int64_t StreamDecompressor::read(char* buffer, std::size_t size) {
   if (failed_) return -1;
@@ -25,7 +21,7 @@ std::int64_t StreamDecompressor::read(char* buffer, std::size_t size) {
       // What a pipe's bytes gave is given before more is read, as a pipe's
       // reader gives what has come: the next read may wait long.
       if (outputLeft < size && source_->mayWait()) break;
-      const std::int64_t got = source_->read(input_.data(), input_.size());
+      const std::int64_t got = source_->read(input_.get(), kInputPiece);
       if (got < 0) {
         fail(source_->failure());
         break;
@@ -33,7 +29,7 @@ std::int64_t StreamDecompressor::read(char* buffer, std::size_t size) {
       if (got == 0) {
         sourceEnded_ = true;
       } else {
-        next_ = input_.data();
+        next_ = input_.get();
         left_ = static_cast<std::size_t>(got);
       }
     }

@@ -19,7 +19,7 @@ class StreamDecompressor : public Decompressor {
   const ReadFailure& failure() const final { return failure_; }
   std::uint64_t fileBytesRead() const final { return source_->fileBytesRead(); }
   bool mayWait() const final { return source_->mayWait(); }
-  std::size_t memory() const final { return input_.size() + libraryMemory(); }
+  std::size_t memory() const final { return kInputPiece + libraryMemory(); }
 
  protected:
   // Error: the data cannot be decompressed, reason tells why; MemoryLimit:
@@ -38,7 +38,8 @@ class StreamDecompressor : public Decompressor {
 
  private:
   std::unique_ptr<ByteReader> source_;
-  std::vector<char> input_;
+  static constexpr std::size_t kInputPiece = std::size_t{1} << 18;
+  std::unique_ptr<char[]> input_;
   const char* next_ = nullptr;
   std::size_t left_ = 0;
   bool sourceEnded_ = false;
