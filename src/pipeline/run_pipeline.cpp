@@ -103,8 +103,13 @@ bool Pipeline::takeTask(PipelineTask* task) {
     // it here.
     const bool allowed = roomy || input.index <= oldest;
     if (input.stream) {
-      if (allowed && input.stream->readWanted(chunksAhead_)) return give(task, PipelineTask::Kind::Read, input);
-      if (input.stream->splitWanted(task != nullptr)) return give(task, PipelineTask::Kind::Split, input);
+      if (allowed && (task == nullptr ? input.stream->readWanted(chunksAhead_)
+                                      : input.stream->startReadIfWanted(chunksAhead_))) {
+        return give(task, PipelineTask::Kind::Read, input);
+      }
+      if (task == nullptr ? input.stream->splitWanted(false) : input.stream->startSplitIfWanted(true)) {
+        return give(task, PipelineTask::Kind::Split, input);
+      }
     }
     if (anyConversion && conversion->first.first == input.index) return giveConversion(task);
     if (input.file && allowed && (task == nullptr ? input.file->segmentToGive()
@@ -128,12 +133,6 @@ bool Pipeline::give(PipelineTask* task, PipelineTask::Kind kind, const ActiveInp
   task->file = input.file;
   task->stream = input.stream;
   switch (kind) {
-    case PipelineTask::Kind::Read:
-      input.stream->startRead();
-      break;
-    case PipelineTask::Kind::Split:
-      input.stream->startSplit();
-      break;
     case PipelineTask::Kind::Segment:
       // None is left when a large block's thread took the last one aside.
       if (const std::optional<std::uint64_t> segment = input.file->giveSegment()) {
@@ -183,10 +182,12 @@ PipelineTask Pipeline::run(PipelineTask& task, WorkerMemory& memory) {
       break;
     case PipelineTask::Kind::Read:
       bytesDone_.fetch_add(task.stream->read(budget_, task.changed), std::memory_order_relaxed);
+      if (PipelineTask next = followOn(task); next.kind != PipelineTask::Kind::None) return next;
       break;
     case PipelineTask::Kind::Split: {
       SplitTo out(*this, task.stream);
       task.stream->split(out, budget_, task.changed);
+      if (PipelineTask next = followOn(task); next.kind != PipelineTask::Kind::None) return next;
       break;
     }
     case PipelineTask::Kind::Convert:
@@ -199,6 +200,25 @@ PipelineTask Pipeline::run(PipelineTask& task, WorkerMemory& memory) {
   const MutexLock lock(mutex_);
   closeIfDone(task.input);
   return {};
+}
+
+PipelineTask Pipeline::followOn(const PipelineTask& done) {
+  // The stream's own lock decides, not the pool's: a task is given under
+  // the pool's lock and begun under the stream's, as here.
+  StreamInput& stream = *done.stream;
+  PipelineTask next;
+  if (done.kind == PipelineTask::Kind::Read && stream.startSplitIfWanted(true)) {
+    next.kind = PipelineTask::Kind::Split;
+  } else if (done.kind == PipelineTask::Kind::Split &&
+             (!budget_.exhausted() || done.input <= sink_.oldestUnsettled()) &&
+             stream.startReadIfWanted(chunksAhead_)) {
+    next.kind = PipelineTask::Kind::Read;
+  } else {
+    return next;
+  }
+  next.input = done.input;
+  next.stream = done.stream;
+  return next;
 }
 
 bool Pipeline::recover(PipelineTask& task) noexcept {

@@ -33,12 +33,20 @@ StreamInput::StreamInput(std::size_t index, std::string name, InputSource source
 
 bool StreamInput::readWanted(std::uint64_t chunksAhead) const {
   const MutexLock lock(mutex_);
+  return readWantedLocked(chunksAhead);
+}
+
+bool StreamInput::readWantedLocked(std::uint64_t chunksAhead) const {
   return !reading_ && !readerDone_ && !failed_ && !splitWhole_ && reads_.size() < kReadsAhead &&
          chunksWaiting_ < chunksAhead;
 }
 
 bool StreamInput::splitWanted(bool eager) const {
   const MutexLock lock(mutex_);
+  return splitWantedLocked(eager);
+}
+
+bool StreamInput::splitWantedLocked(bool eager) const {
   if (splitting_ || failed_ || (reads_.empty() && !splitWhole_)) return false;
   // Another thread is woken to split only for a backlog worth it: the
   // reads of small aux files are split by the thread that read them.
@@ -51,9 +59,18 @@ void StreamInput::startRead() {
   reading_ = true;
 }
 
-void StreamInput::startSplit() {
+bool StreamInput::startReadIfWanted(std::uint64_t chunksAhead) {
   const MutexLock lock(mutex_);
+  if (!readWantedLocked(chunksAhead)) return false;
+  reading_ = true;
+  return true;
+}
+
+bool StreamInput::startSplitIfWanted(bool eager) {
+  const MutexLock lock(mutex_);
+  if (!splitWantedLocked(eager)) return false;
   splitting_ = true;
+  return true;
 }
 
 std::uint64_t StreamInput::numberStep() {

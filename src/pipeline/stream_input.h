@@ -58,8 +58,12 @@ class StreamInput {
   // Whether a split is wanted: none is running and reads wait for it;
   // unless eager, only for a backlog worth a thread of its own.
   bool splitWanted(bool eager) const TABRIX_EXCLUDES(mutex_);
+  // A read begins (the stream's first, as it opens).
   void startRead() TABRIX_EXCLUDES(mutex_);
-  void startSplit() TABRIX_EXCLUDES(mutex_);
+  // A read, or a split, begins if one is wanted: true when it does. The
+  // look and the start are one step, so that two threads never both begin.
+  bool startReadIfWanted(std::uint64_t chunksAhead) TABRIX_EXCLUDES(mutex_);
+  bool startSplitIfWanted(bool eager) TABRIX_EXCLUDES(mutex_);
   // The number of the stream's next step.
   std::uint64_t numberStep() TABRIX_EXCLUDES(mutex_);
   // A chunk waits for its conversion, or its conversion ended.
@@ -92,6 +96,8 @@ class StreamInput {
   void split(SplitOutput& out, MemoryBudget& budget, bool& changed) TABRIX_EXCLUDES(mutex_);
 
  private:
+  bool readWantedLocked(std::uint64_t chunksAhead) const TABRIX_REQUIRES(mutex_);
+  bool splitWantedLocked(bool eager) const TABRIX_REQUIRES(mutex_);
   // Splits off the chunks that the bytes given make whole.
   void splitChunks(SplitOutput& out, std::string& spare);
   // The memory of a chunk converted, if spare has too little.
