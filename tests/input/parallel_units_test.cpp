@@ -160,7 +160,7 @@ class SemicolonUnits : public UnitCodec {
       return Decoded::Failed;
     }
     output.resize(unit.size() - 1);
-    std::memcpy(output.data(), unit.data(), unit.size() - 1);
+    if (unit.size() > 1) std::memcpy(output.data(), unit.data(), unit.size() - 1);
     return Decoded::Done;
   }
   std::size_t likelyOutput(std::string_view unit) const override { return unit.size(); }

@@ -233,39 +233,50 @@ TEST_P(AllocationFailure, GivesTheWholeTableOrTellsAndKeepsTheOldTable) {
 INSTANTIATE_TEST_SUITE_P(EveryInputPath, AllocationFailure, ::testing::ValuesIn(allocationCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The frames of a zstd file decoded on threads of their own, the N-th
-// allocation failing for every N, the threads' own among them: the whole
-// text, or std::bad_alloc from the decompressor, never a thread left
-// running or a text cut short.
-TEST(AllocationFailureOfFramesOnThreads, GivesTheWholeTextOrThrows) {
+// The units of a compressed file decoded on threads of their own (zstd
+// frames, bzip2 and xz blocks), the N-th allocation failing for every N,
+// the threads' own among them: the whole text, or std::bad_alloc from the
+// decompressor, never a thread left running or a text cut short.
+TEST(AllocationFailureOfUnitsOnThreads, GivesTheWholeTextOrThrows) {
   std::string text;
-  for (int i = 0; text.size() < 600000; ++i) text.append(" ").append(std::to_string(i * 7919 % 100003)).append("\n");
-  const std::string packed = testing::pzstd(text, 50000);
-  const auto decode = [&](long failing, bool& threw) {
-    std::string out;
-    threw = false;
-    gAllocations.store(0);
-    gAllocationsLeft.store(failing);
-    try {
-      const std::unique_ptr<Decompressor> decompressor = decompressorOf(
-          ContentKind::Zstd, std::make_unique<testing::MemoryReader>(packed),
-          {4, std::size_t{8} << 20, kDecodedOnThreadsFrom});
-      std::vector<char> buffer(1 << 16);
-      for (std::int64_t got = 0; (got = decompressor->read(buffer.data(), buffer.size())) > 0;) {
-        out.append(buffer.data(), static_cast<std::size_t>(got));
-      }
-    } catch (const std::bad_alloc&) {
-      threw = true;
-    }
-    gAllocationsLeft.store(-1);
-    return out;
+  for (int i = 0; text.size() < 1000000; ++i) text.append(" ").append(std::to_string(i * 7919 % 100003)).append("\n");
+  struct Case {
+    const char* name;
+    ContentKind kind;
+    std::string packed;
   };
-  bool threw = false;
-  ASSERT_EQ(decode(std::numeric_limits<long>::max(), threw), text);
-  const long made = gAllocations.load();
-  for (long n = 0; n <= made; ++n) {
-    const std::string out = decode(n, threw);
-    EXPECT_TRUE(threw || out == text) << "allocation " << n << " of " << made;
+  const std::vector<Case> cases = {
+      {"zstd frames", ContentKind::Zstd, testing::pzstd(text, 50000)},
+      {"bzip2 blocks", ContentKind::Bzip2, testing::compress(testing::Compressor::Bzip2, text)},
+      {"xz blocks", ContentKind::Xz, testing::xzInBlocks(text, 200000)},
+  };
+  for (const Case& c : cases) {
+    const auto decode = [&](long failing, bool& threw) {
+      std::string out;
+      threw = false;
+      gAllocations.store(0);
+      gAllocationsLeft.store(failing);
+      try {
+        const std::unique_ptr<Decompressor> decompressor = decompressorOf(
+            c.kind, std::make_unique<testing::MemoryReader>(c.packed),
+            {4, std::size_t{64} << 20, kDecodedOnThreadsFrom});
+        std::vector<char> buffer(1 << 16);
+        for (std::int64_t got = 0; (got = decompressor->read(buffer.data(), buffer.size())) > 0;) {
+          out.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      gAllocationsLeft.store(-1);
+      return out;
+    };
+    bool threw = false;
+    ASSERT_EQ(decode(std::numeric_limits<long>::max(), threw), text) << c.name;
+    const long made = gAllocations.load();
+    for (long n = 0; n <= made; ++n) {
+      const std::string out = decode(n, threw);
+      EXPECT_TRUE(threw || out == text) << c.name << ": allocation " << n << " of " << made;
+    }
   }
 }
 

@@ -260,6 +260,8 @@ bool ParallelUnitDecompressor::joinFront(std::unique_lock<std::mutex>& lock) {
     // it ends first.
     done_.wait(lock, [&] { return units_[next].state != Unit::State::Decoding; });
     Unit& second = units_[next];
+    // A failure of the cut or of the source has no bytes to join.
+    if (second.input.size() == 0) return false;
     const Unit::State before = second.state;
     second.state = Unit::State::Decoding;
     lock.unlock();
