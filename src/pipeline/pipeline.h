@@ -89,10 +89,11 @@ class Pipeline : public ThreadPool<PipelineTask>::Work {
   class SplitTo;
 
   PipelineTask run(PipelineTask& task, WorkerMemory& memory);
-  // What follows a stream's read or split on the same thread: its split,
-  // or its next read, when it is wanted; none otherwise. A stream of a
-  // small file is then read, split and converted by the thread that
-  // started it, without going back to the pool between.
+  // What follows a small stream's read or split on the same thread: its
+  // split, or its next read, when it is wanted; none otherwise, and none
+  // for a stream that gave more than a read. A small file is then read,
+  // split and converted by the thread that started it, without going back
+  // to the pool between.
   PipelineTask followOn(const PipelineTask& done);
   // The tasks. A start returns the task that follows it on this thread:
   // the input's first segment or read.

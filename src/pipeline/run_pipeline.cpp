@@ -207,6 +207,9 @@ PipelineTask Pipeline::followOn(const PipelineTask& done) {
   // the pool's lock and begun under the stream's, as here.
   StreamInput& stream = *done.stream;
   PipelineTask next;
+  // A larger stream's reads and splits go to whichever thread is free, so
+  // that the thread that reads is not held up splitting.
+  if (!stream.small()) return next;
   if (done.kind == PipelineTask::Kind::Read && stream.startSplitIfWanted(true)) {
     next.kind = PipelineTask::Kind::Split;
   } else if (done.kind == PipelineTask::Kind::Split &&

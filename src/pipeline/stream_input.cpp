@@ -54,6 +54,11 @@ bool StreamInput::splitWantedLocked(bool eager) const {
          readerDone_ || splitWhole_;
 }
 
+bool StreamInput::small() const {
+  const MutexLock lock(mutex_);
+  return bytesGiven_ < settings_.readBytes;
+}
+
 void StreamInput::startRead() {
   const MutexLock lock(mutex_);
   reading_ = true;
@@ -166,6 +171,7 @@ std::uint64_t StreamInput::read(MemoryBudget& budget, bool& changed) {
     readerDone_ = true;
   }
   bytesUnsplit_ += read.size;
+  bytesGiven_ += read.size;
   reads_.push_back(std::move(read));
   return taken;
 }

@@ -58,6 +58,8 @@ class StreamInput {
   // Whether a split is wanted: none is running and reads wait for it;
   // unless eager, only for a backlog worth a thread of its own.
   bool splitWanted(bool eager) const TABRIX_EXCLUDES(mutex_);
+  // Whether all the stream gave so far came in one read: a small file.
+  bool small() const TABRIX_EXCLUDES(mutex_);
   // A read begins (the stream's first, as it opens).
   void startRead() TABRIX_EXCLUDES(mutex_);
   // A read, or a split, begins if one is wanted: true when it does. The
@@ -123,6 +125,7 @@ class StreamInput {
   // Memory of reads split, for the next reads.
   std::vector<std::string> spareBytes_ TABRIX_GUARDED_BY(mutex_);
   std::vector<std::string> spareChunks_ TABRIX_GUARDED_BY(mutex_);
+  std::uint64_t bytesGiven_ TABRIX_GUARDED_BY(mutex_) = 0;  // by the reads so far
   bool reading_ TABRIX_GUARDED_BY(mutex_) = false;
   bool splitting_ TABRIX_GUARDED_BY(mutex_) = false;
   bool readerDone_ TABRIX_GUARDED_BY(mutex_) = false;
