@@ -5,13 +5,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "decompressors/mapped_bytes.h"
+#include "decompressors/parallel_units.h"
 
 namespace tabrix {
+
+// libbz2 holds about 64 KiB of state, and 4 bytes for every byte of a block
+// (100,000 to 900,000 bytes, the digit after "BZh" in hundreds of
+// thousands).
+inline constexpr std::size_t kBzip2StateMemory = std::size_t{64} << 10;
+inline constexpr std::size_t kBzip2MemoryPerBlockDigit = 4 * 100000;
+
+// The codec of a bzip2 file's blocks, from its first byte on.
+std::unique_ptr<UnitCodec> bzip2Blocks();
 
 // The unit of a block: bitCount bits of bytes from firstBit (0 to 7) on,
 // from its block magic to the next block's, of a stream of blocks of
