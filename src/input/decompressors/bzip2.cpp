@@ -90,10 +90,11 @@ std::unique_ptr<Decompressor> sequentialBzip2(std::unique_ptr<ByteReader> source
 
 std::unique_ptr<Decompressor> bzip2Decompressor(std::unique_ptr<ByteReader> source,
                                                 const DecoderThreads& threads) {
-  // As zstd frames: a pipe, a small file or two threads are decoded on the
-  // reading thread, and so is a file when the memory given holds too few
-  // blocks.
-  if (threads.threads < 3 || threads.fileBytes < kDecodedOnThreadsFrom || source->mayWait() ||
+  // A pipe or a small file is decoded on the reading thread, and so is a
+  // file when the memory given holds too few blocks; on two cores the
+  // blocks go to threads too, as decoding them costs far more than the
+  // rest (1 GiB on two cores: 11 s rather than 19 s).
+  if (threads.threads < 2 || threads.fileBytes < kDecodedOnThreadsFrom || source->mayWait() ||
       threads.memory < kBlocksOnThreadsFrom) {
     return sequentialBzip2(std::move(source));
   }
