@@ -84,6 +84,7 @@ TEST(Bzip2BlocksSideBySide, FailAfterTheTextOfTheBlocksBefore) {
       {"cut off in the stream's end", good.substr(0, good.size() - 3), "the compressed data is cut off"},
       {"the stream's CRC", streamCrc, "the compressed data is corrupt"},
       {"other bytes after the stream", good + "not bzip2 at all, and more", "the compressed data is corrupt"},
+      {"a second stream of its head alone", good + "BZh9", "the compressed data is cut off"},
   };
   for (const Case& c : cases) {
     for (const unsigned threads : {1u, 4u}) {

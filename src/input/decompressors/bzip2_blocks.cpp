@@ -275,6 +275,8 @@ class Bzip2Blocks : public UnitCodec {
 
   std::string asStream(std::string_view unit) const override { return bzip2UnitStream(unit); }
 
+  bool endsWhole() const override { return atStreamStart_; }
+
   std::optional<MappedBytes> join(std::string_view first, std::string_view second) const override {
     return joinBzip2Blocks(first, second, kLongestBlock);
   }

@@ -177,7 +177,11 @@ void ParallelUnitDecompressor::cutAhead(std::size_t wanted) {
     }
     const std::string_view bytes = std::string_view(pending_).substr(start);
     if (bytes.empty() && sourceEnded_) {
-      cutDone_ = true;
+      if (codec_->endsWhole()) {
+        cutDone_ = true;
+      } else {
+        fail({ReadFailure::Kind::Corrupt, 0, "the compressed data is cut off"});
+      }
       break;
     }
     UnitCodec::Found found =

@@ -64,6 +64,9 @@ class UnitCodec {
   // What a unit of these bytes is likely to decode to, for holding room
   // for it before it is decoded.
   virtual std::size_t likelyOutput(std::string_view unit) const = 0;
+  // Whether the units taken so far end whole, where the bytes end (not in
+  // a stream whose end is still to come).
+  virtual bool endsWhole() const { return true; }
   // A unit's input as the sequential decompressor reads it: by default the
   // input itself.
   virtual std::string asStream(std::string_view unit) const { return std::string(unit); }
