@@ -173,7 +173,7 @@ def compressed_forms(tabrix, workdir, runs, small):
             continue
         packed = compressed(small, command, suffix)
         dc, tab, peak = compare(tabrix, workdir, packed, runs,
-                                ["sh", "-c", reference.format(packed) + " > /dev/null"], name=name)
+                                ["sh", "-c", reference.format(packed) + " > /dev/null 2>&1"], name=name)
         results.append((name, reference.split(" {")[0], dc, tab, peak, budget, limit))
         lines.append(f"{name:<22}{packed.stat().st_size / 2**20:>9.0f}{dc:>9.3f}"
                      f"{tab:>10.3f}{tab / dc:>7.2f}{peak / 2**20:>9.0f}{budget / 2**20:>11.0f}")
