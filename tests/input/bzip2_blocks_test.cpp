@@ -46,8 +46,18 @@ TEST(Bzip2BlocksSideBySide, GiveEveryBlockInItsOrder) {
     std::string bytes;
     std::string text;
   };
+  // Runs of a byte are held short in a block: a block of such lines gives
+  // some 3 MB, more than it is first given room for, and one of a single
+  // byte 46 MB, more than a unit may hold.
+  std::string runs;
+  for (int i = 0; runs.size() < (std::size_t{8} << 20); ++i) {
+    runs.append(std::to_string(i)).append(40, ' ').append("\n");
+  }
+  const std::string oneByte(std::size_t{50} << 20, ' ');
   const std::vector<Case> cases = {
       {"one stream of blocks", testing::compress(Compressor::Bzip2, text), text},
+      {"blocks of runs", testing::compress(Compressor::Bzip2, runs), runs},
+      {"blocks of one byte", testing::compress(Compressor::Bzip2, oneByte), oneByte},
       {"streams one after the other",
        testing::compress(Compressor::Bzip2, text) + testing::compress(Compressor::Bzip2, tail) +
            testing::compress(Compressor::Bzip2, ""),

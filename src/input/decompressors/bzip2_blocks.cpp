@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -240,33 +241,42 @@ class Bzip2Blocks : public UnitCodec {
     output.resize(0);
     if (unit[0] == kEndTag) return Decoded::Done;
     const std::string stream = bzip2UnitStream(unit);
-    output.reserve(largest);
-    bz_stream bz{};
-    if (const int started = BZ2_bzDecompressInit(&bz, 0, 0); started != BZ_OK) {
-      if (started == BZ_MEM_ERROR) throw std::bad_alloc();
-      failure = {ReadFailure::Kind::Corrupt, 0, "the compressed data is corrupt"};
-      return Decoded::Failed;
+    largest = std::min<std::size_t>(largest, UINT32_MAX);
+    for (const std::size_t room : {firstRoom(likelyOutput(unit), largest), largest}) {
+      output.resize(0);
+      output.reserve(room);
+      bz_stream bz{};
+      if (const int started = BZ2_bzDecompressInit(&bz, 0, 0); started != BZ_OK) {
+        if (started == BZ_MEM_ERROR) throw std::bad_alloc();
+        failure = {ReadFailure::Kind::Corrupt, 0, "the compressed data is corrupt"};
+        return Decoded::Failed;
+      }
+      bz.next_in = const_cast<char*>(stream.data());
+      bz.avail_in = static_cast<unsigned>(stream.size());
+      bz.next_out = output.data();
+      bz.avail_out = static_cast<unsigned>(room);
+      const int result = BZ2_bzDecompress(&bz);
+      const std::size_t produced = room - bz.avail_out;
+      const bool full = bz.avail_out == 0;
+      BZ2_bzDecompressEnd(&bz);
+      if (result == BZ_MEM_ERROR) throw std::bad_alloc();
+      if (result == BZ_STREAM_END) {
+        output.resize(produced);
+        lastOutput_.store(produced, std::memory_order_relaxed);
+        return Decoded::Done;
+      }
+      if (result != BZ_OK || !full) break;
+      if (room == largest) return Decoded::NotAlone;
     }
-    bz.next_in = const_cast<char*>(stream.data());
-    bz.avail_in = static_cast<unsigned>(stream.size());
-    bz.next_out = output.data();
-    bz.avail_out = static_cast<unsigned>(std::min<std::size_t>(largest, UINT32_MAX));
-    const unsigned room = bz.avail_out;
-    const int result = BZ2_bzDecompress(&bz);
-    const std::size_t produced = room - bz.avail_out;
-    BZ2_bzDecompressEnd(&bz);
-    if (result == BZ_MEM_ERROR) throw std::bad_alloc();
-    if (result == BZ_STREAM_END) {
-      output.resize(produced);
-      return Decoded::Done;
-    }
-    if (result == BZ_OK && bz.avail_out == 0) return Decoded::NotAlone;
     failure = {ReadFailure::Kind::Corrupt, 0, "the compressed data is corrupt"};
     return Decoded::Failed;
   }
 
+  // The block's size, or what the block before gave when more: runs of
+  // a byte are held short in a block and give more.
   std::size_t likelyOutput(std::string_view unit) const override {
-    return 100000 * static_cast<std::size_t>(unit[1] - '0');
+    return std::max(100000 * static_cast<std::size_t>(unit[1] - '0'),
+                    lastOutput_.load(std::memory_order_relaxed));
   }
   // The library's state for the largest blocks, and the block as a stream.
   std::size_t threadMemory() const override {
@@ -304,6 +314,7 @@ class Bzip2Blocks : public UnitCodec {
   char digit_ = '9';
   // Of the units given, in their order.
   std::uint32_t combined_ = 0;
+  std::atomic<std::size_t> lastOutput_{0};  // of the last block decoded
 };
 
 }  // namespace

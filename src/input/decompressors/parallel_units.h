@@ -9,6 +9,7 @@
 // its start.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -84,6 +85,14 @@ class UnitCodec {
   // over the units of a stream).
   virtual bool follows(std::string_view /*unit*/, ReadFailure& /*failure*/) { return true; }
 };
+
+// The room a unit is first decoded into: what it is likely to give and an
+// eighth more, within largest. Room taken is memory the system promises
+// (all of it on Windows), so a unit that outgrows it is decoded again in
+// the largest room, which few need.
+inline std::size_t firstRoom(std::size_t likely, std::size_t largest) {
+  return std::min(largest, likely + likely / 8 + (std::size_t{64} << 10));
+}
 
 using SequentialDecompressor =
     std::function<std::unique_ptr<Decompressor>(std::unique_ptr<ByteReader> rest)>;

@@ -150,14 +150,19 @@ class ZstdFrames : public UnitCodec {
       context = ZSTD_createDCtx();
       if (context == nullptr) throw std::bad_alloc();
     }
-    // The frame is decoded in one call straight into room for the largest
-    // unit (pzstd's frames do not say what they decode to): the context
-    // then holds no window of its own, and the pages of the room that the
-    // frame does not fill are never taken.
-    output.resize(0);
-    output.reserve(largest);
-    const std::size_t produced =
-        ZSTD_decompressDCtx(context, output.data(), largest, unit.data(), unit.size());
+    // The frame is decoded in one call straight into its room (pzstd's
+    // frames do not say what they decode to): the context then holds no
+    // window of its own.
+    std::size_t produced = 0;
+    for (const std::size_t room : {firstRoom(likelyOutput(unit), largest), largest}) {
+      output.resize(0);
+      output.reserve(room);
+      produced = ZSTD_decompressDCtx(context, output.data(), room, unit.data(), unit.size());
+      if (!ZSTD_isError(produced) || ZSTD_getErrorCode(produced) != ZSTD_error_dstSize_tooSmall ||
+          room == largest) {
+        break;
+      }
+    }
     if (ZSTD_isError(produced)) {
       const ZSTD_ErrorCode code = ZSTD_getErrorCode(produced);
       if (code == ZSTD_error_memory_allocation) throw std::bad_alloc();
