@@ -92,6 +92,30 @@ std::uint64_t windowSize(std::string_view frame) {
   return base + base / 8 * (window & 7);
 }
 
+// Whether the blocks of a whole frame keep within the largest block its
+// window allows, as the stream decoder requires of them (decoded in one
+// call, a frame is not held to it).
+bool blocksFit(std::string_view frame) {
+  const auto descriptor = static_cast<unsigned char>(frame[4]);
+  const bool singleSegment = (descriptor & 0x20) != 0;
+  constexpr std::size_t kDictionaryBytes[] = {0, 1, 2, 4};
+  constexpr std::size_t kSizeBytes[] = {0, 2, 4, 8};
+  const std::size_t sizeBytes = (descriptor >> 6) == 0 && singleSegment ? 1 : kSizeBytes[descriptor >> 6];
+  std::size_t at = 5 + (singleSegment ? 0 : 1) + kDictionaryBytes[descriptor & 3] + sizeBytes;
+  const std::uint64_t largestBlock = std::min<std::uint64_t>(windowSize(frame), 128 << 10);
+  for (;;) {
+    if (at + 3 > frame.size()) return false;
+    const std::uint32_t header = static_cast<unsigned char>(frame[at]) |
+                                 static_cast<unsigned char>(frame[at + 1]) << 8 |
+                                 static_cast<std::uint32_t>(static_cast<unsigned char>(frame[at + 2])) << 16;
+    const std::uint32_t type = (header >> 1) & 3;
+    const std::uint32_t size = header >> 3;
+    if (type == 3 || size > largestBlock) return false;
+    at += 3 + (type == 1 ? 1 : size);
+    if ((header & 1) != 0) return true;
+  }
+}
+
 class ZstdFrames : public UnitCodec {
  public:
   explicit ZstdFrames(unsigned threads) : contexts_(threads + 1) {}
@@ -129,6 +153,8 @@ class ZstdFrames : public UnitCodec {
       return {ZSTD_getErrorCode(length) == ZSTD_error_srcSize_wrong ? Found::Kind::More
                                                                      : Found::Kind::Sequential};
     }
+    // A frame the stream decoder refuses is left to it, to say why.
+    if (!blocksFit(bytes.substr(0, length))) return {Found::Kind::Sequential};
     return {Found::Kind::Unit, length};
   }
 
