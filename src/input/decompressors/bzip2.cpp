@@ -94,8 +94,7 @@ std::unique_ptr<Decompressor> bzip2Decompressor(std::unique_ptr<ByteReader> sour
   // file when the memory given holds too few blocks; on two cores the
   // blocks go to threads too, as decoding them costs far more than the
   // rest (1 GiB on two cores: 11 s rather than 19 s).
-  if (threads.threads < 2 || threads.fileBytes < kDecodedOnThreadsFrom || source->mayWait() ||
-      threads.memory < kBlocksOnThreadsFrom) {
+  if (!decodesOnThreads(threads, *source, 2) || threads.memory < kBlocksOnThreadsFrom) {
     return sequentialBzip2(std::move(source));
   }
   return std::make_unique<ParallelUnitDecompressor>(std::move(source), bzip2Blocks(),

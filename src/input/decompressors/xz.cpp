@@ -126,10 +126,8 @@ class XzDecompressor : public StreamDecompressor {
 
 std::unique_ptr<Decompressor> xzDecompressor(std::unique_ptr<ByteReader> source,
                                              const DecoderThreads& threads) {
-  // As zstd frames: a pipe, a small file or two threads are decoded on the
-  // reading thread.
-  const bool onThreads = threads.threads >= 3 && threads.fileBytes >= kDecodedOnThreadsFrom &&
-                         !source->mayWait();
+  // As zstd frames, not on two threads.
+  const bool onThreads = decodesOnThreads(threads, *source, 3);
   auto decompressor = std::make_unique<XzDecompressor>(
       std::move(source), onThreads ? threads : DecoderThreads{});
   if (!decompressor->ready()) throw std::bad_alloc();

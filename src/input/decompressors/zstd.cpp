@@ -210,10 +210,9 @@ class ZstdFrames : public UnitCodec {
 
 std::unique_ptr<Decompressor> zstdDecompressor(std::unique_ptr<ByteReader> source,
                                                const DecoderThreads& threads) {
-  // A pipe is read as it comes, frame after frame, and so is a small file;
-  // on two threads, the one that reads and the one that converts, decoding
+  // On two threads, the one that reads and the one that converts, decoding
   // threads would take their cores (measured: 3 % slower).
-  if (threads.threads < 3 || threads.fileBytes < kDecodedOnThreadsFrom || source->mayWait()) {
+  if (!decodesOnThreads(threads, *source, 3)) {
     return sequentialZstd(std::move(source));
   }
   return std::make_unique<ParallelUnitDecompressor>(

@@ -46,6 +46,15 @@ struct DecoderThreads {
 // The compressed bytes from which a file is decoded on threads of its own.
 inline constexpr std::uint64_t kDecodedOnThreadsFrom = std::uint64_t{32} << 20;
 
+// Whether a decompressor decodes on threads of its own: a regular file of
+// kDecodedOnThreadsFrom bytes or more, given fewest threads at least. A
+// pipe is read as it comes, and so is a small file.
+inline bool decodesOnThreads(const DecoderThreads& threads, const ByteReader& source,
+                             unsigned fewest) {
+  return threads.threads >= fewest && threads.fileBytes >= kDecodedOnThreadsFrom &&
+         !source.mayWait();
+}
+
 // The decompressor of a compressed kind (gzip, bzip2, xz, zstd) over
 // source, which holds the compressed bytes from their first on; nullptr
 // when this build cannot read that kind. Concatenated streams, as parallel
