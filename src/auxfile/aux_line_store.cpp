@@ -22,14 +22,22 @@ std::uint64_t lineEndAt(std::string_view text, std::uint64_t offset, std::uint64
   return (feed < text.size() && feed > offset && text[feed - 1] == '\r') ? feed - 1 : feed;
 }
 
-// The line feeds of (at most) 64 bytes as a bit mask.
-std::uint64_t lineFeedMask(const char* p, std::uint64_t available) {
-  if (available >= 64) return lineFeedMaskOf64(p);
-  std::uint64_t mask = 0;
+// The masks of the fewer than 64 bytes at the text's end; the bytes past
+// it are in neither.
+[[gnu::noinline]] LineMasks lineMasksOfLast(const char* p, std::uint64_t available) {
+  LineMasks masks;
   for (std::uint64_t i = 0; i < available; ++i) {
-    if (p[i] == '\n') mask |= std::uint64_t{1} << i;
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (p[i] == '\n') masks.feeds |= bit;
+    if (isUpperLetter(p[i]) || p[i] == '#') masks.keyOrComment |= bit;
   }
-  return mask;
+  return masks;
+}
+
+// The masks of the (at most) 64 bytes from p on.
+inline LineMasks lineMasksAt(const char* p, std::uint64_t available) {
+  if (available >= 64) [[likely]] return lineMasksOf64(p);
+  return lineMasksOfLast(p, available);
 }
 
 // Whether the line from offset to end (its line end excluded) has a
@@ -38,6 +46,14 @@ bool runsOnPastLineWidth(std::string_view text, std::uint64_t offset, std::uint6
   if (end - offset <= kLineWidth) return false;
   const std::string_view rest = text.substr(offset + kLineWidth, end - offset - kLineWidth);
   return rest.find_first_not_of(' ') != std::string_view::npos;
+}
+
+// The index entry of the line from offset to its line feed at feed (or
+// the text's end).
+KeyLineEntry keyLineEntryAt(std::string_view text, std::uint64_t offset, std::uint64_t feed) {
+  const std::uint64_t end = lineEndAt(text, offset, feed);
+  return {offset, std::min<std::uint64_t>(end - offset, kLineWidth),
+          runsOnPastLineWidth(text, offset, end)};
 }
 
 }  // namespace
@@ -61,70 +77,61 @@ std::uint64_t nextLineOffset(std::string_view text, std::uint64_t offset) {
   return feed < text.size() ? feed + 1 : text.size();
 }
 
-KeyLineScanner::KeyLineScanner(std::string_view text) : text_(text) {
-  if (!text_.empty()) mask_ = lineFeedMask(text_.data(), text_.size());
-}
-
-bool KeyLineScanner::refill() {
-  const std::uint64_t size = text_.size();
-  do {
-    if (block_ + 64 >= size) return false;
-    block_ += 64;
-    mask_ = lineFeedMask(text_.data() + block_, size - block_);
-  } while (mask_ == 0);
-  return true;
-}
-
-bool KeyLineScanner::next(KeyLineEntry& entry, bool& marker) {
-  const std::uint64_t size = text_.size();
-  while (offset_ < size) {
-    const std::uint64_t offset = offset_;
-    ++lineNumber_;
-    lastLineOffset_ = offset;
-    const std::uint64_t feed = nextLineFeed();
-    offset_ = feed < size ? feed + 1 : size;
-
-    // A key line has an upper-case letter as its second character, inside
-    // the line (a CR or LF there is not a letter).
-    if (offset + 1 >= feed) continue;
-    const char second = text_[offset + 1];
-    if (isUpperLetter(second)) {
-      const std::uint64_t end = lineEndAt(text_, offset, feed);
-      entry = {offset, std::min<std::uint64_t>(end - offset, kLineWidth),
-               runsOnPastLineWidth(text_, offset, end)};
-      marker = holdsMoleculeMarker(text_.substr(offset, entry.width));
-      return true;
-    }
-    if (second == '#' && holdsResultsBanner(text_.substr(offset, feed - offset))) ++banners_;
-  }
-  if (lineNumber_ > 0) {
-    const std::uint64_t end = lineEndAt(text_, lastLineOffset_, lineFeedAt(text_, lastLineOffset_));
-    entry = {lastLineOffset_, std::min<std::uint64_t>(end - lastLineOffset_, kLineWidth),
-             runsOnPastLineWidth(text_, lastLineOffset_, end)};
-  }
-  marker = false;
-  return false;
-}
-
 AuxLineStore indexAuxText(std::string_view text) {
   AuxLineStore store;
   store.text = text;
   store.lastMoleculeEnd = text.size();
-  KeyLineScanner scanner(text);
-  KeyLineEntry entry;
-  bool marker = false;
-  while (scanner.next(entry, marker)) {
-    store.keyLineIndex.push_back(entry);
-    if (marker) {
-      store.moleculeStarts.push_back(store.keyLineIndex.size());
-      store.bannersBefore.push_back(scanner.bannersScanned());
+  const std::uint64_t size = text.size();
+  if (size == 0) return store;
+  // The text is read 64 bytes at a time as bit masks of its line feeds and
+  // of the bytes that make a line's second character matter (an upper-case
+  // letter begins a key line, "#" perhaps a results banner). From the line
+  // feeds follow the line starts, and from those the lines' second
+  // characters: only the lines whose second character matters are visited,
+  // so that the value lines between key lines cost no step of their own.
+  std::uint64_t banners = 0;
+  std::uint64_t startCarry = 1;   // a line starts at the block's first byte
+  std::uint64_t secondCarry = 0;  // the block's first byte is a line's second
+  // The masks of the block after too: most key lines are short, and their
+  // line feed is in it when not in their own block.
+  LineMasks masks = lineMasksAt(text.data(), size);
+  for (std::uint64_t block = 0; block < size; block += 64) {
+    const LineMasks after = block + 64 < size ? lineMasksAt(text.data() + block + 64, size - block - 64)
+                                              : LineMasks{};
+    // The lines that start in the block with a character other than their
+    // line feed: an empty line has no second character.
+    const std::uint64_t filled = ((masks.feeds << 1) | startCarry) & ~masks.feeds;
+    const std::uint64_t seconds = (filled << 1) | secondCarry;
+    startCarry = masks.feeds >> 63;
+    secondCarry = filled >> 63;
+    for (std::uint64_t visit = seconds & masks.keyOrComment; visit != 0; visit &= visit - 1) {
+      const auto at = static_cast<unsigned>(std::countr_zero(visit));
+      const std::uint64_t offset = block + at - 1;
+      const std::uint64_t feedsAfter = masks.feeds & (~std::uint64_t{0} << at);
+      const std::uint64_t feed =
+          feedsAfter != 0    ? block + static_cast<std::uint64_t>(std::countr_zero(feedsAfter))
+          : after.feeds != 0 ? block + 64 + static_cast<std::uint64_t>(std::countr_zero(after.feeds))
+          : block + 128 < size ? lineFeedAt(text, block + 128)
+                               : size;
+      if (text[offset + 1] == '#') {
+        if (holdsResultsBanner(text.substr(offset, feed - offset))) ++banners;
+        continue;
+      }
+      const KeyLineEntry entry = keyLineEntryAt(text, offset, feed);
+      store.keyLineIndex.push_back(entry);
+      if (holdsMoleculeMarker(text.substr(offset, entry.width))) {
+        store.moleculeStarts.push_back(store.keyLineIndex.size());
+        store.bannersBefore.push_back(banners);
+      }
     }
+    masks = after;
   }
-  store.lineCount = scanner.linesScanned();
-  if (store.lineCount == 0) return store;
-  store.keyLineIndex.push_back(entry);
+  // The last line, key line or not, ends the index.
+  const std::size_t feedBefore = text.substr(0, text.back() == '\n' ? size - 1 : size).rfind('\n');
+  const std::uint64_t lastLine = feedBefore == std::string_view::npos ? 0 : feedBefore + 1;
+  store.keyLineIndex.push_back(keyLineEntryAt(text, lastLine, lineFeedAt(text, lastLine)));
   store.moleculeStarts.push_back(store.keyLineIndex.size());
-  store.bannersBefore.push_back(scanner.bannersScanned());
+  store.bannersBefore.push_back(banners);
   return store;
 }
 

@@ -35,7 +35,6 @@ std::vector<std::uint64_t> keyLineNumbers(const AuxLineStore& store) {
 struct StoreCase {
   std::string name;
   std::string text;
-  std::uint64_t lines;
   std::vector<std::uint64_t> keyLines;        // all K + 1 entries
   std::vector<std::uint64_t> moleculeStarts;  // all m + 1 entries
 };
@@ -43,34 +42,34 @@ struct StoreCase {
 TEST(AuxLineStore, IndexesKeyLinesAndMolecules) {
   const std::string marker = " START OF KYRAL FILE";
   const std::vector<StoreCase> cases = {
-      {"empty file", "", 0, {}, {}},
-      {"one empty line", "\n", 1, {1}, {1}},
-      {"only a marker line", marker, 1, {1, 1}, {1, 2}},
+      {"empty file", "", {}, {}},
+      {"one empty line", "\n", {1}, {1}},
+      {"only a marker line", marker, {1, 1}, {1, 2}},
       {"header, two molecules",
        " START OF KYRAL PROGRAM\n" + marker + "\n TITLE=\"a\"\n  1.0 2.0\n" + marker + "\n X=1\n",
-       6, {1, 2, 3, 5, 6, 6}, {2, 4, 6}},
-      {"CR LF line ends", marker + "\r\n KEY=1\r\n  2.0\r\n", 3, {1, 2, 3}, {1, 3}},
-      {"last line without a line end", marker + "\n  1.0\n LAST=2", 3, {1, 3, 3}, {1, 3}},
-      {"empty lines are lines", "\n\n" + marker + "\n\n", 4, {3, 4}, {1, 2}},
+       {1, 2, 3, 5, 6, 6},
+       {2, 4, 6}},
+      {"CR LF line ends", marker + "\r\n KEY=1\r\n  2.0\r\n", {1, 2, 3}, {1, 3}},
+      {"last line without a line end", marker + "\n  1.0\n LAST=2", {1, 3, 3}, {1, 3}},
+      {"empty lines are lines", "\n\n" + marker + "\n\n", {3, 4}, {1, 2}},
       {"marker written with two leading blanks starts nothing",
-       marker + "\n  START OF KYRAL FILE\n A=1\n", 3, {1, 3, 3}, {1, 3}},
-      {"marker from the first character is a key line", "START OF KYRAL FILE\n", 1, {1, 1},
+       marker + "\n  START OF KYRAL FILE\n A=1\n", {1, 3, 3}, {1, 3}},
+      {"marker from the first character is a key line", "START OF KYRAL FILE\n", {1, 1},
        {1, 2}},
-      {"lower-case marker", " start of kyral file\n", 1, {1}, {1}},
-      {"marker with two blanks between words", " START OF  KYRAL FILE\n", 1, {1, 1}, {2}},
-      {"second character a digit, a hash or lower case", " 1\n #\n a\n", 3, {3}, {1}},
-      {"one character, then CR LF", "X\r\nY", 2, {2}, {1}},
-      {"marker past position 120", " " + std::string(119, 'X') + marker + "\n", 1, {1, 1}, {2}},
-      {"marker inside a title opens nothing", marker + "\n TITLE=\"START OF KYRAL FILE\"\n", 2,
+      {"lower-case marker", " start of kyral file\n", {1}, {1}},
+      {"marker with two blanks between words", " START OF  KYRAL FILE\n", {1, 1}, {2}},
+      {"second character a digit, a hash or lower case", " 1\n #\n a\n", {3}, {1}},
+      {"one character, then CR LF", "X\r\nY", {2}, {1}},
+      {"marker past position 120", " " + std::string(119, 'X') + marker + "\n", {1, 1}, {2}},
+      {"marker inside a title opens nothing", marker + "\n TITLE=\"START OF KYRAL FILE\"\n",
        {1, 2, 2}, {1, 3}},
-      {"marker after a closing quote opens nothing", " A=\"x\" START OF KYRAL FILE\n", 1, {1, 1},
+      {"marker after a closing quote opens nothing", " A=\"x\" START OF KYRAL FILE\n", {1, 1},
        {2}},
-      {"marker that ends at the line's first quote", " XSTART OF KYRAL FILE\"\n", 1, {1, 1},
+      {"marker that ends at the line's first quote", " XSTART OF KYRAL FILE\"\n", {1, 1},
        {1, 2}},
   };
   for (const StoreCase& c : cases) {
     const AuxLineStore store = storeFromText(c.text);
-    EXPECT_EQ(store.lineCount, c.lines) << c.name;
     EXPECT_EQ(keyLineNumbers(store), c.keyLines) << c.name;
     EXPECT_EQ(store.moleculeStarts, c.moleculeStarts) << c.name;
   }
@@ -171,7 +170,6 @@ TEST(AuxLineStore, OffsetsPastFourGigabytes) {
   const std::string tail = "\n START OF KYRAL FILE\n TITLE=\"far\"\n HEAT_OF_FORMATION=-1.5\n";
   std::copy(tail.begin(), tail.end(), bytes + size - tail.size());
   const AuxLineStore store = indexAuxText(std::string_view(bytes, size));
-  EXPECT_EQ(store.lineCount, 4u);
   ASSERT_EQ(moleculeCount(store), 1u);
   EXPECT_EQ(keyLineEntry(store, 1).offset, size - tail.size() + 1);
   EXPECT_GT(keyLineEntry(store, 1).offset, std::uint64_t{1} << 32);

@@ -67,7 +67,6 @@ struct MoleculeSpan {
 // correctly.
 struct AuxLineStore {
   std::string_view text;
-  std::uint64_t lineCount = 0;
   // K + 1 entries: the key lines in file order, then the file's last line.
   std::vector<KeyLineEntry> keyLineIndex;
   // m + 1 entries: the key-line position of each molecule's marker line,
@@ -115,43 +114,6 @@ inline bool holdsResultsBanner(std::string_view line) {
 // carriage return just before it is not part of the line; a last line
 // without a line end is still a line.
 AuxLineStore indexAuxText(std::string_view text);
-
-// Reads an aux text line by line and yields its key lines in file order.
-class KeyLineScanner {
- public:
-  explicit KeyLineScanner(std::string_view text);
-
-  // The next key line, and whether it holds the marker. False at the end of
-  // the text, with entry set to the end entry (the last line, key line or
-  // not) when the text has any line.
-  bool next(KeyLineEntry& entry, bool& marker);
-  std::uint64_t linesScanned() const { return lineNumber_; }
-  std::uint64_t bytesScanned() const { return offset_; }
-  // The results banners among the lines scanned.
-  std::uint64_t bannersScanned() const { return banners_; }
-
- private:
-  // The line feeds are found 64 bytes at a time as a bit mask: a file of
-  // short lines is indexed at close to the speed of reading it, where one
-  // memchr call per line would cost more than the line.
-  std::uint64_t nextLineFeed() {
-    if (mask_ == 0 && !refill()) return text_.size();
-    const std::uint64_t feed = block_ + static_cast<std::uint64_t>(std::countr_zero(mask_));
-    mask_ &= mask_ - 1;
-    return feed;
-  }
-  // Moves to the next 64-byte block that holds a line feed; false when the
-  // text ends first.
-  bool refill();
-
-  std::string_view text_;
-  std::uint64_t offset_ = 0;
-  std::uint64_t lineNumber_ = 0;
-  std::uint64_t lastLineOffset_ = 0;
-  std::uint64_t banners_ = 0;
-  std::uint64_t block_ = 0;  // the 64-byte block mask_ describes
-  std::uint64_t mask_ = 0;   // its line feeds not yet passed
-};
 
 // Whether a key line holds the molecule marker in the part where keys are
 // looked for (keySearchPart), so that a title naming the marker opens no

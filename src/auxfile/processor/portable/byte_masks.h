@@ -29,4 +29,12 @@ inline std::uint64_t keyOrCommentMaskOf64(const char* p) {
   return mask;
 }
 
+// Both of the masks above.
+struct LineMasks {
+  std::uint64_t feeds = 0;
+  std::uint64_t keyOrComment = 0;
+};
+
+inline LineMasks lineMasksOf64(const char* p) { return {lineFeedMaskOf64(p), keyOrCommentMaskOf64(p)}; }
+
 }  // namespace tabrix

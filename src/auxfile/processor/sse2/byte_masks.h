@@ -43,4 +43,31 @@ inline std::uint64_t keyOrCommentMaskOf64(const char* p) {
   return mask;
 }
 
+// Both of the masks above from one load of the 64 bytes: the scan of a
+// whole text takes them for every block.
+struct LineMasks {
+  std::uint64_t feeds = 0;
+  std::uint64_t keyOrComment = 0;
+};
+
+inline LineMasks lineMasksOf64(const char* p) {
+  // A byte is a letter when, moved so that "A" is the least signed byte,
+  // it is below the least plus 26.
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i moveA = _mm_set1_epi8(static_cast<char>(-128 - 'A'));
+  const __m128i pastZ = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  const __m128i hash = _mm_set1_epi8('#');
+  LineMasks masks;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+    const auto feeds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+    const __m128i letters = _mm_cmplt_epi8(_mm_add_epi8(bytes, moveA), pastZ);
+    const auto wanted = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(letters, _mm_cmpeq_epi8(bytes, hash))));
+    masks.feeds |= static_cast<std::uint64_t>(feeds) << (16 * part);
+    masks.keyOrComment |= static_cast<std::uint64_t>(wanted) << (16 * part);
+  }
+  return masks;
+}
+
 }  // namespace tabrix
