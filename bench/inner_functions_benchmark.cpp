@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/electronic_structure.h"
+#include "analysis/molecule_analysis.h"
 #include "analysis/molecule_keys.h"
 #include "auxfile/aux_line_store.h"
 #include "auxfile/large_block.h"

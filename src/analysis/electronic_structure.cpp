@@ -1,7 +1,5 @@
 #include "analysis/electronic_structure.h"
 
-#include "analysis/chemistry.h"
-#include "analysis/molecule_scan.h"
 #include "auxfile/array_lookup.h"
 #include "auxfile/keyword_lookup.h"
 #include "auxfile/line_text.h"
@@ -64,7 +62,7 @@ void summarizeElectronicStructure(MoleculeProperties& properties, const AuxLineS
 }
 
 void summarizeElectronicStructure(MoleculeProperties& properties, const AuxLineStore& store,
-                                  const MoleculeKeyLines& lines) {
+                                  const MoleculeKeyLines& lines, bool frontier) {
   if (trimBlanks(properties.state).empty()) {
     properties.state = properties.openShell ? " UHF" : " CLOSED SHELL";
   }
@@ -73,25 +71,15 @@ void summarizeElectronicStructure(MoleculeProperties& properties, const AuxLineS
       roundToInt32(electronsLine ? realValueOfLine(electronsLine.line) : MissingReal);
   properties.filledLevels = electrons / 2;  // truncated toward zero: 9 gives 4
 
-  const FrontierLevels frontier = properties.openShell ? openShellFrontier(store, lines)
-                                                      : closedShellFrontier(store, lines);
-  properties.homo = frontier.homo;
-  properties.lumo = frontier.lumo;
-  properties.somo = frontier.somo;
-  properties.openLevels = frontier.openLevels;
-  properties.hasHomo = frontier.hasHomo;
-  properties.hasLumo = frontier.hasLumo;
-}
-
-MoleculeProperties analyzeMolecule(const AuxLineStore& store, std::uint64_t molecule,
-                                   bool chemistry) {
-  const MoleculeKeyLines lines = findMoleculeKeyLines(store, molecule);
-  MoleculeProperties properties = scanMolecule(lines, molecule);
-  summarizeElectronicStructure(properties, store, lines);
-  if (chemistry) summarizeChemistry(properties, store, lines);
-  properties.ending = jobEnding(store, molecule, lines);
-  properties.status = jobStatus(properties.ending, false);
-  return properties;
+  if (!frontier) return;
+  const FrontierLevels levels = properties.openShell ? openShellFrontier(store, lines)
+                                                     : closedShellFrontier(store, lines);
+  properties.homo = levels.homo;
+  properties.lumo = levels.lumo;
+  properties.somo = levels.somo;
+  properties.openLevels = levels.openLevels;
+  properties.hasHomo = levels.hasHomo;
+  properties.hasLumo = levels.hasLumo;
 }
 
 }  // namespace tabrix

@@ -1,14 +1,13 @@
 #include "block_rows.h"
 
-#include "analysis/electronic_structure.h"
+#include "analysis/molecule_analysis.h"
 #include "table/cell_format.h"
 #include "table/row_composition.h"
 
 namespace tabrix {
 
-BlockRows::BlockRows(const PropertySelection& selection, std::string_view file,
-                     TableFormat format)
-    : selection_(selection), chemistry_(needsChemistry(selection)), file_(file),
+BlockRows::BlockRows(const RowSelection& selection, std::string_view file, TableFormat format)
+    : selection_(selection), file_(file),
       writer_(sink_, {.format = format, .cellsToSink = true}) {}
 
 bool BlockRows::MarkedRows::writeMoleculeNumber(std::int64_t number) {
@@ -29,13 +28,13 @@ bool BlockRows::MarkedRows::writeJobStatus(std::string_view, std::int64_t row) {
 }
 
 void BlockRows::addRow(const AuxLineStore& store, std::uint64_t molecule) {
-  MoleculeProperties properties = analyzeMolecule(store, molecule, chemistry_);
+  MoleculeProperties properties = analyzeMolecule(store, molecule, selection_.analysis);
   properties.num = ++rows_;
   properties.file = file_;
   if (!(properties.ending == JobEnding{})) {
     jobs_.push_back({rows_, properties.ending, std::string(properties.errorMessage)});
   }
-  composeRow(properties, selection_, writer_);
+  composeRow(properties, selection_.properties, writer_);
 }
 
 void BlockRows::addBlocks(std::string_view text, std::int64_t molecules) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/molecule_analysis.h"
 #include "auxfile/aux_line_store.h"
 #include "table/column_table.h"
 #include "table/table_format.h"
@@ -17,10 +18,19 @@
 
 namespace tabrix {
 
+// The properties a run's rows are made of, with the analysis that reads
+// what they need of each block; made once a run.
+struct RowSelection {
+  explicit RowSelection(const PropertySelection& selection)
+      : properties(selection), analysis(analysisNeeds(selection)) {}
+  const PropertySelection& properties;
+  MoleculeAnalysis analysis;
+};
+
 class BlockRows {
  public:
   // file: the FILE cell of every row; format: the table's.
-  BlockRows(const PropertySelection& selection, std::string_view file, TableFormat format);
+  BlockRows(const RowSelection& selection, std::string_view file, TableFormat format);
   BlockRows(const BlockRows&) = delete;
   BlockRows& operator=(const BlockRows&) = delete;
 
@@ -56,8 +66,7 @@ class BlockRows {
 
   void addRow(const AuxLineStore& store, std::uint64_t molecule);
 
-  const PropertySelection& selection_;
-  const bool chemistry_;  // the selection reads the chemistry summary
+  const RowSelection& selection_;
   std::string_view file_;
   MarkedRows sink_;
   TableWriter writer_;

@@ -65,7 +65,7 @@ bool FileInput::done() const {
 }
 
 std::unique_ptr<OutputStep> FileInput::convert(std::uint64_t segment,
-                                               const PropertySelection& selection,
+                                               const RowSelection& selection,
                                                TableFormat format, std::string& buffer,
                                                const SegmentAside& aside,
                                                bool convertedAside) const {

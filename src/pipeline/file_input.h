@@ -55,7 +55,7 @@ class FileInput {
   // a large block begins in it, which is left to the segment's own task.
   // A large block's thread converts other segments aside, rather than wait
   // for the parts of its block.
-  std::unique_ptr<OutputStep> convert(std::uint64_t segment, const PropertySelection& selection,
+  std::unique_ptr<OutputStep> convert(std::uint64_t segment, const RowSelection& selection,
                                       TableFormat format, std::string& buffer,
                                       const SegmentAside& aside, bool convertedAside) const;
   // The bytes of a segment, as the run's progress counts them.

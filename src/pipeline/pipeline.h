@@ -134,7 +134,7 @@ class Pipeline : public ThreadPool<PipelineTask>::Work {
   void dropConversions(std::size_t index) TABRIX_REQUIRES(mutex_);
 
   const RunPlan& plan_;
-  const PropertySelection& selection_;
+  const RowSelection selection_;
   RunReport& report_;
   const PipelineOptions& options_;
   MemoryBudget budget_;

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/electronic_structure.h"
+#include "analysis/molecule_analysis.h"
 #include "support/store_from_text.h"
 
 namespace tabrix {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/molecule_analysis.h"
 #include "analysis/molecule_scan.h"
 #include "support/store_from_text.h"
 

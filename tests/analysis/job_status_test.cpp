@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/electronic_structure.h"
+#include "analysis/molecule_analysis.h"
 #include "auxfile/marker_lines.h"
 #include "support/fixture_texts.h"
 #include "support/store_from_text.h"

@@ -57,7 +57,8 @@ TEST(FileInput, AFileWrittenWhileItIsReadFails) {
          touchLater(path);
        }, true},
   };
-  const PropertySelection selection = testing::selectionOf({"NAME"});
+  const PropertySelection properties = testing::selectionOf({"NAME"});
+  const RowSelection selection(properties);
   for (const Case& c : cases) {
     TemporaryDirectory d;
     const std::string path = d.file("run.aux");

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/electronic_structure.h"
+#include "analysis/molecule_analysis.h"
 #include "analysis/job_status.h"
 #include "auxfile/aux_line_store.h"
 #include "auxfile/marker_lines.h"

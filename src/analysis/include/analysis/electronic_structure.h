@@ -94,16 +94,19 @@ FrontierLevels findFrontierLevels(NextLevel next) {
 
 FrontierLevels findFrontierLevels(const std::vector<Level>& levels);
 
+// The keys whose lines the frontier levels are read from: the orbital
+// energies and occupancies, and whether the block is open-shell.
+inline constexpr std::uint64_t kFrontierKeys =
+    keyBits({MoleculeKey::Alpha, MoleculeKey::Eigenvalues, MoleculeKey::Occupancies,
+             MoleculeKey::AlphaEigenvalues, MoleculeKey::BetaEigenvalues,
+             MoleculeKey::AlphaOccupancies, MoleculeKey::BetaOccupancies});
+
+// The state (a default by the shell when the block names none), the filled
+// levels and, with frontier, the frontier levels (HOMO, LUMO, SOMO and the
+// open levels), which read the orbital arrays.
 void summarizeElectronicStructure(MoleculeProperties& properties, const AuxLineStore& store,
                                   std::uint64_t molecule);
 void summarizeElectronicStructure(MoleculeProperties& properties, const AuxLineStore& store,
-                                  const MoleculeKeyLines& lines);
-
-// scanMolecule and summarizeElectronicStructure over one pass of the block,
-// and how its job ended (its status as outside a run of KYRAL; see
-// RunFollower); with chemistry, summarizeChemistry too, which a table
-// without its properties goes without (it reads arrays of every atom).
-MoleculeProperties analyzeMolecule(const AuxLineStore& store, std::uint64_t molecule,
-                                   bool chemistry = true);
+                                  const MoleculeKeyLines& lines, bool frontier = true);
 
 }  // namespace tabrix

@@ -27,6 +27,12 @@ enum class BlockEnd : std::uint8_t {
   NextBlock,
 };
 
+// The keys whose lines tell how a block ends.
+inline constexpr std::uint64_t kJobEndingKeys =
+    keyBits({MoleculeKey::FileEnd, MoleculeKey::RunStart, MoleculeKey::RunEnd,
+             MoleculeKey::LastRunStart, MoleculeKey::LastRunEnd, MoleculeKey::ErrorMessage,
+             MoleculeKey::Error});
+
 struct JobEnding {
   BlockEnd end = BlockEnd::Closed;
   // An ERROR_MESSAGE= or ERROR= line: KYRAL ended the job with an error.

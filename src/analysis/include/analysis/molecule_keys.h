@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "auxfile/aux_line_store.h"
 #include "auxfile/key_scan.h"
@@ -140,8 +141,25 @@ struct MoleculeKeyLines {
   }
 };
 
-const KeySet& moleculeKeySet();
+// A bit per MoleculeKey, as keysHeld and the sets of keys below have them.
+constexpr std::uint64_t keyBit(MoleculeKey key) {
+  return std::uint64_t{1} << static_cast<unsigned>(key);
+}
+constexpr std::uint64_t keyBits(std::initializer_list<MoleculeKey> keys) {
+  std::uint64_t bits = 0;
+  for (const MoleculeKey key : keys) bits |= keyBit(key);
+  return bits;
+}
+inline constexpr std::uint64_t kEveryMoleculeKey = (std::uint64_t{1} << kMoleculeKeyCount) - 1;
 
-MoleculeKeyLines findMoleculeKeyLines(const AuxLineStore& store, std::uint64_t molecule);
+// Every molecule key.
+const KeySet& moleculeKeySet();
+// The molecule keys of bits, at their places, the others left empty: their
+// lines stay unmatched, and a line costs less the fewer keys it is matched
+// against.
+KeySet moleculeKeySetOf(std::uint64_t bits);
+
+MoleculeKeyLines findMoleculeKeyLines(const AuxLineStore& store, std::uint64_t molecule,
+                                      const KeySet& keys = moleculeKeySet());
 
 }  // namespace tabrix
