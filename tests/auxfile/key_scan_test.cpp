@@ -21,8 +21,7 @@ using testing::storeFromText;
 // line decides), with the same match position; and an array read from it
 // gives what the reference read gives.
 void expectSameAsKeyByKey(const AuxLineStore& store, const std::vector<KeySpec>& specs,
-                          const std::string& context) {
-  const KeySet keys(specs);
+                          const KeySet& keys, const std::string& context) {
   std::vector<KeyMatch> matches(specs.size());
   for (std::uint64_t k = 1; k <= moleculeCount(store); ++k) {
     matchKeyLines(store, k, keys, matches);
@@ -48,6 +47,11 @@ void expectSameAsKeyByKey(const AuxLineStore& store, const std::vector<KeySpec>&
       }
     }
   }
+}
+
+void expectSameAsKeyByKey(const AuxLineStore& store, const std::vector<KeySpec>& specs,
+                          const std::string& context) {
+  expectSameAsKeyByKey(store, specs, KeySet(specs), context);
 }
 
 const std::vector<KeySpec> kTrickyKeys = {
@@ -107,6 +111,35 @@ TEST(MatchKeyLines, AgreesWithKeyByKeyLookupsOnRandomFiles) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     const AuxLineStore store = storeFromText(testing::randomAuxText(seed, keyNames, 120));
     expectSameAsKeyByKey(store, kTrickyKeys, "seed " + std::to_string(seed));
+  }
+}
+
+// A line is matched by its name once, and its value on its own: lines of a
+// name met before, in this molecule or another, under this key set or
+// another of the same thread, match as they would alone; so does a name
+// holding more keys than are remembered of one.
+TEST(MatchKeyLines, LinesOfANameMetBeforeMatchAsAlone) {
+  const std::vector<KeySpec> many = {
+      {"E", false},     {"EI", false},     {"EIG", false},      {"EIGE", false},
+      {"EIGEN", false}, {"EIGENV", false}, {"EIGENVA", false},  {"EIGENVAL", false},
+      {"VALUES", false}, {"S[", false},    {"2", false},        {"D+", true},
+  };
+  const std::vector<KeySpec> few = {{"VALUES", true}, {"EIGEN", false}, {"1", false}, {"=", false}};
+  const AuxLineStore store = storeFromText(
+      " START OF KYRAL FILE\n"
+      " EIGENVALUES[2]=\n 1 2\n"
+      " EIGENVALUES=1.5D+00 VALUES\n"
+      " EIGENVALUES[1]=\n 3\n"
+      " START OF KYRAL FILE\n"
+      " X=EIGENVALUES[2]=\n"
+      " EIGENVALUES=2.5D+00\n"
+      " EIGENVALUES[1\"]=\n"
+      " EIGENVALUES\n");
+  const KeySet manyKeys(many);
+  const KeySet fewKeys(few);
+  for (int pass = 0; pass < 2; ++pass) {
+    expectSameAsKeyByKey(store, many, manyKeys, "many keys, pass " + std::to_string(pass));
+    expectSameAsKeyByKey(store, few, fewKeys, "few keys, pass " + std::to_string(pass));
   }
 }
 
