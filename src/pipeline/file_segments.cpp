@@ -100,8 +100,8 @@ class OpenBlock {
   std::uint64_t segment_;
 };
 
-// The bytes read on past a segment whose last block goes on past it, at
-// first: the blocks of most calculations end within them.
+// The bytes first read on past a segment whose last block goes on past
+// it: the blocks of most calculations end within them.
 constexpr std::uint64_t kFirstReadOn = std::uint64_t{64} << 10;
 
 std::uint64_t segmentOf(const FileSegments& file, std::uint64_t offset) {
@@ -195,7 +195,7 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
   std::size_t last = first;  // the last block that begins in the segment
   std::int64_t molecules = 1;
   std::size_t searchFrom = found.resume;
-  std::uint64_t readOn = kFirstReadOn;
+  bool readOn = false;
   for (;;) {
     found = findMarkerLine(buffer, last + 1, searchFrom, false, ends);
     if (found.found && viewStart + found.start < end) {
@@ -229,14 +229,17 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
       if (file.parts != nullptr) file.parts->notWanted(segment + 1, file.count());
       return SegmentEnd::Converted;
     }
-    // The last block goes on past the bytes read: read on, from a step that
-    // holds most blocks' ends, twice as much each time, so that a segment
-    // costs little more than its own bytes and a large block few reads; a
+    // The last block goes on past the bytes read: read on, first a little,
+    // which holds the end of most blocks, so that a segment costs little
+    // more than its own bytes; then twice as much each time, so that a
+    // large block costs a copy of each byte at most once on average. A
     // block that would outgrow the memory of a thread is taken segment by
     // segment instead.
     searchFrom = found.resume;
-    const std::uint64_t more = std::min<std::uint64_t>(file.size, viewEnd + readOn);
-    readOn *= 2;
+    const std::uint64_t step =
+        readOn ? std::max<std::uint64_t>(viewEnd - viewStart, file.segmentBytes) : kFirstReadOn;
+    readOn = true;
+    const std::uint64_t more = std::min<std::uint64_t>(file.size, viewEnd + step);
     if (more - viewStart - last > file.largeBlockBytes) {
       if (convertedAside) return SegmentEnd::LeftToItsTask;
       return convertLargeBlock(file, segment, viewStart, first, last, molecules, rows, buffer,
