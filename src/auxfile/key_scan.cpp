@@ -1,9 +1,8 @@
 #include "auxfile/key_scan.h"
 
-#include <bit>
-
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 #include "byte_masks.h"  // the processor's own, chosen by the build
