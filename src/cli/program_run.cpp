@@ -1,9 +1,12 @@
 #include "cli/program_run.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -63,29 +66,38 @@ class ConsoleReport : public RunReport {
 
 // The line a run ends with when any job was cut off, ended with an error or
 // has no row of its own: only the counts that are not 0. Empty when all
-// are.
-std::string jobsCountedLine(const JobCounts& counts) {
-  std::vector<std::string> parts;
-  std::int64_t first = 0;
-  const auto count = [&](std::int64_t n, std::string_view what) {
-    if (n == 0) return;
-    if (parts.empty()) {
-      first = n;
-      parts.emplace_back(what);
-    } else {
-      parts.push_back(std::to_string(n) + " " + std::string(what));
+// are. It is made in line's room, taken before the run: memory that runs
+// out once the tables are written must not turn a run that converted
+// everything into one that failed.
+constexpr std::size_t kJobsCountedRoom = 512;
+
+void makeJobsCountedLine(const JobCounts& counts, std::string& line) {
+  line.clear();
+  // A count as text, in room of its own.
+  struct Number {
+    explicit Number(std::int64_t n) {
+      size = static_cast<std::size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr -
+                                      digits.data());
     }
+    std::string_view text() const { return {digits.data(), size}; }
+    std::array<char, 24> digits{};
+    std::size_t size = 0;
   };
-  count(counts.cutOff, messages::kJobsWereCutOff);
-  count(counts.errors, messages::kJobsEndedWithError);
-  count(counts.withoutRow, messages::kJobsWithoutRow);
-  if (parts.empty()) return {};
-  const std::string number = std::to_string(first);
-  const std::string jobs = std::to_string(counts.jobs);
-  std::string line = messages::fill(messages::kJobsCounted, {.line = number, .text = jobs});
-  line += " " + parts.front();
-  for (std::size_t i = 1; i < parts.size(); ++i) line += ", " + parts[i];
-  return line;
+  const std::array<std::pair<std::int64_t, std::string_view>, 3> kinds = {{
+      {counts.cutOff, messages::kJobsWereCutOff},
+      {counts.errors, messages::kJobsEndedWithError},
+      {counts.withoutRow, messages::kJobsWithoutRow},
+  }};
+  for (const auto& [n, what] : kinds) {
+    if (n == 0) continue;
+    if (line.empty()) {
+      messages::fillInto(line, messages::kJobsCounted,
+                         {.line = Number(n).text(), .text = Number(counts.jobs).text()});
+    } else {
+      line.append(", ").append(Number(n).text());
+    }
+    line.append(" ").append(what);
+  }
 }
 
 // The columns: those of the command line, or of the initialization file,
@@ -183,13 +195,14 @@ int convertInputs(CommandLine line, const PropertySelection& selection,
   if (addressSpaceLimited()) shareMemoryPoolsAmongThreads();
   keepFreedMemoryForReuse();
   ConsoleReport report(line.quiet);
+  std::string counted;
+  counted.reserve(kJobsCountedRoom);
   const RunOutcome outcome = runPipeline(planned.plan, selection, report);
   if (outcome.messageLost) consoleMessage(messages::kRunOutOfMemory);
   // A batch that warned of its jobs ends with their count, after every
   // message of its files.
-  if (const std::string counted = jobsCountedLine(outcome.jobs); !counted.empty() && !line.quiet) {
-    consoleMessage(counted);
-  }
+  makeJobsCountedLine(outcome.jobs, counted);
+  if (!counted.empty() && !line.quiet) consoleMessage(counted);
   return outcome.anyFailed ? endRunEarly() : 0;
 }
 

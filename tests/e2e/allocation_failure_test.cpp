@@ -37,6 +37,9 @@ std::vector<OutsideCase> outsideCases() {
   }
   return {
       {"PlainFile", "run.aux", "run.mgx", text},
+      // Its jobs were cut off: the run ends with their count, made once the
+      // table is whole.
+      {"CutOffJobs", "run.aux", "run.mgx", readFile(testData("fixtures/killed_optimisation_cut.aux"))},
       {"Gzip", "run.aux.gz", "run.mgx", compress(Compressor::Gzip, text)},
       {"TarGz", "runs.tar.gz", "runs.mgx",
        makeArchive(ArchiveFormat::TarGz,
@@ -66,8 +69,8 @@ TEST_P(AllocationFailureFromOutside, GivesTheWholeTableOrExitsWithAMessageAndThe
     std::filesystem::remove(d.file("count"));
     const std::vector<std::string> names = namesIn(d.path());
     // About a hundred runs, the first allocations (the program's start)
-    // all among them.
-    for (long n = 0; n < made; n += n < 40 ? 1 : made / 60 + 1) {
+    // and the last (its end) all among them.
+    for (long n = 0; n < made; n += n < 40 || n + 20 >= made ? 1 : made / 60 + 1) {
       writeFile(d.file(c.table), kOldTable);
       RunOptions options;
       options.environment = {"LD_PRELOAD=" TABRIX_FAILING_ALLOCATIONS,

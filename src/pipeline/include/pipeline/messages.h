@@ -116,8 +116,8 @@ struct Fill {
   std::string_view program = "Tabrix";
 };
 
-inline std::string fill(std::string_view message, const Fill& with) {
-  std::string text;
+// Appends the message to text; it takes no memory beyond text's room.
+inline void fillInto(std::string& text, std::string_view message, const Fill& with) {
   while (!message.empty()) {
     const std::size_t open = message.find('{');
     const std::size_t close = message.find('}', open);
@@ -136,6 +136,11 @@ inline std::string fill(std::string_view message, const Fill& with) {
     message.remove_prefix(close + 1);
   }
   text += message;
+}
+
+inline std::string fill(std::string_view message, const Fill& with) {
+  std::string text;
+  fillInto(text, message, with);
   return text;
 }
 
