@@ -98,7 +98,14 @@ class ThreadPool {
         for (;;) {
           retire = work_.runTask(task, slot);
           if (retire || task.kind == Task::Kind::None) break;
-          // The task that follows on this thread comes with others.
+          // The task that follows on this thread may come with others for
+          // idle threads, or for one more. With every thread at work there
+          // is none to wake: the pool's lock is not taken for nothing, as a
+          // run of small files would take it for every step of each.
+          if (idleRead_.load(std::memory_order_relaxed) == 0 &&
+              workersRead_.load(std::memory_order_relaxed) >= mostSlots_) {
+            continue;
+          }
           const MutexLock again(mutex_);
           startThreadIfUseful();
           wakeOne();
@@ -115,9 +122,9 @@ class ThreadPool {
         ended_.notify_all();
         return;
       }
-      ++idle_;
+      idleRead_.store(++idle_, std::memory_order_relaxed);
       lock.wait(changed_);
-      --idle_;
+      idleRead_.store(--idle_, std::memory_order_relaxed);
     }
   }
 
@@ -178,6 +185,7 @@ class ThreadPool {
   // than most, for no thread starts after one has ended.
   unsigned nextSlot_ TABRIX_GUARDED_BY(mutex_) = 1;
   std::atomic<unsigned> workersRead_{1};
+  std::atomic<unsigned> idleRead_{0};
   const StartThread startThread_;
   std::vector<std::thread> threads_ TABRIX_GUARDED_BY(mutex_);
 };
