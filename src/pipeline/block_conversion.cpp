@@ -96,7 +96,7 @@ void Pipeline::convert(ChunkConversion& conversion) {
       step->failure = inputFailureMessage(conversion.label, spilled->failure());
     }
   } else {
-    rows.addBlocks(conversion.chunk.text, conversion.chunk.last ? -1 : conversion.chunk.molecules);
+    rows.addBlocks(conversion.chunk.text, !conversion.chunk.last);
   }
   step->input = conversion.owner->index();
   step->number = conversion.number;

@@ -37,11 +37,11 @@ void BlockRows::addRow(const AuxLineStore& store, std::uint64_t molecule) {
   composeRow(properties, selection_.properties, writer_);
 }
 
-void BlockRows::addBlocks(std::string_view text, std::int64_t molecules) {
+void BlockRows::addBlocks(std::string_view text, bool closed) {
   const AuxLineStore store = indexAuxText(text);
-  const auto count = static_cast<std::int64_t>(moleculeCount(store));
-  const std::int64_t wanted = molecules < 0 ? count : std::min(molecules, count);
-  for (std::int64_t k = 1; k <= wanted; ++k) addRow(store, static_cast<std::uint64_t>(k));
+  std::uint64_t blocks = moleculeCount(store);
+  if (closed && blocks > 0) --blocks;
+  for (std::uint64_t k = 1; k <= blocks; ++k) addRow(store, k);
 }
 
 void BlockRows::addMolecule(const AuxLineStore& store) { addRow(store, 1); }

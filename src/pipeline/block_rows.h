@@ -34,10 +34,11 @@ class BlockRows {
   BlockRows(const BlockRows&) = delete;
   BlockRows& operator=(const BlockRows&) = delete;
 
-  // Adds the rows of the blocks of text, which runs from a marker line on:
-  // its first molecules blocks, or every one when molecules is negative
-  // (the text then reaches the input's end).
-  void addBlocks(std::string_view text, std::int64_t molecules);
+  // Adds the rows of the blocks of text, which runs from a marker line on.
+  // Closed, it ends with the marker line of the next block, which the last
+  // block's lookups see as their last line and which is no block of its
+  // own; else it reaches the input's end.
+  void addBlocks(std::string_view text, bool closed);
   // Adds the row of the one molecule of a store.
   void addMolecule(const AuxLineStore& store);
 

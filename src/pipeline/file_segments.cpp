@@ -1,6 +1,7 @@
 #include "file_segments.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "analysis/molecule_keys.h"
 #include "auxfile/large_block.h"
@@ -100,9 +101,10 @@ class OpenBlock {
   std::uint64_t segment_;
 };
 
-// The bytes first read on past a segment whose last block goes on past
-// it: the blocks of most calculations end within them.
-constexpr std::uint64_t kFirstReadOn = std::uint64_t{64} << 10;
+// The bytes read past a segment along with it (at most another segment):
+// the last block of a segment goes on past it, and the blocks of most
+// calculations end within them.
+constexpr std::uint64_t kReadOn = std::uint64_t{64} << 10;
 
 std::uint64_t segmentOf(const FileSegments& file, std::uint64_t offset) {
   return offset / file.segmentBytes;
@@ -112,12 +114,11 @@ std::uint64_t segmentOf(const FileSegments& file, std::uint64_t offset) {
 // one, too large to hold, is taken segment by segment, from the parts the
 // segments' threads took or from the file.
 bool convertLargeBlock(const FileSegments& file, std::uint64_t segment, std::uint64_t viewStart,
-                       std::size_t first, std::size_t last, std::int64_t molecules,
-                       BlockRows& rows, std::string& buffer, ReadFailure& failure,
-                       const SegmentAside& aside) {
-  if (molecules > 1) {
+                       std::size_t first, std::size_t last, BlockRows& rows, std::string& buffer,
+                       ReadFailure& failure, const SegmentAside& aside) {
+  if (last > first) {
     const std::size_t lineBytes = markerLineBytes(std::string_view(buffer).substr(last), true);
-    rows.addBlocks(std::string_view(buffer).substr(first, last + lineBytes - first), molecules - 1);
+    rows.addBlocks(std::string_view(buffer).substr(first, last + lineBytes - first), true);
   }
   LargeBlock block(viewStart + last, moleculeKeySet());
   const OpenBlock open(file.parts, segment);
@@ -180,7 +181,11 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
   const std::uint64_t end = std::min(file.size, begin + file.segmentBytes);
   if (file.parts != nullptr && file.parts->passedOver(segment)) return SegmentEnd::Converted;
   const std::uint64_t viewStart = begin == 0 ? 0 : begin - 1;
-  std::uint64_t viewEnd = std::min<std::uint64_t>(file.size, end + kLineWidth + 2);
+  // The bytes after the segment tell whether a line that starts in it is a
+  // marker line, and hold the end of its last block, most often.
+  const std::uint64_t after =
+      std::max<std::uint64_t>(kLineWidth + 2, std::min<std::uint64_t>(kReadOn, file.segmentBytes));
+  std::uint64_t viewEnd = std::min<std::uint64_t>(file.size, end + after);
   if (!readSegment(file, segment, viewStart, viewEnd, buffer, failure)) return SegmentEnd::Failed;
   const std::size_t from = begin == 0 ? 0 : 1;
   bool ends = viewEnd == file.size;
@@ -192,14 +197,18 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
   if (!found.found || viewStart + found.start >= end) return SegmentEnd::Converted;
 
   const std::size_t first = found.start;
-  std::size_t last = first;  // the last block that begins in the segment
-  std::int64_t molecules = 1;
-  std::size_t searchFrom = found.resume;
-  bool readOn = false;
+  const std::size_t firstResume = found.resume;
+  const auto segmentEnd = static_cast<std::size_t>(end - viewStart);  // in the buffer
+  // The marker line that closes the segment's last block is the first that
+  // starts past the segment; indexing finds the blocks before it. Only a
+  // last block that goes on past the bytes read needs its start, for its
+  // size, and the blocks before it are then found one by one.
+  std::optional<std::size_t> last;
+  std::size_t searchFrom = std::max(firstResume, segmentEnd);
   for (;;) {
-    found = findMarkerLine(buffer, last + 1, searchFrom, false, ends);
+    found = findMarkerLine(buffer, last ? *last + 1 : std::max(first + 1, segmentEnd), searchFrom,
+                           false, ends);
     if (found.found && viewStart + found.start < end) {
-      ++molecules;
       last = found.start;
       searchFrom = found.resume;
       continue;
@@ -216,8 +225,7 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
         viewEnd = more;
         ends = viewEnd == file.size;
       }
-      rows.addBlocks(std::string_view(buffer).substr(first, found.start + lineBytes - first),
-                     molecules);
+      rows.addBlocks(std::string_view(buffer).substr(first, found.start + lineBytes - first), true);
       // The segments up to that marker line hold no part of a large block.
       if (file.parts != nullptr) {
         file.parts->notWanted(segment + 1, segmentOf(file, viewStart + found.start));
@@ -225,25 +233,29 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
       return SegmentEnd::Converted;
     }
     if (ends) {
-      rows.addBlocks(std::string_view(buffer).substr(first), -1);
+      rows.addBlocks(std::string_view(buffer).substr(first), false);
       if (file.parts != nullptr) file.parts->notWanted(segment + 1, file.count());
       return SegmentEnd::Converted;
     }
-    // The last block goes on past the bytes read: read on, first a little,
-    // which holds the end of most blocks, so that a segment costs little
-    // more than its own bytes; then twice as much each time, so that a
-    // large block costs a copy of each byte at most once on average. A
-    // block that would outgrow the memory of a thread is taken segment by
-    // segment instead.
     searchFrom = found.resume;
-    const std::uint64_t step =
-        readOn ? std::max<std::uint64_t>(viewEnd - viewStart, file.segmentBytes) : kFirstReadOn;
-    readOn = true;
-    const std::uint64_t more = std::min<std::uint64_t>(file.size, viewEnd + step);
-    if (more - viewStart - last > file.largeBlockBytes) {
+    if (!last) {
+      // The blocks that begin in the segment, all in the bytes read.
+      last = first;
+      for (MarkerLineSearch block = findMarkerLine(buffer, first + 1, firstResume, false, ends);
+           block.found && viewStart + block.start < end;
+           block = findMarkerLine(buffer, *last + 1, block.resume, false, ends)) {
+        last = block.start;
+      }
+    }
+    // The last block goes on past the bytes read: read on, twice as much
+    // each time, so that a large block costs a copy of each byte at most
+    // once on average; a block that would outgrow the memory of a thread is
+    // taken segment by segment instead.
+    const std::uint64_t more = std::min<std::uint64_t>(
+        file.size, viewEnd + std::max<std::uint64_t>(viewEnd - viewStart, file.segmentBytes));
+    if (more - viewStart - *last > file.largeBlockBytes) {
       if (convertedAside) return SegmentEnd::LeftToItsTask;
-      return convertLargeBlock(file, segment, viewStart, first, last, molecules, rows, buffer,
-                               failure, aside)
+      return convertLargeBlock(file, segment, viewStart, first, *last, rows, buffer, failure, aside)
                  ? SegmentEnd::Converted
                  : SegmentEnd::Failed;
     }

@@ -38,7 +38,6 @@ void StreamSplitter::restartAfterSpilled(std::string_view untaken) {
 
 void StreamSplitter::takeSpilled(StreamChunk& chunk) {
   chunk.text.clear();
-  chunk.molecules = 1;
   chunk.spilled = std::move(spilled_);
   chunk.runLineBefore = std::exchange(runLineBefore_, RunLine::None);
 }
@@ -84,7 +83,6 @@ bool StreamSplitter::startFirstBlock() {
 }
 
 StreamSplitter::Next StreamSplitter::next(StreamChunk& chunk, std::string& spare) {
-  chunk.molecules = 0;
   chunk.last = false;
   chunk.spilled.reset();
   if (done_) return Next::End;
@@ -111,7 +109,6 @@ StreamSplitter::Next StreamSplitter::next(StreamChunk& chunk, std::string& spare
       spare.assign(buffer_, found.start, std::string::npos);
       buffer_.resize(found.start + lineBytes);
       chunk.text = std::move(buffer_);
-      chunk.molecules = molecules_;
       chunk.runLineBefore = std::exchange(runLineBefore_, RunLine::None);
       buffer_ = std::move(spare);
       spare = {};
@@ -134,7 +131,6 @@ StreamSplitter::Next StreamSplitter::next(StreamChunk& chunk, std::string& spare
       continue;
     }
     chunk.text = std::move(buffer_);
-    chunk.molecules = molecules_;
     chunk.last = true;
     chunk.runLineBefore = std::exchange(runLineBefore_, RunLine::None);
     buffer_ = {};
@@ -156,7 +152,6 @@ bool StreamSplitter::endWithFailure(StreamChunk& chunk, std::string& spare) {
 }
 
 bool StreamSplitter::splitWholeBlocks(StreamChunk& chunk, std::string& spare) {
-  chunk.molecules = 0;
   chunk.last = false;
   chunk.spilled.reset();
   if (done_ || !started_ || molecules_ < 2 || spilled_) return false;
@@ -167,7 +162,6 @@ bool StreamSplitter::splitWholeBlocks(StreamChunk& chunk, std::string& spare) {
   spare.assign(buffer_, lastStart_, std::string::npos);
   buffer_.resize(lastStart_ + lineBytes);
   chunk.text = std::move(buffer_);
-  chunk.molecules = molecules_ - 1;
   chunk.runLineBefore = std::exchange(runLineBefore_, RunLine::None);
   buffer_ = std::move(spare);
   spare = {};

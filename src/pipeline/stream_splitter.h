@@ -20,13 +20,12 @@ namespace tabrix {
 
 // Whole molecule blocks from a marker line on. Unless last, the text ends
 // with the marker line of the next block, which the last block's lookups
-// see as their last line; molecules counts the blocks before it. The first
+// see as their last line, and which is no block of its own. The first
 // chunk of a stream carries the last run line of the bytes before its
 // first block. A block too large to hold is a chunk of its own, spilled,
 // with no text.
 struct StreamChunk {
   std::string text;
-  std::int64_t molecules = 0;
   bool last = false;
   RunLine runLineBefore = RunLine::None;
   std::unique_ptr<SpilledBlock> spilled;

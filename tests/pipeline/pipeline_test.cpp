@@ -180,6 +180,16 @@ PipelineOptions tiny() {
   return options;
 }
 
+// Segments shorter than a marker line, and reads of a few bytes.
+PipelineOptions least() {
+  PipelineOptions options = tiny();
+  options.segmentBytes = 8;
+  options.chunkBytes = 50;
+  options.readBytes = 7;
+  options.largeBlockBytes = 300;
+  return options;
+}
+
 TEST(Pipeline, GivesTheSameTableForEveryThreadCountAndSize) {
   TemporaryDirectory d;
   const std::vector<Input> inputs = inputsOfEveryShape();
@@ -187,7 +197,7 @@ TEST(Pipeline, GivesTheSameTableForEveryThreadCountAndSize) {
   PipelineOptions usual;
   usual.showProgress = false;
   for (const unsigned threads : {1u, 2u, 3u, 8u}) {
-    for (const PipelineOptions& options : {usual, tiny()}) {
+    for (const PipelineOptions& options : {usual, tiny(), least()}) {
       const TableRun run = runOneTable(d, inputs, threads, options);
       EXPECT_FALSE(run.failed) << threads;
       EXPECT_TRUE(run.table == expected)
