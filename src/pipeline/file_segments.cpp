@@ -101,8 +101,8 @@ class OpenBlock {
   std::uint64_t segment_;
 };
 
-// The bytes read past a segment along with it (at most another segment):
-// the last block of a segment goes on past it, and the blocks of most
+// The bytes read past a segment where a block begins (at most another
+// segment): its last block goes on past it, and the blocks of most
 // calculations end within them.
 constexpr std::uint64_t kReadOn = std::uint64_t{64} << 10;
 
@@ -182,10 +182,8 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
   if (file.parts != nullptr && file.parts->passedOver(segment)) return SegmentEnd::Converted;
   const std::uint64_t viewStart = begin == 0 ? 0 : begin - 1;
   // The bytes after the segment tell whether a line that starts in it is a
-  // marker line, and hold the end of its last block, most often.
-  const std::uint64_t after =
-      std::max<std::uint64_t>(kLineWidth + 2, std::min<std::uint64_t>(kReadOn, file.segmentBytes));
-  std::uint64_t viewEnd = std::min<std::uint64_t>(file.size, end + after);
+  // marker line.
+  std::uint64_t viewEnd = std::min<std::uint64_t>(file.size, end + kLineWidth + 2);
   if (!readSegment(file, segment, viewStart, viewEnd, buffer, failure)) return SegmentEnd::Failed;
   const std::size_t from = begin == 0 ? 0 : 1;
   bool ends = viewEnd == file.size;
@@ -196,6 +194,15 @@ SegmentEnd convertSegment(const FileSegments& file, std::uint64_t segment, Block
   // No block begins here.
   if (!found.found || viewStart + found.start >= end) return SegmentEnd::Converted;
 
+  // A block begins here: the last one goes on past the segment, and most
+  // often ends within the bytes read along.
+  if (const std::uint64_t along = std::min<std::uint64_t>(
+          file.size, end + std::min<std::uint64_t>(kReadOn, file.segmentBytes));
+      along > viewEnd) {
+    if (!readInto(file, viewEnd, along, buffer, buffer.size(), failure)) return SegmentEnd::Failed;
+    viewEnd = along;
+    ends = viewEnd == file.size;
+  }
   const std::size_t first = found.start;
   const std::size_t firstResume = found.resume;
   const auto segmentEnd = static_cast<std::size_t>(end - viewStart);  // in the buffer
