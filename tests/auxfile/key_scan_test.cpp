@@ -114,11 +114,11 @@ TEST(MatchKeyLines, AgreesWithKeyByKeyLookupsOnRandomFiles) {
   }
 }
 
-// A line is matched by its name once, and its value on its own: lines of a
-// name met before, in this molecule or another, under this key set or
-// another of the same thread, match as they would alone; so does a name
-// holding more keys than are remembered of one.
-TEST(MatchKeyLines, LinesOfANameMetBeforeMatchAsAlone) {
+// Lines of one name with other values and counts, in one molecule and the
+// next, under two key sets in turn, and a name that holds many keys, a key
+// that stands across the name's "[" and one past a quote: each key's line
+// and place are those of the key-by-key lookups.
+TEST(MatchKeyLines, LinesOfOneNameUnderTwoKeySets) {
   const std::vector<KeySpec> many = {
       {"E", false},     {"EI", false},     {"EIG", false},      {"EIGE", false},
       {"EIGEN", false}, {"EIGENV", false}, {"EIGENVA", false},  {"EIGENVAL", false},

@@ -40,19 +40,12 @@ class KeySet {
   std::uint64_t searched() const { return searched_; }
   std::uint64_t lastLineKeys() const { return searched_ & ~firstLineKeys_; }
 
-  // The keys with an "=" or "[" before their last character, which may
-  // stand across the end of a key line's name (see matchKeyLines).
-  std::uint64_t crossingKeys() const { return crossing_; }
-  // Tells this set from every other made in the run, copies aside.
-  std::uint64_t id() const { return id_; }
-
   // Looks for the keys among in a key line's first 120 characters (line),
-  // each before the line's first double quote, at positions from from on;
-  // calls found(i, position) with the 0-based position of key i's first
-  // occurrence, and returns the keys found.
+  // each before the line's first double quote; calls found(i, position)
+  // with the 0-based position of key i's first occurrence, and returns the
+  // keys found.
   template <typename Found>
-  std::uint64_t findIn(std::string_view line, std::uint64_t among, Found&& found,
-                       std::size_t from = 0) const;
+  std::uint64_t findIn(std::string_view line, std::uint64_t among, Found&& found) const;
 
  private:
   static constexpr std::size_t kQuadSlots = 4096;
@@ -71,13 +64,10 @@ class KeySet {
   std::uint64_t shortKeys_ = 0;
   std::uint64_t firstLineKeys_ = 0;
   std::uint64_t searched_ = 0;
-  std::uint64_t crossing_ = 0;
-  std::uint64_t id_ = 0;
 };
 
 template <typename Found>
-std::uint64_t KeySet::findIn(std::string_view line, std::uint64_t among, Found&& found,
-                             std::size_t from) const {
+std::uint64_t KeySet::findIn(std::string_view line, std::uint64_t among, Found&& found) const {
   const std::size_t length = line.size();
   std::uint64_t inLine = among;  // not yet found in this line
   auto tryKeys = [&](std::size_t i, std::uint64_t candidates) {
@@ -97,7 +87,7 @@ std::uint64_t KeySet::findIn(std::string_view line, std::uint64_t among, Found&&
     }
   };
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-  for (std::size_t i = from; i + 4 <= length && (inLine & ~shortKeys_) != 0;) {
+  for (std::size_t i = 0; i + 4 <= length && (inLine & ~shortKeys_) != 0;) {
     // Windows i to i + 3 all hold the byte at i + 3 among their first four.
     if (!inQuads_[bytes[i + 3]]) {
       i += 4;
@@ -108,7 +98,7 @@ std::uint64_t KeySet::findIn(std::string_view line, std::uint64_t among, Found&&
     ++i;
   }
   if ((inLine & shortKeys_) != 0) {
-    for (std::size_t i = from; i < length; ++i) tryKeys(i, inLine & shortKeys_);
+    for (std::size_t i = 0; i < length; ++i) tryKeys(i, inLine & shortKeys_);
   }
   return among & ~inLine;
 }
@@ -118,13 +108,6 @@ std::uint64_t KeySet::findIn(std::string_view line, std::uint64_t among, Found&&
 // decides), looked for before the line's first double quote
 // (keySearchPart), as the key-by-key lookups look. matches must have one
 // element per key; keys not found stay unmatched.
-//
-// A key line is matched by its name (its text up to and with its first "="
-// or "[", or up to its first double quote): each thread remembers which keys
-// the names it last met hold and where, so that a line of a name met before
-// costs a lookup and the search of its value alone. A key stands in the name
-// or wholly after it, unless it holds an "=" or "[" before its end; such
-// keys are looked for in the whole line.
 void matchKeyLines(const AuxLineStore& store, std::uint64_t molecule, const KeySet& keys,
                    std::span<KeyMatch> matches);
 

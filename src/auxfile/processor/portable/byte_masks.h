@@ -37,14 +37,4 @@ struct LineMasks {
 
 inline LineMasks lineMasksOf64(const char* p) { return {lineFeedMaskOf64(p), keyOrCommentMaskOf64(p)}; }
 
-// The bytes among 16 that end a key line's name: "=", "[" and the double
-// quote.
-inline std::uint32_t nameEndMaskOf16(const char* p) {
-  std::uint32_t mask = 0;
-  for (int i = 0; i < 16; ++i) {
-    if (p[i] == '=' || p[i] == '[' || p[i] == '"') mask |= std::uint32_t{1} << i;
-  }
-  return mask;
-}
-
 }  // namespace tabrix

@@ -70,14 +70,4 @@ inline LineMasks lineMasksOf64(const char* p) {
   return masks;
 }
 
-// The bytes among 16 that end a key line's name: "=", "[" and the double
-// quote.
-inline std::uint32_t nameEndMaskOf16(const char* p) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i ends = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('['))),
-      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(ends));
-}
-
 }  // namespace tabrix
