@@ -96,8 +96,8 @@ AuxLineStore indexAuxText(std::string_view text) {
   // line feed is in it when not in their own block.
   LineMasks masks = lineMasksAt(text.data(), size);
   for (std::uint64_t block = 0; block < size; block += 64) {
-    const LineMasks after = block + 64 < size ? lineMasksAt(text.data() + block + 64, size - block - 64)
-                                              : LineMasks{};
+    const LineMasks after =
+        block + 64 < size ? lineMasksAt(text.data() + block + 64, size - block - 64) : LineMasks{};
     // The lines that start in the block with a character other than their
     // line feed: an empty line has no second character.
     const std::uint64_t filled = ((masks.feeds << 1) | startCarry) & ~masks.feeds;
@@ -108,11 +108,13 @@ AuxLineStore indexAuxText(std::string_view text) {
       const auto at = static_cast<unsigned>(std::countr_zero(visit));
       const std::uint64_t offset = block + at - 1;
       const std::uint64_t feedsAfter = masks.feeds & (~std::uint64_t{0} << at);
-      const std::uint64_t feed =
-          feedsAfter != 0    ? block + static_cast<std::uint64_t>(std::countr_zero(feedsAfter))
-          : after.feeds != 0 ? block + 64 + static_cast<std::uint64_t>(std::countr_zero(after.feeds))
-          : block + 128 < size ? lineFeedAt(text, block + 128)
-                               : size;
+      const auto firstOf = [](std::uint64_t feeds) {
+        return static_cast<std::uint64_t>(std::countr_zero(feeds));
+      };
+      const std::uint64_t feed = feedsAfter != 0    ? block + firstOf(feedsAfter)
+                                 : after.feeds != 0 ? block + 64 + firstOf(after.feeds)
+                                 : block + 128 < size ? lineFeedAt(text, block + 128)
+                                                      : size;
       if (text[offset + 1] == '#') {
         if (holdsResultsBanner(text.substr(offset, feed - offset))) ++banners;
         continue;

@@ -76,8 +76,8 @@ void makeJobsCountedLine(const JobCounts& counts, std::string& line) {
   // A count as text, in room of its own.
   struct Number {
     explicit Number(std::int64_t n) {
-      size = static_cast<std::size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr -
-                                      digits.data());
+      const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+      size = static_cast<std::size_t>(end - digits.data());
     }
     std::string_view text() const { return {digits.data(), size}; }
     std::array<char, 24> digits{};

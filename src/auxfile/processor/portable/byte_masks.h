@@ -35,6 +35,8 @@ struct LineMasks {
   std::uint64_t keyOrComment = 0;
 };
 
-inline LineMasks lineMasksOf64(const char* p) { return {lineFeedMaskOf64(p), keyOrCommentMaskOf64(p)}; }
+inline LineMasks lineMasksOf64(const char* p) {
+  return {lineFeedMaskOf64(p), keyOrCommentMaskOf64(p)};
+}
 
 }  // namespace tabrix
