@@ -7,13 +7,6 @@
 #include "pipeline.h"
 
 namespace tabrix {
-namespace {
-
-// A chunk smaller than this is converted by the thread that split it off.
-constexpr std::size_t kSmallChunk = std::size_t{64} << 10;
-
-}  // namespace
-
 void Pipeline::convertSegment(PipelineTask& task, WorkerMemory& memory) {
   FileInput& file = *task.file;
   // On one thread there is no one to wait for, and the block's thread
@@ -74,42 +67,85 @@ void Pipeline::convertChunk(const std::shared_ptr<StreamInput>& stream, StreamCh
   conversion->member = member;
   conversion->charge = BudgetCharge(budget_, chunk.text.capacity());
   conversion->chunk = std::move(chunk);
-  conversion->number = stream->numberStep();
-  stream->chunkWaits();
-  // A small chunk (an archive of many small aux files gives them) is
-  // converted here at once: handing it to another thread would cost more
-  // than converting it.
-  if (conversion->chunk.text.size() < kSmallChunk) return convert(*conversion);
-  const MutexLock lock(mutex_);
-  const StepKey key{stream->index(), conversion->number};
-  conversions_.emplace(key, std::move(conversion));
+  conversion->number = stream->numberSteps(1);
+  queue(std::move(conversion));
 }
 
-void Pipeline::convert(ChunkConversion& conversion) {
-  BlockRows rows(selection_, conversion.label, plan_.format);
-  rows.setRunLineBefore(conversion.chunk.runLineBefore);
+void Pipeline::convertGathered(const std::shared_ptr<StreamInput>& stream,
+                               std::vector<StreamInput::SplitStep>& steps, std::size_t bytes) {
+  auto conversion = std::make_unique<ChunkConversion>();
+  conversion->owner = stream;
+  conversion->charge = BudgetCharge(budget_, bytes);
+  conversion->number = stream->numberSteps(steps.size());
+  conversion->gathered.swap(steps);
+  // The steps of a small file (one of many) go on on the thread that read
+  // it: handing them to another would cost more than converting them.
+  if (plan_.threads > 1 && !stream->small()) return queue(std::move(conversion));
+  stream->chunkWaits();
+  bool changed = false;
+  convert(*conversion, changed);
+}
+
+void Pipeline::queue(std::unique_ptr<ChunkConversion> conversion) {
+  conversion->owner->chunkWaits();
+  const MutexLock lock(mutex_);
+  const StepKey key{conversion->owner->index(), conversion->number};
+  conversions_.emplace(key, std::move(conversion));
+  pool_.wake();
+}
+
+std::unique_ptr<OutputStep> Pipeline::rowsOf(const StreamChunk& chunk, std::string_view label,
+                                             bool member, std::size_t input,
+                                             std::uint64_t number) {
+  BlockRows rows(selection_, label, plan_.format);
+  rows.setRunLineBefore(chunk.runLineBefore);
   auto step = std::make_unique<OutputStep>();
-  if (SpilledBlock* spilled = conversion.chunk.spilled.get()) {
+  if (SpilledBlock* spilled = chunk.spilled.get()) {
     rows.addMolecule(spilled->store());
     // Its temporary file could not be written or read: the aux file fails.
     if (spilled->failure().kind != ReadFailure::Kind::None) {
-      step->failure = inputFailureMessage(conversion.label, spilled->failure());
+      step->failure = inputFailureMessage(label, spilled->failure());
     }
   } else {
-    rows.addBlocks(conversion.chunk.text, !conversion.chunk.last);
+    rows.addBlocks(chunk.text, !chunk.last);
   }
-  step->input = conversion.owner->index();
-  step->number = conversion.number;
-  step->member = conversion.member;
+  step->input = input;
+  step->number = number;
+  step->member = member;
   rows.moveTo(*step);
-  // From here on nothing fails. The chunk's memory serves for the next
-  // chunks of its stream.
-  conversion.charge.release();
-  if (conversion.chunk.text.capacity() <= kMostKeptMemory) {
-    conversion.owner->keepChunkMemory(std::move(conversion.chunk.text));
+  return step;
+}
+
+void Pipeline::convert(ChunkConversion& conversion, bool& changed) {
+  StreamInput& owner = *conversion.owner;
+  if (conversion.gathered.empty()) {
+    std::unique_ptr<OutputStep> step = rowsOf(conversion.chunk, conversion.label,
+                                              conversion.member, owner.index(), conversion.number);
+    // From here on nothing fails. The chunk's memory serves for the next
+    // chunks of its stream.
+    conversion.charge.release();
+    if (conversion.chunk.text.capacity() <= kMostKeptMemory) {
+      owner.keepChunkMemory(std::move(conversion.chunk.text));
+    }
+    changed = true;
+    if (!sink_.take(std::move(step))) owner.fail();
+    owner.chunkEnded();
+    return;
   }
-  if (!sink_.take(std::move(step))) conversion.owner->fail();
-  conversion.owner->chunkEnded();
+  std::uint64_t number = conversion.number;
+  for (StreamInput::SplitStep& gathered : conversion.gathered) {
+    std::unique_ptr<OutputStep> step =
+        gathered.end ? std::move(gathered.end)
+                     : rowsOf(gathered.chunk, gathered.label, gathered.member, owner.index(), number);
+    step->number = number++;
+    changed = true;
+    if (!sink_.take(std::move(step))) {
+      owner.fail();
+      break;
+    }
+  }
+  conversion.charge.release();
+  owner.chunkEnded();
 }
 
 }  // namespace tabrix

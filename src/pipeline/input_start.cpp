@@ -107,6 +107,8 @@ PipelineTask Pipeline::startFile(PipelineTask& task, InputSource source) {
   sink_.take(std::move(end));
   const MutexLock lock(mutex_);
   opened({index, std::move(file), nullptr});
+  // Its other segments are there for the other threads.
+  pool_.wake();
   return first;
 }
 

@@ -30,13 +30,15 @@
 
 namespace tabrix {
 
-// A chunk of a stream waiting for its conversion.
+// A chunk of a stream waiting for its conversion, or steps gathered: small
+// chunks and ends of aux files, converted and given in their order.
 struct ChunkConversion {
   std::shared_ptr<StreamInput> owner;
-  std::uint64_t number = 0;  // of its step
+  std::uint64_t number = 0;  // of its step, or its first
   StreamChunk chunk;
   std::string label;
   bool member = false;
+  std::vector<StreamInput::SplitStep> gathered;
   BudgetCharge charge;  // its text's memory
 };
 
@@ -111,11 +113,18 @@ class Pipeline : public ThreadPool<PipelineTask>::Work {
   // block's thread that would otherwise wait (see SegmentAside).
   bool convertAside(const std::shared_ptr<FileInput>& file, std::string& buffer,
                     std::uint64_t awaited, bool any);
-  // A chunk split off: converted here when it is small, else by the next
-  // thread free.
+  // A chunk split off, or steps gathered: converted by the next thread
+  // free; steps gathered of a small stream, or on one thread, here.
   void convertChunk(const std::shared_ptr<StreamInput>& stream, StreamChunk chunk,
                     std::string_view label, bool member);
-  void convert(ChunkConversion& conversion);
+  void convertGathered(const std::shared_ptr<StreamInput>& stream,
+                       std::vector<StreamInput::SplitStep>& steps, std::size_t bytes);
+  void queue(std::unique_ptr<ChunkConversion> conversion);
+  // changed is set once a step went to the sink.
+  void convert(ChunkConversion& conversion, bool& changed);
+  // The step of a chunk's rows.
+  std::unique_ptr<OutputStep> rowsOf(const StreamChunk& chunk, std::string_view label, bool member,
+                                     std::size_t input, std::uint64_t number);
   // The input ends without a row, with the message.
   void endAlone(std::size_t index, std::string failure);
   // The input waits for a free file descriptor; false when it cannot.
@@ -167,9 +176,8 @@ class Pipeline::SplitTo : public StreamInput::SplitOutput {
   void chunk(StreamChunk chunk, std::string_view label, bool member) override {
     pipeline_.convertChunk(stream_, std::move(chunk), label, member);
   }
-  void end(std::unique_ptr<OutputStep> end) override {
-    end->number = stream_->numberStep();
-    if (!pipeline_.sink_.take(std::move(end))) stream_->fail();
+  void gathered(std::vector<StreamInput::SplitStep>& steps, std::size_t bytes) override {
+    pipeline_.convertGathered(stream_, steps, bytes);
   }
 
  private:

@@ -180,10 +180,27 @@ PipelineTask Pipeline::run(PipelineTask& task, WorkerMemory& memory) {
     case PipelineTask::Kind::Segment:
       convertSegment(task, memory);
       break;
-    case PipelineTask::Kind::Read:
-      bytesDone_.fetch_add(task.stream->read(budget_, task.changed), std::memory_order_relaxed);
+    case PipelineTask::Kind::Read: {
+      const bool allowed = !budget_.exhausted() || task.input <= sink_.oldestUnsettled();
+      bool readOn = false;
+      bool splitOffered = false;
+      bytesDone_.fetch_add(
+          task.stream->read(budget_, task.changed, allowed ? chunksAhead_ : 0, readOn, splitOffered),
+          std::memory_order_relaxed);
+      if (splitOffered) {
+        const MutexLock lock(mutex_);
+        pool_.wake();
+      }
+      if (readOn) {
+        PipelineTask next;
+        next.kind = PipelineTask::Kind::Read;
+        next.input = task.input;
+        next.stream = task.stream;
+        return next;
+      }
       if (PipelineTask next = followOn(task); next.kind != PipelineTask::Kind::None) return next;
       break;
+    }
     case PipelineTask::Kind::Split: {
       SplitTo out(*this, task.stream);
       task.stream->split(out, budget_, task.changed);
@@ -191,7 +208,7 @@ PipelineTask Pipeline::run(PipelineTask& task, WorkerMemory& memory) {
       break;
     }
     case PipelineTask::Kind::Convert:
-      convert(*task.conversion);
+      convert(*task.conversion, task.changed);
       break;
     case PipelineTask::Kind::None:
       return {};

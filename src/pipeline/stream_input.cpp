@@ -7,14 +7,28 @@
 namespace tabrix {
 namespace {
 
-// Reads of a stream waiting for their split, at most.
+// The memory of a stream's reads waiting for their split, at most, in
+// reads of the whole size.
 constexpr std::size_t kReadsAhead = 4;
+// Reads of any size waiting for their split, at most: an archive of small
+// aux files gives a start, the bytes and an end of each. Half as many are
+// worth another thread's split, while this one reads on.
+constexpr std::size_t kReadsQueued = 64;
+// A read of fewer bytes keeps them in memory of their size, its buffer
+// serving the next read.
+constexpr std::size_t kSmallRead = std::size_t{64} << 10;
 // Buffers of chunks converted kept for the next chunks, at most: about
 // the chunks that wait for their conversion on many threads.
 constexpr std::size_t kChunksKept = 32;
 // A stream that gives no byte for this long (in milliseconds) is taken to
 // pause.
 constexpr int kPause = 10;
+// A chunk smaller than this is gathered with the steps around it; what is
+// gathered is given once it holds this many bytes or steps, or when the
+// split ends with no read sure to follow soon.
+constexpr std::size_t kSmallChunk = std::size_t{64} << 10;
+constexpr std::size_t kGatheredBytes = std::size_t{256} << 10;
+constexpr std::size_t kGatheredSteps = 64;
 
 }  // namespace
 
@@ -23,9 +37,10 @@ StreamInput::StreamInput(std::size_t index, std::string name, InputSource source
     : index_(index), settings_(settings),
       reader_(std::move(source), std::move(name), settings.readBytes) {
   // Made room for once: the reads go back and forth without allocating.
-  beingSplit_.reserve(kReadsAhead);
+  beingSplit_.reserve(kReadsQueued);
+  gathered_.reserve(kGatheredSteps);
   const MutexLock lock(mutex_);
-  reads_.reserve(kReadsAhead);
+  reads_.reserve(kReadsQueued);
   spareBytes_.reserve(kReadsAhead);
   spareChunks_.reserve(kChunksKept);
   charge_ = std::move(charge);
@@ -37,7 +52,8 @@ bool StreamInput::readWanted(std::uint64_t chunksAhead) const {
 }
 
 bool StreamInput::readWantedLocked(std::uint64_t chunksAhead) const {
-  return !reading_ && !readerDone_ && !failed_ && !splitWhole_ && reads_.size() < kReadsAhead &&
+  return !reading_ && !readerDone_ && !failed_ && !splitWhole_ &&
+         memoryUnsplit_ < kReadsAhead * settings_.readBytes && reads_.size() < kReadsQueued &&
          chunksWaiting_ < chunksAhead;
 }
 
@@ -50,7 +66,8 @@ bool StreamInput::splitWantedLocked(bool eager) const {
   if (splitting_ || failed_ || (reads_.empty() && !splitWhole_)) return false;
   // Another thread is woken to split only for a backlog worth it: the
   // reads of small aux files are split by the thread that read them.
-  return eager || bytesUnsplit_ >= settings_.readBytes / 2 || reads_.size() >= kReadsAhead ||
+  return eager || bytesUnsplit_ >= settings_.readBytes / 2 ||
+         memoryUnsplit_ >= kReadsAhead * settings_.readBytes || reads_.size() >= kReadsQueued / 2 ||
          readerDone_ || splitWhole_;
 }
 
@@ -78,9 +95,11 @@ bool StreamInput::startSplitIfWanted(bool eager) {
   return true;
 }
 
-std::uint64_t StreamInput::numberStep() {
+std::uint64_t StreamInput::numberSteps(std::uint64_t count) {
   const MutexLock lock(mutex_);
-  return nextStep_++;
+  const std::uint64_t first = nextStep_;
+  nextStep_ += count;
+  return first;
 }
 
 void StreamInput::chunkWaits() {
@@ -98,6 +117,7 @@ void StreamInput::fail() {
   failed_ = true;
   reads_.clear();
   bytesUnsplit_ = 0;
+  memoryUnsplit_ = 0;
 }
 
 void StreamInput::readFailed() {
@@ -129,7 +149,10 @@ void StreamInput::releaseMemory() {
   splitCharge_.release();
 }
 
-std::uint64_t StreamInput::read(MemoryBudget& budget, bool& changed) {
+std::uint64_t StreamInput::read(MemoryBudget& budget, bool& changed, std::uint64_t chunksAhead,
+                                bool& readOn, bool& splitOffered) {
+  readOn = false;
+  splitOffered = false;
   // Before a read that would wait, what was read is split whole.
   if (settings_.mayWait && !pauseSeen_ && readWouldWait(settings_.descriptor, kPause)) {
     const MutexLock lock(mutex_);
@@ -138,8 +161,8 @@ std::uint64_t StreamInput::read(MemoryBudget& budget, bool& changed) {
     splitWhole_ = true;
     return 0;
   }
-  std::string spare;
-  {
+  std::string spare = std::move(readSpare_);
+  if (spare.empty()) {
     const MutexLock lock(mutex_);
     if (!spareBytes_.empty()) {
       spare = std::move(spareBytes_.back());
@@ -148,6 +171,12 @@ std::uint64_t StreamInput::read(MemoryBudget& budget, bool& changed) {
   }
   changed = true;
   StreamReader::Read read = reader_.next(spare);
+  if (read.kind == StreamReader::Read::Kind::Bytes && read.size < kSmallRead) {
+    std::string bytes(read.bytes, 0, read.size);
+    spare = std::exchange(read.bytes, std::move(bytes));
+  }
+  // The buffer serves the next read on this thread.
+  readSpare_ = std::move(spare);
   const std::uint64_t fileBytes = reader_.fileBytesRead();
   const std::uint64_t taken = fileBytes - bytesCounted_;
   if (taken > 0) pauseSeen_ = false;
@@ -155,7 +184,7 @@ std::uint64_t StreamInput::read(MemoryBudget& budget, bool& changed) {
   const MutexLock lock(mutex_);
   reading_ = false;
   if (failed_) return taken;
-  if (!spare.empty() && spareBytes_.size() < kReadsAhead) spareBytes_.push_back(std::move(spare));
+  const bool splitWanted = splitWantedLocked(false);
   // An archive member's decompressor holds its memory until the member ends.
   if (read.kind == StreamReader::Read::Kind::UnitStart) {
     memberCharge_ = BudgetCharge(budget, read.memory);
@@ -171,22 +200,38 @@ std::uint64_t StreamInput::read(MemoryBudget& budget, bool& changed) {
     readerDone_ = true;
   }
   bytesUnsplit_ += read.size;
+  memoryUnsplit_ += read.bytes.capacity();
   bytesGiven_ += read.size;
   reads_.push_back(std::move(read));
+  readOn = chunksAhead > 0 && bytesGiven_ >= settings_.readBytes && readWantedLocked(chunksAhead);
+  reading_ = readOn;
+  // A thread that does not read on splits what it read itself.
+  splitOffered = readOn && !splitWanted && splitWantedLocked(false);
   return taken;
 }
 
 void StreamInput::split(SplitOutput& out, MemoryBudget& budget, bool& changed) {
   std::string spare;
   bool whole = false;
+  bool small = false;
   {
     const MutexLock lock(mutex_);
     beingSplit_.swap(reads_);
     bytesUnsplit_ = 0;
+    memoryUnsplit_ = 0;
     whole = std::exchange(splitWhole_, false);
+    small = bytesGiven_ < settings_.readBytes;
   }
   changed = true;
+  // The steps gathered are given when no read is sure to follow soon: the
+  // stream ends, pauses or gave all it has in one read.
+  bool last = whole || small;
   for (StreamReader::Read& read : beingSplit_) {
+    if (read.kind == StreamReader::Read::Kind::Done ||
+        (read.kind == StreamReader::Read::Kind::End &&
+         read.end->kind == OutputStep::Kind::InputEnd)) {
+      last = true;
+    }
     switch (read.kind) {
       case StreamReader::Read::Kind::UnitStart:
         splitter_.emplace(settings_.chunkBytes, settings_.largeBlockBytes);
@@ -196,6 +241,7 @@ void StreamInput::split(SplitOutput& out, MemoryBudget& budget, bool& changed) {
       case StreamReader::Read::Kind::Bytes: {
         splitter_->give(std::string_view(read.bytes).substr(0, read.size));
         splitChunks(out, spare);
+        if (read.bytes.size() < settings_.readBytes) break;  // a small read's own
         const MutexLock lock(mutex_);
         if (spareBytes_.size() < kReadsAhead) spareBytes_.push_back(std::move(read.bytes));
         break;
@@ -210,11 +256,10 @@ void StreamInput::split(SplitOutput& out, MemoryBudget& budget, bool& changed) {
   beingSplit_.clear();
   if (whole && splitter_) {
     takeChunkMemory(spare);
-    if (StreamChunk chunk; splitter_->splitWholeBlocks(chunk, spare)) {
-      out.chunk(std::move(chunk), label_, member_);
-    }
+    if (StreamChunk chunk; splitter_->splitWholeBlocks(chunk, spare)) give(out, std::move(chunk));
   }
-  const std::size_t held = splitter_ ? splitter_->bytesHeld() : 0;
+  if (last) giveGathered(out);
+  const std::size_t held = (splitter_ ? splitter_->bytesHeld() : 0) + gatheredBytes_;
   const MutexLock lock(mutex_);
   if (spare.capacity() > 0 && spareChunks_.size() < kChunksKept) {
     spareChunks_.push_back(std::move(spare));
@@ -243,8 +288,32 @@ void StreamInput::splitChunks(SplitOutput& out, std::string& spare) {
   for (;;) {
     takeChunkMemory(spare);
     if (splitter_->next(chunk, spare) != StreamSplitter::Next::Chunk) break;
-    out.chunk(std::move(chunk), label_, member_);
+    give(out, std::move(chunk));
   }
+}
+
+void StreamInput::give(SplitOutput& out, StreamChunk chunk) {
+  if (chunk.spilled || chunk.text.size() >= kSmallChunk) {
+    giveGathered(out);
+    out.chunk(std::move(chunk), label_, member_);
+    return;
+  }
+  const std::size_t bytes = chunk.text.capacity();
+  gather({.chunk = std::move(chunk), .label = label_, .member = member_, .end = nullptr});
+  gatheredBytes_ += bytes;
+  if (gatheredBytes_ >= kGatheredBytes || gathered_.size() >= kGatheredSteps) giveGathered(out);
+}
+
+void StreamInput::gather(SplitStep step) {
+  if (gathered_.capacity() == 0) gathered_.reserve(kGatheredSteps);
+  gathered_.push_back(std::move(step));
+}
+
+void StreamInput::giveGathered(SplitOutput& out) {
+  if (gathered_.empty()) return;
+  out.gathered(gathered_, gatheredBytes_);
+  gathered_.clear();
+  gatheredBytes_ = 0;
 }
 
 void StreamInput::splitEnd(SplitOutput& out, StreamReader::Read& read, std::string& spare) {
@@ -256,14 +325,13 @@ void StreamInput::splitEnd(SplitOutput& out, StreamReader::Read& read, std::stri
       // A read or a decompressor failed inside a block: what it read of
       // that block gives no row.
       takeChunkMemory(spare);
-      if (StreamChunk whole; splitter_->endWithFailure(whole, spare)) {
-        out.chunk(std::move(whole), label_, member_);
-      }
+      if (StreamChunk whole; splitter_->endWithFailure(whole, spare)) give(out, std::move(whole));
     }
     splitter_.reset();
   }
   read.end->input = index_;
-  out.end(std::move(read.end));
+  gather({.chunk = {}, .label = {}, .member = false, .end = std::move(read.end)});
+  if (gathered_.size() >= kGatheredSteps) giveGathered(out);
 }
 
 }  // namespace tabrix

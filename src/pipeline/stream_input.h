@@ -23,14 +23,25 @@ namespace tabrix {
 
 class StreamInput {
  public:
-  // Where a split puts its chunks and the ends of aux files, in the
-  // stream's order.
+  // A step of the stream as a split gives it: a chunk of the aux file
+  // label (member: of an archive), or the end of an aux file.
+  struct SplitStep {
+    StreamChunk chunk;
+    std::string label;
+    bool member = false;
+    std::unique_ptr<OutputStep> end;  // set for an end
+  };
+
+  // Where a split puts its steps, in the stream's order: a large chunk
+  // alone, and the small chunks and ends gathered, many at once, so that
+  // an archive of thousands of small aux files is converted in tasks worth
+  // handing to another thread.
   class SplitOutput {
    public:
     virtual ~SplitOutput() = default;
-    // A chunk of the aux file label; member: of an archive.
     virtual void chunk(StreamChunk chunk, std::string_view label, bool member) = 0;
-    virtual void end(std::unique_ptr<OutputStep> end) = 0;
+    // Takes the steps, leaving steps empty.
+    virtual void gathered(std::vector<SplitStep>& steps, std::size_t bytes) = 0;
   };
 
   struct Settings {
@@ -66,8 +77,8 @@ class StreamInput {
   // look and the start are one step, so that two threads never both begin.
   bool startReadIfWanted(std::uint64_t chunksAhead) TABRIX_EXCLUDES(mutex_);
   bool startSplitIfWanted(bool eager) TABRIX_EXCLUDES(mutex_);
-  // The number of the stream's next step.
-  std::uint64_t numberStep() TABRIX_EXCLUDES(mutex_);
+  // The number of the stream's next step, of count steps numbered on.
+  std::uint64_t numberSteps(std::uint64_t count) TABRIX_EXCLUDES(mutex_);
   // A chunk waits for its conversion, or its conversion ended.
   void chunkWaits() TABRIX_EXCLUDES(mutex_);
   void chunkEnded() TABRIX_EXCLUDES(mutex_);
@@ -90,8 +101,15 @@ class StreamInput {
 
   // The task that reads on: the bytes of the input's file taken by the
   // read, for the run's progress. changed is set once the stream has moved
-  // on, which cannot be undone.
-  std::uint64_t read(MemoryBudget& budget, bool& changed) TABRIX_EXCLUDES(mutex_);
+  // on, which cannot be undone. A larger stream is read on by the same
+  // thread, its decoder's state in that core's caches, while reads are
+  // wanted (chunksAhead as for readWanted; 0: not at all): readOn is then
+  // set, and the next read begun, in the same step that ends this one, so
+  // that no other thread takes it between. Its splits go to other threads:
+  // splitOffered is set when the read made a split wanted that was not,
+  // and reads on.
+  std::uint64_t read(MemoryBudget& budget, bool& changed, std::uint64_t chunksAhead,
+                     bool& readOn, bool& splitOffered) TABRIX_EXCLUDES(mutex_);
   // The task that splits what was read into chunks, their memory taken
   // from the chunks converted where it can be; what the split holds of a
   // block not yet whole is charged to budget. changed as for read.
@@ -102,6 +120,11 @@ class StreamInput {
   bool splitWantedLocked(bool eager) const TABRIX_REQUIRES(mutex_);
   // Splits off the chunks that the bytes given make whole.
   void splitChunks(SplitOutput& out, std::string& spare);
+  // A chunk split off: gathered when it is small, else given alone after
+  // the steps gathered before it.
+  void give(SplitOutput& out, StreamChunk chunk);
+  void gather(SplitStep step);
+  void giveGathered(SplitOutput& out);
   // The memory of a chunk converted, if spare has too little.
   void takeChunkMemory(std::string& spare) TABRIX_EXCLUDES(mutex_);
   // The end of an aux file: its last chunk, and its end step.
@@ -112,6 +135,7 @@ class StreamInput {
   const Settings settings_;
   // Touched by the thread that reads only.
   StreamReader reader_;
+  std::string readSpare_;  // memory for the next read
   std::uint64_t bytesCounted_ = 0;  // of the file, shown as progress
   bool pauseSeen_ = false;          // since the file last gave bytes
   // Touched by the thread that splits only.
@@ -119,9 +143,12 @@ class StreamInput {
   std::string label_;
   bool member_ = false;
   std::vector<StreamReader::Read> beingSplit_;  // the reads being split
+  std::vector<SplitStep> gathered_;  // small chunks and ends not given yet
+  std::size_t gatheredBytes_ = 0;    // the memory of their text
 
   std::vector<StreamReader::Read> reads_ TABRIX_GUARDED_BY(mutex_);  // read and not yet split
   std::size_t bytesUnsplit_ TABRIX_GUARDED_BY(mutex_) = 0;           // their bytes
+  std::size_t memoryUnsplit_ TABRIX_GUARDED_BY(mutex_) = 0;          // and their memory
   // Memory of reads split, for the next reads.
   std::vector<std::string> spareBytes_ TABRIX_GUARDED_BY(mutex_);
   std::vector<std::string> spareChunks_ TABRIX_GUARDED_BY(mutex_);

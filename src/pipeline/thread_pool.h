@@ -4,7 +4,9 @@
 // and tells whether any work is left. A thread that takes a task wakes the
 // next idle one if another task is there, and a thread that ends a task
 // looks for the next itself, so that work spreads over the threads as fast
-// as it comes and a run of small tasks stays on one thread.
+// as it comes and a run of small tasks stays on one thread. A task may
+// leave a task to follow on its thread; what else it offers, the work
+// wakes a thread for.
 #pragma once
 
 #include <algorithm>
@@ -64,10 +66,11 @@ class ThreadPool {
     joinAll();
   }
 
-  // Called with the mutex held, by the work: wakes an idle thread when a
-  // task is there for it.
+  // Called with the mutex held, by the work: wakes an idle thread, or
+  // starts one, when a task is there for it.
   void wake() {
     mutex_.assertHeld();
+    startThreadIfUseful();
     wakeOne();
   }
   // Called with the mutex held: the threads at work, the calling one
@@ -81,8 +84,14 @@ class ThreadPool {
   }
 
  private:
+  // A thread woken and not yet awake is not woken again: a thread that
+  // reads on, step after step, would otherwise wake one for the same task
+  // at every step until the first woken takes it.
   void wakeOne() TABRIX_REQUIRES(mutex_) {
-    if (idle_ > 0 && work_.takeTask(nullptr)) changed_.notify_one();
+    if (idle_ > waking_ && work_.takeTask(nullptr)) {
+      ++waking_;
+      changed_.notify_one();
+    }
   }
 
   void workOn(unsigned slot) {
@@ -95,21 +104,13 @@ class ThreadPool {
         wakeOne();
         lock.unlock();
         bool retire = false;
-        for (;;) {
+        // The tasks that follow on this thread take no lock of the pool's:
+        // a run of small files would take it at every step of each, and a
+        // stream read on at every read. The work wakes a thread (wake())
+        // for what such a task offers the others.
+        do {
           retire = work_.runTask(task, slot);
-          if (retire || task.kind == Task::Kind::None) break;
-          // The task that follows on this thread may come with others for
-          // idle threads, or for one more. With every thread at work there
-          // is none to wake: the pool's lock is not taken for nothing, as a
-          // run of small files would take it for every step of each.
-          if (idleRead_.load(std::memory_order_relaxed) == 0 &&
-              workersRead_.load(std::memory_order_relaxed) >= mostSlots_) {
-            continue;
-          }
-          const MutexLock again(mutex_);
-          startThreadIfUseful();
-          wakeOne();
-        }
+        } while (!retire && task.kind != Task::Kind::None);
         lock.lock();
         --running_;
         if (retire && retireThread(slot, lock)) return;
@@ -122,9 +123,11 @@ class ThreadPool {
         ended_.notify_all();
         return;
       }
-      idleRead_.store(++idle_, std::memory_order_relaxed);
+      ++idle_;
       lock.wait(changed_);
-      idleRead_.store(--idle_, std::memory_order_relaxed);
+      --idle_;
+      // Woken, or by chance: either way one thread fewer is on its way.
+      if (waking_ > 0) --waking_;
     }
   }
 
@@ -180,12 +183,12 @@ class ThreadPool {
   unsigned most_ TABRIX_GUARDED_BY(mutex_);
   unsigned workers_ TABRIX_GUARDED_BY(mutex_) = 1;  // the calling thread too
   unsigned idle_ TABRIX_GUARDED_BY(mutex_) = 0;
+  unsigned waking_ TABRIX_GUARDED_BY(mutex_) = 0;  // of the idle, woken and not yet awake
   unsigned running_ TABRIX_GUARDED_BY(mutex_) = 0;  // tasks being run
   // The slot of the next thread started: slots are never shared, and fewer
   // than most, for no thread starts after one has ended.
   unsigned nextSlot_ TABRIX_GUARDED_BY(mutex_) = 1;
   std::atomic<unsigned> workersRead_{1};
-  std::atomic<unsigned> idleRead_{0};
   const StartThread startThread_;
   std::vector<std::thread> threads_ TABRIX_GUARDED_BY(mutex_);
 };

@@ -1,5 +1,6 @@
 #include "pipeline/run_pipeline.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "analysis/electronic_structure.h"
 #include "pipeline/messages.h"
+#include "support/archive.h"
 #include "support/catalogue_position.h"
 #include "support/compress.h"
 #include "support/reference_rows.h"
@@ -302,6 +304,42 @@ TEST(Pipeline, SurvivesMemoryRunningOut) {
   EXPECT_EQ(run.report.failures[0],
             messages::fill(messages::kOutOfMemory, {.file = d.file(inputs.front().name)}));
   EXPECT_EQ(run.table, "the old table\r\n");
+}
+
+// An archive of hundreds of small aux files, with a large one among them:
+// the small ones' rows and ends are converted many at a time, wherever
+// they are, and the table keeps the archive's order.
+TEST(Pipeline, KeepsTheOrderOfAnArchiveOfManySmallAuxFiles) {
+  TemporaryDirectory d;
+  const std::vector<std::string> small = {"closed_shell_propanal", "multi_three_jobs",
+                                          "killed_optimisation_cut", "polar_water_closed_shell"};
+  std::vector<std::pair<std::string, std::string>> members;
+  for (std::size_t i = 0; i < 300; ++i) {
+    members.emplace_back("run" + std::to_string(i) + ".aux", fixture(small[i % small.size()]));
+  }
+  const std::vector<Input> shapes = inputsOfEveryShape();
+  const auto large = std::find_if(shapes.begin(), shapes.end(),
+                                  [](const Input& input) { return input.name == "large.aux"; });
+  ASSERT_NE(large, shapes.end());
+  members.insert(members.begin() + 150, {"large.aux", large->text});
+  const std::vector<Input> inputs = {
+      {"many.tar.gz", testing::makeArchive(testing::ArchiveFormat::TarGz, members), ""}};
+  std::int64_t rows = 0;
+  std::string expected = tableHead(selection(), TableFormat::Mgx).lines;
+  for (const auto& [name, text] : members) {
+    expected += referenceRows(text, selection(), d.file("many.tar.gz") + ":" + name, rows);
+  }
+  PipelineOptions usual;
+  usual.showProgress = false;
+  for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+    for (const PipelineOptions& options : {usual, tiny(), least()}) {
+      const TableRun run = runOneTable(d, inputs, threads, options);
+      EXPECT_FALSE(run.failed) << threads;
+      EXPECT_TRUE(run.table == expected)
+          << threads << " threads, reads of " << options.readBytes << ": "
+          << testing::firstDifference(expected, run.table);
+    }
+  }
 }
 
 // An input that fails part way adds no row: the others' rows are numbered
