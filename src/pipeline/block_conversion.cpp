@@ -132,19 +132,28 @@ void Pipeline::convert(ChunkConversion& conversion, bool& changed) {
     owner.chunkEnded();
     return;
   }
+  // The steps go to the sink at once, under one hold of its lock. The ends
+  // are taken once every chunk is converted: memory that runs out before
+  // leaves the conversion as it was, to be run again.
+  std::vector<std::unique_ptr<OutputStep>> steps;
+  steps.reserve(conversion.gathered.size());
   std::uint64_t number = conversion.number;
-  for (StreamInput::SplitStep& gathered : conversion.gathered) {
-    std::unique_ptr<OutputStep> step =
-        gathered.end ? std::move(gathered.end)
-                     : rowsOf(gathered.chunk, gathered.label, gathered.member, owner.index(), number);
-    step->number = number++;
-    changed = true;
-    if (!sink_.take(std::move(step))) {
-      owner.fail();
-      break;
+  for (const StreamInput::SplitStep& gathered : conversion.gathered) {
+    if (!gathered.end) {
+      steps.push_back(rowsOf(gathered.chunk, gathered.label, gathered.member, owner.index(), number));
+    } else {
+      steps.emplace_back();
     }
+    ++number;
+  }
+  number = conversion.number;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (!steps[i]) steps[i] = std::move(conversion.gathered[i].end);
+    steps[i]->number = number++;
   }
   conversion.charge.release();
+  changed = true;
+  if (!sink_.take(steps)) owner.fail();
   owner.chunkEnded();
 }
 

@@ -1,5 +1,6 @@
 #include "ordered_sink.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -103,16 +104,24 @@ JobCounts OrderedSink::jobCounts() const {
 }
 
 bool OrderedSink::take(std::unique_ptr<OutputStep> step) noexcept {
+  return take(&step, 1);
+}
+
+bool OrderedSink::take(std::vector<std::unique_ptr<OutputStep>>& steps) noexcept {
+  return steps.empty() || take(steps.data(), steps.size());
+}
+
+bool OrderedSink::take(std::unique_ptr<OutputStep>* steps, std::size_t count) noexcept {
   const MutexLock lock(mutex_);
-  const std::size_t input = step->input;
+  const std::size_t input = steps[0]->input;
   // A step of an input that has ended already: one that failed for want of
   // memory while other steps of it were being made.
   if (settled_[input] != 0 || outOfMemory_[input] != 0) return false;
   Table& table = tables_[plan_.inputs[input].table];
   try {
-    hold(table, std::move(step));
+    for (std::size_t i = 0; i < count; ++i) hold(table, std::move(steps[i]));
   } catch (const std::bad_alloc&) {
-    // The step cannot be kept: its input ends where its steps stop.
+    // A step cannot be kept: its input ends where its steps stop.
     outOfMemory_[input] = 1;
     anyFailed_ = true;
   }
@@ -162,6 +171,14 @@ void OrderedSink::hold(Table& table, std::unique_ptr<OutputStep> step) {
   budget_.charge(charged);
 }
 
+namespace {
+
+// Steps of an input written under one letting go of the sink's lock, at
+// most.
+constexpr std::size_t kStepsWrittenAtOnce = 16;
+
+}  // namespace
+
 void OrderedSink::writeInOrder(Table& table) noexcept {
   table.writing = true;
   for (;;) {
@@ -178,21 +195,32 @@ void OrderedSink::writeInOrder(Table& table) noexcept {
       beginInput(table);
       continue;
     }
-    Held held = std::move(next->second);
-    table.held.erase(next);
-    budget_.release(held.charged);
-    const OutputStep::Kind kind = held.step->kind;
+    // The input's steps held in order from here are written in one go, up
+    // to its end: the lock is let go once for them (an aux file of a few
+    // rows gives its rows and its end at once).
+    std::array<Held, kStepsWrittenAtOnce> steps;
+    std::size_t count = 0;
+    OutputStep::Kind kind = OutputStep::Kind::Rows;
+    auto at = next;
+    do {
+      steps[count] = std::move(at->second);
+      table.held.erase(at);
+      budget_.release(steps[count].charged);
+      kind = steps[count++].step->kind;
+      if (kind == OutputStep::Kind::InputEnd || count == steps.size()) break;
+      at = table.held.find(Key{input, table.nextStep + count});
+    } while (at != table.held.end());
     mutex_.unlock();
-    bool written = true;
+    std::size_t written = 0;
     try {
-      write(table, std::move(held));
+      for (; written < count; ++written) write(table, std::move(steps[written]));
     } catch (const std::bad_alloc&) {
-      written = false;
+      // The steps after it are let go with the array.
     }
     mutex_.lock();
     tellTold(table, input);
-    ++table.nextStep;
-    if (!written) {
+    table.nextStep += count;
+    if (written < count) {
       // The input ends here, its rows taken back: its next step is missing
       // to the writer from now on.
       outOfMemory_[input] = 1;

@@ -55,6 +55,8 @@ class OrderedSink {
   // False when the input has ended without it: it failed for want of
   // memory, and no further step of it is wanted.
   bool take(std::unique_ptr<OutputStep> step) noexcept;
+  // Takes steps of one input, in their order, at once: false as for one.
+  bool take(std::vector<std::unique_ptr<OutputStep>>& steps) noexcept;
 
   // The input failed for want of memory: it ends where its steps stop
   // coming, with the message, its rows taken back.
@@ -124,6 +126,7 @@ class OrderedSink {
     std::vector<std::pair<bool, std::string>> told;
   };
 
+  bool take(std::unique_ptr<OutputStep>* steps, std::size_t count) noexcept;
   // Keeps a step until its turn: in memory, or spilled when the budget is
   // spent and it is not the one the table waits for.
   void hold(Table& table, std::unique_ptr<OutputStep> step) TABRIX_REQUIRES(mutex_);
