@@ -29,7 +29,16 @@ namespace tabrix {
 
 class TABRIX_CAPABILITY("mutex") Mutex {
  public:
-  void lock() TABRIX_ACQUIRE() { mutex_.lock(); }
+  // A thread that finds the mutex held tries again for a little while
+  // before it sleeps: the pipeline holds its mutexes for a microsecond or
+  // two, and a sleep and a wake-up cost many times that.
+  void lock() TABRIX_ACQUIRE() {
+    for (int i = 0; i < kTries; ++i) {
+      if (mutex_.try_lock()) return;
+      pause();
+    }
+    mutex_.lock();
+  }
   void unlock() TABRIX_RELEASE() { mutex_.unlock(); }
   // Tells the analysis that the calling thread holds the mutex: where a
   // function is called with it held by code that cannot name it (a thread
@@ -38,6 +47,14 @@ class TABRIX_CAPABILITY("mutex") Mutex {
 
  private:
   friend class MutexLock;
+  static constexpr int kTries = 100;
+  static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+  }
   std::mutex mutex_;
 };
 
@@ -45,13 +62,16 @@ class TABRIX_CAPABILITY("mutex") Mutex {
 // and take it again, and a condition variable waits with it.
 class TABRIX_SCOPED_CAPABILITY MutexLock {
  public:
-  explicit MutexLock(Mutex& mutex) TABRIX_ACQUIRE(mutex) : lock_(mutex.mutex_) {}
+  explicit MutexLock(Mutex& mutex) TABRIX_ACQUIRE(mutex) : mutex_(mutex) { lock(); }
   ~MutexLock() TABRIX_RELEASE() {}
   MutexLock(const MutexLock&) = delete;
   MutexLock& operator=(const MutexLock&) = delete;
 
   void unlock() TABRIX_RELEASE() { lock_.unlock(); }
-  void lock() TABRIX_ACQUIRE() { lock_.lock(); }
+  void lock() TABRIX_ACQUIRE() {
+    mutex_.lock();
+    lock_ = std::unique_lock<std::mutex>(mutex_.mutex_, std::adopt_lock);
+  }
 
   // Waits on the condition, the mutex let go meanwhile and held again when
   // it returns.
@@ -63,6 +83,7 @@ class TABRIX_SCOPED_CAPABILITY MutexLock {
   }
 
  private:
+  Mutex& mutex_;
   std::unique_lock<std::mutex> lock_;
 };
 
