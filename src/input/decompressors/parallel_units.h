@@ -113,6 +113,7 @@ class ParallelUnitDecompressor : public Decompressor {
   const ReadFailure& failure() const override;
   std::uint64_t fileBytesRead() const override;
   std::size_t memory() const override;
+  bool decodesOnThreads() const override { return true; }
 
  private:
   struct Unit {

@@ -71,6 +71,7 @@ class XzDecompressor : public StreamDecompressor {
   XzDecompressor(const XzDecompressor&) = delete;
   XzDecompressor& operator=(const XzDecompressor&) = delete;
   bool ready() const { return ready_; }
+  bool decodesOnThreads() const override { return allowance_ > 0; }
 
  protected:
   Step decompress(const char*& input, std::size_t& inputLeft, char*& output,

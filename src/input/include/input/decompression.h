@@ -27,6 +27,8 @@ class Decompressor : public ByteReader {
   // out, this is what a file written by the standard tools holds to its
   // end (one dictionary or window for the whole file).
   virtual std::size_t memory() const = 0;
+  // Whether it decodes on threads of its own (see DecoderThreads).
+  virtual bool decodesOnThreads() const { return false; }
 };
 
 // The threads a decompressor may decode with besides the one that reads
@@ -45,6 +47,10 @@ struct DecoderThreads {
 
 // The compressed bytes from which a file is decoded on threads of its own.
 inline constexpr std::uint64_t kDecodedOnThreadsFrom = std::uint64_t{32} << 20;
+// The compressed bytes from which a file whose decompressor decodes on the
+// one thread is decoded on a thread of its own, ahead of the thread that
+// reads it, given two threads at least.
+inline constexpr std::uint64_t kDecodedAheadFrom = std::uint64_t{4} << 20;
 
 // Whether a decompressor decodes on threads of its own: a regular file of
 // kDecodedOnThreadsFrom bytes or more, given fewest threads at least. A
