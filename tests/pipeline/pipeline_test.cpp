@@ -192,10 +192,11 @@ PipelineOptions least() {
   return options;
 }
 
-TEST(Pipeline, GivesTheSameTableForEveryThreadCountAndSize) {
-  TemporaryDirectory d;
-  const std::vector<Input> inputs = inputsOfEveryShape();
-  const std::string expected = expectedTable(d, inputs);
+// The inputs give the expected table on every thread count, with the usual
+// sizes of segments, chunks and reads, and with tiny ones.
+void expectTheTableOnEveryThreadCountAndSize(const TemporaryDirectory& d,
+                                             const std::vector<Input>& inputs,
+                                             const std::string& expected) {
   PipelineOptions usual;
   usual.showProgress = false;
   for (const unsigned threads : {1u, 2u, 3u, 8u}) {
@@ -203,10 +204,16 @@ TEST(Pipeline, GivesTheSameTableForEveryThreadCountAndSize) {
       const TableRun run = runOneTable(d, inputs, threads, options);
       EXPECT_FALSE(run.failed) << threads;
       EXPECT_TRUE(run.table == expected)
-          << threads << " threads, segments of " << options.segmentBytes << ": "
-          << testing::firstDifference(expected, run.table);
+          << threads << " threads, segments of " << options.segmentBytes << ", reads of "
+          << options.readBytes << ": " << testing::firstDifference(expected, run.table);
     }
   }
+}
+
+TEST(Pipeline, GivesTheSameTableForEveryThreadCountAndSize) {
+  TemporaryDirectory d;
+  const std::vector<Input> inputs = inputsOfEveryShape();
+  expectTheTableOnEveryThreadCountAndSize(d, inputs, expectedTable(d, inputs));
 }
 
 // With no spill file to be had, rows ahead of the writer wait in memory and
@@ -329,17 +336,7 @@ TEST(Pipeline, KeepsTheOrderOfAnArchiveOfManySmallAuxFiles) {
   for (const auto& [name, text] : members) {
     expected += referenceRows(text, selection(), d.file("many.tar.gz") + ":" + name, rows);
   }
-  PipelineOptions usual;
-  usual.showProgress = false;
-  for (const unsigned threads : {1u, 2u, 3u, 8u}) {
-    for (const PipelineOptions& options : {usual, tiny(), least()}) {
-      const TableRun run = runOneTable(d, inputs, threads, options);
-      EXPECT_FALSE(run.failed) << threads;
-      EXPECT_TRUE(run.table == expected)
-          << threads << " threads, reads of " << options.readBytes << ": "
-          << testing::firstDifference(expected, run.table);
-    }
-  }
+  expectTheTableOnEveryThreadCountAndSize(d, inputs, expected);
 }
 
 // An input that fails part way adds no row: the others' rows are numbered
