@@ -6,7 +6,7 @@ namespace tabrix {
 namespace {
 
 // Decoded ahead of the reading thread in blocks of this size, this many.
-constexpr std::size_t kAheadBlockBytes = std::size_t{256} << 10;
+constexpr std::size_t kAheadBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kAheadBlocks = 4;
 
 std::unique_ptr<Decompressor> decompressorOfKind(ContentKind kind,
