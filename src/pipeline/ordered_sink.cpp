@@ -18,6 +18,9 @@ namespace {
 
 // Bytes go to a table in writes of about this size.
 constexpr std::size_t kWriteBytes = std::size_t{1} << 16;
+// Steps of an input written under one letting go of the sink's lock, at
+// most.
+constexpr std::size_t kStepsWrittenAtOnce = 16;
 // The rows of an aux file that a table holds until it ends stay in memory
 // up to this many bytes; the rest go to the spill file, as they would go
 // to a table file, so that memory does not grow with the aux file.
@@ -170,14 +173,6 @@ void OrderedSink::hold(Table& table, std::unique_ptr<OutputStep> step) {
   table.held.emplace(key, std::move(held));
   budget_.charge(charged);
 }
-
-namespace {
-
-// Steps of an input written under one letting go of the sink's lock, at
-// most.
-constexpr std::size_t kStepsWrittenAtOnce = 16;
-
-}  // namespace
 
 void OrderedSink::writeInOrder(Table& table) noexcept {
   table.writing = true;
