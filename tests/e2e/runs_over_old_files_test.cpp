@@ -39,6 +39,10 @@ std::map<std::string, std::string> contentsOf(const std::string& root) {
   for (auto at = fs::recursive_directory_iterator(root); at != fs::recursive_directory_iterator();
        ++at) {
     const std::string name = at->path().lexically_relative(root).string();
+    // ThreadSanitizer's runtime makes a file of its own in TMPDIR for a
+    // moment, which a run ended by a signal in that moment leaves behind:
+    // it is no file of the run's.
+    if (at->path().filename().string().rfind("tsan.rodata.", 0) == 0) continue;
     if (at->is_symlink()) {
       contents[name] = "<link to " + fs::read_symlink(at->path()).string() + ">";
     } else if (at->is_directory()) {
