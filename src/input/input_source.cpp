@@ -132,6 +132,7 @@ InputSource fromStream(std::unique_ptr<ByteReader> raw, std::string first, bool 
     }
     start = takeFirstBytes(*decompressor, kArchiveHeader);
     source.memory = decompressor->memory();
+    source.decompressor = decompressor.get();
     plain = prefixedReader(start, std::move(decompressor));
     if (reread) {
       reread = [raw = std::move(reread), kind]() -> std::unique_ptr<ByteReader> {
@@ -144,6 +145,7 @@ InputSource fromStream(std::unique_ptr<ByteReader> raw, std::string first, bool 
   source.archiveKind = mayBeArchive ? archiveKindOf(start) : ArchiveKind::None;
   if (source.archiveKind != ArchiveKind::None) {
     source.kind = InputSource::Kind::Archive;
+    source.decompressor = nullptr;
     source.archive = openArchive(std::move(plain), std::move(reread));
     source.progress = source.archive != nullptr ? nullptr : source.progress;
     if (source.archive != nullptr) source.memory += kArchiveReaderMemory;
@@ -164,7 +166,7 @@ InputSource openSource(FileHandle file, const DecoderThreads& threads) {
     // A pipe's bytes go by once: a hard link in a tar cannot be read again.
     std::unique_ptr<ByteReader> reader = fileReader(std::move(file));
     std::string first = takeFirstBytes(*reader, kArchiveHeader);
-    return fromStream(std::move(reader), std::move(first), true, {}, {threads.threads, threads.memory, 0});
+    return fromStream(std::move(reader), std::move(first), true, {}, {threads.threads, threads.memory, 0, threads.from});
   }
   // From here on the file is read by offset, to its end.
   const std::uint64_t start = currentOffset(file);
@@ -204,7 +206,7 @@ InputSource openSource(FileHandle file, const DecoderThreads& threads) {
   };
   return fromStream(std::make_unique<FileReaderAt>(shared, start + taken, taken, identity),
                     std::move(first), true, std::move(reread),
-                    {threads.threads, threads.memory, size > from ? size - from : 0});
+                    {threads.threads, threads.memory, size > from ? size - from : 0, threads.from});
 }
 
 InputSource memberSource(std::unique_ptr<ByteReader> member) {

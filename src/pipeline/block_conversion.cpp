@@ -5,6 +5,7 @@
 #include "block_rows.h"
 #include "input_messages.h"
 #include "pipeline.h"
+#include "unit_blocks.h"
 
 namespace tabrix {
 void Pipeline::convertSegment(PipelineTask& task, WorkerMemory& memory) {
@@ -139,7 +140,7 @@ void Pipeline::convert(ChunkConversion& conversion, bool& changed) {
   steps.reserve(conversion.gathered.size());
   std::uint64_t number = conversion.number;
   for (const StreamInput::SplitStep& gathered : conversion.gathered) {
-    if (!gathered.end) {
+    if (!gathered.end && !gathered.chunk.converted) {
       steps.push_back(rowsOf(gathered.chunk, gathered.label, gathered.member, owner.index(), number));
     } else {
       steps.emplace_back();
@@ -148,7 +149,16 @@ void Pipeline::convert(ChunkConversion& conversion, bool& changed) {
   }
   number = conversion.number;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (!steps[i]) steps[i] = std::move(conversion.gathered[i].end);
+    StreamInput::SplitStep& gathered = conversion.gathered[i];
+    if (gathered.chunk.converted) {
+      // A unit's blocks, converted where the unit was decoded.
+      steps[i] = std::move(static_cast<ConvertedBlocks&>(*gathered.chunk.converted).step);
+      steps[i]->input = owner.index();
+      steps[i]->member = gathered.member;
+      steps[i]->runLineBefore = gathered.chunk.runLineBefore;
+    } else if (!steps[i]) {
+      steps[i] = std::move(gathered.end);
+    }
     steps[i]->number = number++;
   }
   conversion.charge.release();

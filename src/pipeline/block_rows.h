@@ -49,6 +49,8 @@ class BlockRows {
   // that have something to tell, and the file they come from; the rows'
   // last use.
   void moveTo(OutputStep& step);
+  // The memory of the rows made so far.
+  std::size_t bytesHeld() const { return sink_.text.capacity(); }
 
  private:
   // The data lines, with a mark for each NUM cell: a table cell holds no

@@ -4,6 +4,7 @@
 
 #include "input_opening.h"
 #include "pipeline.h"
+#include "unit_blocks.h"
 #include "pipeline/messages.h"
 #include "system/file_reading.h"
 #include "system/system_errors.h"
@@ -73,7 +74,8 @@ PipelineTask Pipeline::start(PipelineTask& task) {
 
 DecoderThreads Pipeline::decoderThreads(std::size_t index) const {
   if (index + 1 < plan_.inputs.size()) return {};
-  return {.threads = plan_.threads, .memory = budget_.limit() / 2};
+  return {.threads = plan_.threads, .memory = budget_.limit() / 2, .fileBytes = 0,
+          .from = options_.decodedOnThreadsFrom};
 }
 
 PipelineTask Pipeline::startFile(PipelineTask& task, InputSource source) {
@@ -115,6 +117,12 @@ PipelineTask Pipeline::startFile(PipelineTask& task, InputSource source) {
 PipelineTask Pipeline::startStream(PipelineTask& task, InputSource source, const StreamInput::Settings& settings,
                            BudgetCharge charge) {
   const std::size_t index = task.input;
+  // A compressed file decoded unit by unit on threads of their own has each
+  // unit's blocks converted there.
+  if (source.kind == InputSource::Kind::Stream && source.decompressor != nullptr) {
+    source.decompressor->convertUnits(std::make_unique<UnitBlockConversion>(
+        selection_, plan_.inputs[index].name, plan_.format, settings.chunkBytes / 4));
+  }
   auto stream = std::make_shared<StreamInput>(index, std::string(plan_.inputs[index].name), std::move(source),
                                               settings, std::move(charge));
   stream->startRead();

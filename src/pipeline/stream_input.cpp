@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "input_messages.h"
 #include "system/byte_reader.h"
 
 namespace tabrix {
@@ -239,8 +240,10 @@ void StreamInput::split(SplitOutput& out, MemoryBudget& budget, bool& changed) {
         member_ = read.member;
         break;
       case StreamReader::Read::Kind::Bytes: {
+        if (unjoined_) break;
         splitter_->give(std::string_view(read.bytes).substr(0, read.size));
         splitChunks(out, spare);
+        if (read.converted) takeConverted(out, std::move(read.converted), spare);
         if (read.bytes.size() < settings_.readBytes) break;  // a small read's own
         const MutexLock lock(mutex_);
         if (spareBytes_.size() < kReadsAhead) spareBytes_.push_back(std::move(read.bytes));
@@ -292,13 +295,33 @@ void StreamInput::splitChunks(SplitOutput& out, std::string& spare) {
   }
 }
 
+void StreamInput::takeConverted(SplitOutput& out,
+                                std::unique_ptr<UnitConversion::Converted> converted,
+                                std::string& spare) {
+  takeChunkMemory(spare);
+  const std::size_t markerLine = converted->markerLine;
+  StreamChunk before;
+  StreamChunk blocks;
+  bool hasBefore = false;
+  if (!splitter_->takeConverted(markerLine, std::move(converted), before, hasBefore, blocks, spare)) {
+    // Never so, for the bytes before the blocks end with a whole marker
+    // line; were it so, the aux file would fail here rather than give a
+    // table without them.
+    if (StreamChunk whole; splitter_->endWithFailure(whole, spare)) give(out, std::move(whole));
+    unjoined_ = true;
+    return;
+  }
+  if (hasBefore) give(out, std::move(before));
+  give(out, std::move(blocks));
+}
+
 void StreamInput::give(SplitOutput& out, StreamChunk chunk) {
   if (chunk.spilled || chunk.text.size() >= kSmallChunk) {
     giveGathered(out);
     out.chunk(std::move(chunk), label_, member_);
     return;
   }
-  const std::size_t bytes = chunk.text.capacity();
+  const std::size_t bytes = chunk.converted ? chunk.converted->memory() : chunk.text.capacity();
   gather({.chunk = std::move(chunk), .label = label_, .member = member_, .end = nullptr});
   gatheredBytes_ += bytes;
   if (gatheredBytes_ >= kGatheredBytes || gathered_.size() >= kGatheredSteps) giveGathered(out);
@@ -317,6 +340,10 @@ void StreamInput::giveGathered(SplitOutput& out) {
 }
 
 void StreamInput::splitEnd(SplitOutput& out, StreamReader::Read& read, std::string& spare) {
+  if (std::exchange(unjoined_, false) && read.end->failure.empty()) {
+    read.end->failure = inputFailureMessage(
+        label_, {ReadFailure::Kind::Corrupt, 0, "its decoded parts do not join"});
+  }
   if (splitter_) {
     if (read.end->failure.empty()) {
       splitter_->end();

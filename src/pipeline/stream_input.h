@@ -123,6 +123,10 @@ class StreamInput {
   // A chunk split off: gathered when it is small, else given alone after
   // the steps gathered before it.
   void give(SplitOutput& out, StreamChunk chunk);
+  // A compressed unit's blocks converted already, after the bytes given
+  // before them.
+  void takeConverted(SplitOutput& out, std::unique_ptr<UnitConversion::Converted> converted,
+                     std::string& spare);
   void gather(SplitStep step);
   void giveGathered(SplitOutput& out);
   // The memory of a chunk converted, if spare has too little.
@@ -145,6 +149,9 @@ class StreamInput {
   std::vector<StreamReader::Read> beingSplit_;  // the reads being split
   std::vector<SplitStep> gathered_;  // small chunks and ends not given yet
   std::size_t gatheredBytes_ = 0;    // the memory of their text
+  // A unit's converted blocks did not follow the bytes before them: the
+  // aux file fails at its end, its bytes from there on passed over.
+  bool unjoined_ = false;
 
   std::vector<StreamReader::Read> reads_ TABRIX_GUARDED_BY(mutex_);  // read and not yet split
   std::size_t bytesUnsplit_ TABRIX_GUARDED_BY(mutex_) = 0;           // their bytes

@@ -43,6 +43,7 @@ StreamReader::Read StreamReader::next(std::string& spare) {
   const std::int64_t got = bytes_->read(spare.data(), readBytes_);
   if (got <= 0) return endOfStream();
   sawBytes_ = true;
+  if (!archive && source_.decompressor != nullptr) read.converted = source_.decompressor->takeConverted();
   read.kind = Read::Kind::Bytes;
   read.bytes = std::move(spare);
   read.size = static_cast<std::size_t>(got);

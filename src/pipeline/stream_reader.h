@@ -10,6 +10,7 @@
 #include <string>
 
 #include "input/input_source.h"
+#include "input/unit_conversion.h"
 #include "output_step.h"
 
 namespace tabrix {
@@ -37,6 +38,9 @@ class StreamReader {
     // UnitStart of an archive's member: the memory its decompressor holds.
     std::size_t memory = 0;
     std::unique_ptr<OutputStep> end;
+    // Bytes that end before a compressed unit's blocks converted already:
+    // those blocks, which come before the next bytes.
+    std::unique_ptr<UnitConversion::Converted> converted;
   };
   // Reads on; the bytes take spare's memory, which is left as it is when
   // the read gives none.

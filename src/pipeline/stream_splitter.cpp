@@ -151,6 +151,30 @@ bool StreamSplitter::endWithFailure(StreamChunk& chunk, std::string& spare) {
   return whole;
 }
 
+bool StreamSplitter::takeConverted(std::size_t markerLine,
+                                   std::unique_ptr<UnitConversion::Converted> converted,
+                                   StreamChunk& before, bool& hasBefore, StreamChunk& blocks,
+                                   std::string& spare) {
+  hasBefore = false;
+  if (done_ || !started_ || spilled_ || markerLine == 0 || buffer_.size() < markerLine ||
+      lastStart_ != buffer_.size() - markerLine) {
+    return false;
+  }
+  hasBefore = splitWholeBlocks(before, spare);
+  // The converted blocks' first marker line opens no block here: the next
+  // bytes begin with the one that closes them.
+  buffer_.clear();
+  searchFrom_ = 0;
+  lastStart_ = 0;
+  molecules_ = 1;
+  blocks.text.clear();
+  blocks.last = false;
+  blocks.spilled.reset();
+  blocks.converted = std::move(converted);
+  blocks.runLineBefore = std::exchange(runLineBefore_, RunLine::None);
+  return true;
+}
+
 bool StreamSplitter::splitWholeBlocks(StreamChunk& chunk, std::string& spare) {
   chunk.last = false;
   chunk.spilled.reset();

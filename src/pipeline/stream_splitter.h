@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "auxfile/aux_line_store.h"
+#include "input/unit_conversion.h"
 #include "spilled_block.h"
 
 namespace tabrix {
@@ -23,12 +24,14 @@ namespace tabrix {
 // see as their last line, and which is no block of its own. The first
 // chunk of a stream carries the last run line of the bytes before its
 // first block. A block too large to hold is a chunk of its own, spilled,
-// with no text.
+// with no text. Blocks converted already (a compressed unit's, on the
+// thread that decoded it) are a chunk of their own, with no text.
 struct StreamChunk {
   std::string text;
   bool last = false;
   RunLine runLineBefore = RunLine::None;
   std::unique_ptr<SpilledBlock> spilled;
+  std::unique_ptr<UnitConversion::Converted> converted;
 };
 
 class StreamSplitter {
@@ -58,6 +61,14 @@ class StreamSplitter {
   // pauses, whose rows should not wait for the chunk to fill. False when
   // there is no such block.
   bool splitWholeBlocks(StreamChunk& chunk, std::string& spare);
+  // The bytes given end with the marker line (of markerLine bytes) of the
+  // first of blocks converted already, and the next bytes given begin with
+  // the marker line that closes the last of them. Once every chunk before
+  // is split off (next gave NeedMore): the blocks held before that marker
+  // line go as before, if any (hasBefore), and the converted blocks as
+  // blocks. False, with nothing split, when the bytes given do not end so.
+  bool takeConverted(std::size_t markerLine, std::unique_ptr<UnitConversion::Converted> converted,
+                     StreamChunk& before, bool& hasBefore, StreamChunk& blocks, std::string& spare);
 
   // The memory the bytes held take.
   std::size_t bytesHeld() const { return buffer_.capacity(); }

@@ -339,6 +339,75 @@ TEST(Pipeline, KeepsTheOrderOfAnArchiveOfManySmallAuxFiles) {
   expectTheTableOnEveryThreadCountAndSize(d, inputs, expected);
 }
 
+// The text of inputs of every shape in one, after the lines of a run of
+// KYRAL (which the first block's row tells of), ending in a marker line
+// without its line feed.
+std::string textOfEveryShape() {
+  std::string text;
+  for (const Input& input : inputsOfEveryShape()) {
+    if (input.name == "jobs.aux" || input.name == "many.aux" || input.name == "large.aux" ||
+        input.name == "large_jobs.aux" || input.name == "doubled.aux") {
+      text += input.text;
+    }
+  }
+  return text + " START OF KYRAL FILE";
+}
+
+// A compressed file of units that decode alone (pzstd's frames, bzip2's
+// blocks), decoded side by side, the blocks whole within a unit converted
+// where it is decoded: the table is the rules' own wherever the units
+// begin (inside a block, inside a marker line, at a line's start), with
+// every size of chunk, read and large block, whatever the threads.
+TEST(Pipeline, ConvertsTheBlocksOfUnitsDecodedSideBySide) {
+  TemporaryDirectory d;
+  const std::string text = textOfEveryShape();
+  const std::vector<Input> inputs = {
+      {"frames.aux.zst", testing::pzstd(text, 1000), text},
+      {"frames.aux.zst", testing::pzstd(text, 4099), text},
+      {"frames.aux.zst", testing::pzstd(text, 70001), text},
+      {"blocks.aux.bz2", testing::compress(testing::Compressor::Bzip2, text), text},
+  };
+  PipelineOptions usual;
+  usual.showProgress = false;
+  for (const Input& input : inputs) {
+    const std::string expected = expectedTable(d, {input});
+    for (const unsigned threads : {3u, 8u}) {
+      for (PipelineOptions options : {usual, tiny(), least()}) {
+        options.decodedOnThreadsFrom = 0;
+        const TableRun run = runOneTable(d, {input}, threads, options);
+        EXPECT_FALSE(run.failed) << input.name;
+        EXPECT_TRUE(run.table == expected)
+            << input.bytes.size() << " bytes of " << input.name << ", " << threads
+            << " threads, chunks of " << options.chunkBytes << ": "
+            << testing::firstDifference(expected, run.table);
+      }
+    }
+  }
+}
+
+// A unit that fails, decoded side by side, fails the file as it does read
+// on one thread: the same message, and no table.
+TEST(Pipeline, FailsAUnitDecodedSideBySideAsOneThreadDoes) {
+  TemporaryDirectory d;
+  const std::string text = textOfEveryShape();
+  std::string frames = testing::pzstd(text, 4099);
+  frames[frames.size() / 2] = static_cast<char>(frames[frames.size() / 2] ^ 0x55);
+  const std::vector<Input> inputs = {{"frames.aux.zst", frames, text}};
+  PipelineOptions alone;
+  alone.showProgress = false;
+  const TableRun sequential = runOneTable(d, inputs, 1, alone);
+  ASSERT_TRUE(sequential.failed);
+  ASSERT_EQ(sequential.report.failures.size(), 1u);
+  for (const unsigned threads : {3u, 8u}) {
+    PipelineOptions options = alone;
+    options.decodedOnThreadsFrom = 0;
+    const TableRun run = runOneTable(d, inputs, threads, options);
+    EXPECT_TRUE(run.failed);
+    EXPECT_EQ(run.report.failures, sequential.report.failures) << threads;
+    EXPECT_EQ(run.table, sequential.table) << threads;
+  }
+}
+
 // An input that fails part way adds no row: the others' rows are numbered
 // as if it were not there, and the table is written.
 TEST(Pipeline, TakesBackTheRowsOfAnInputThatFails) {

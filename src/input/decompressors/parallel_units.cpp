@@ -8,6 +8,9 @@
 namespace tabrix {
 namespace {
 
+// A decoding thread leaves the unit it decodes: the decompressor closes.
+struct Stopping {};
+
 // Compressed bytes read from the source at a time.
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
@@ -37,6 +40,14 @@ class UnitReader : public ByteReader {
 
 }  // namespace
 
+UnitCodec::Decoded UnitCodec::decodeInPieces(unsigned worker, std::string_view unit,
+                                             std::size_t largest, MappedBytes& output,
+                                             const Pieces& give, ReadFailure& failure) {
+  const Decoded decoded = decode(worker, unit, largest, output, failure);
+  if (decoded == Decoded::Done) give(std::string_view(output.data(), output.size()));
+  return decoded;
+}
+
 void UnitCodec::take(std::string_view bytes, const Found& found, MappedBytes* input) {
   if (input == nullptr) return;
   input->resize(found.length);
@@ -61,6 +72,7 @@ ParallelUnitDecompressor::ParallelUnitDecompressor(std::unique_ptr<ByteReader> s
   }
   unitMemory_ = memory - std::min(memory / 4 * 3, (threads + 1) * codec_->threadMemory());
   threads_.reserve(threads);
+  kept_.resize(threads + 1);
   for (unsigned worker = 0; worker < threads; ++worker) {
     // A thread the system does not start (too many processes, or no memory
     // for its state) leaves the others to decode; with none, the
@@ -84,6 +96,7 @@ ParallelUnitDecompressor::~ParallelUnitDecompressor() {
     stopping_ = true;
   }
   work_.notify_all();
+  room_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -112,21 +125,44 @@ void ParallelUnitDecompressor::decodeUnits(unsigned worker) {
     UnitCodec::Decoded decoded = UnitCodec::Decoded::Failed;
     ReadFailure failure;
     MappedBytes output = takeSpare(spareOutputs_);
+    UnitConversion* const conversion = conversion_.get();
     lock.unlock();
     bool outOfMemory = false;
+    std::unique_ptr<UnitConversion::Result> converted;
     try {
-      decoded = codec_->decode(worker, std::string_view(unit.input.data(), unit.input.size()), largest_,
-                               output, failure);
+      if (conversion != nullptr) {
+        decoded = decodeConverted(worker, unit, *conversion, output, failure, converted);
+      } else {
+        decoded = codec_->decode(worker, std::string_view(unit.input.data(), unit.input.size()),
+                                 largest_, output, failure);
+      }
+    } catch (const Stopping&) {
+      return;
     } catch (const std::bad_alloc&) {
+      decoded = UnitCodec::Decoded::Failed;
+      converted.reset();
       outOfMemory = true;
     }
     if (decoded != UnitCodec::Decoded::Done) output = MappedBytes();
     lock.lock();
+    held_ -= unit.reserved;
+    unit.reserved = 0;
+    // The window its decoder keeps for the next unit.
+    held_ -= kept_[worker];
+    kept_[worker] = codec_->kept(worker);
+    held_ += kept_[worker];
+    if (converted) {
+      // Only the bytes at its edges and the blocks' rows are held; its
+      // output's memory serves the next unit.
+      unit.convertedHeld = converted->before.capacity() + converted->after.capacity() +
+                           (converted->blocks ? converted->blocks->memory() : 0);
+      held_ += unit.convertedHeld;
+      unit.converted = std::move(converted);
+      keepSpare(spareOutputs_, std::move(output));
+    }
     // What the output holds: the room reserved beyond it takes addresses
     // only, never pages.
-    held_ -= unit.reserved;
     held_ += output.size();
-    unit.reserved = 0;
     unit.output = std::move(output);
     unit.failure = std::move(failure);
     unit.outOfMemory = outOfMemory;
@@ -136,8 +172,68 @@ void ParallelUnitDecompressor::decodeUnits(unsigned worker) {
                                                            : Unit::State::Failed;
     lock.unlock();
     done_.notify_all();
+    room_.notify_all();
     lock.lock();
   }
+}
+
+UnitCodec::Decoded ParallelUnitDecompressor::decodeConverted(
+    unsigned worker, Unit& unit, UnitConversion& conversion, MappedBytes& output,
+    ReadFailure& failure, std::unique_ptr<UnitConversion::Result>& converted) {
+  const std::string_view input(unit.input.data(), unit.input.size());
+  // What the thread's decoder keeps already counts.
+  std::size_t decoding = codec_->piecesMemory(input, largest_);
+  {
+    const std::lock_guard lock(mutex_);
+    decoding -= std::min(decoding, kept_[worker]);
+  }
+  std::size_t granted = 0;  // counted in held_ for the unit
+  // Releases what was granted however the decoding ends.
+  struct Grant {
+    ParallelUnitDecompressor& self;
+    std::size_t& granted;
+    ~Grant() {
+      {
+        const std::lock_guard lock(self.mutex_);
+        self.held_ -= granted;
+      }
+      self.room_.notify_all();
+    }
+  } grant{*this, granted};
+  const auto hold = [&](std::size_t bytes) {
+    if (bytes <= granted) return;
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] {
+      return stopping_ || &unit == &units_.front() || held_ + (bytes - granted) <= unitMemory_;
+    });
+    if (stopping_) throw Stopping();
+    held_ += bytes - granted;
+    granted = bytes;
+  };
+  // Room is taken a little ahead, so that a unit of many pieces takes the
+  // lock a few times only.
+  constexpr std::size_t kAhead = std::size_t{256} << 10;
+  hold(decoding + kAhead);
+  std::unique_ptr<UnitConversion::UnitText> text = conversion.begin();
+  const UnitCodec::Decoded decoded = codec_->decodeInPieces(
+      worker, input, largest_, output,
+      [&](std::string_view piece) {
+        text->give(piece);
+        if (const std::size_t held = decoding + text->held(); held > granted) hold(held + kAhead);
+      },
+      failure);
+  if (decoded == UnitCodec::Decoded::Failed) {
+    // The unit is decoded whole again, to tell why it fails as it would
+    // alone: its failure then reads the same however the file is read.
+    text.reset();
+    output = MappedBytes();
+    hold(decoding + codec_->likelyOutput(input));
+    return codec_->decode(worker, input, largest_, output, failure);
+  }
+  if (decoded != UnitCodec::Decoded::Done) return decoded;
+  converted = std::make_unique<UnitConversion::Result>();
+  text->end(*converted);
+  return decoded;
 }
 
 void ParallelUnitDecompressor::fail(ReadFailure failure) {
@@ -164,8 +260,10 @@ bool ParallelUnitDecompressor::readMore() {
 
 void ParallelUnitDecompressor::cutAhead(std::size_t wanted) {
   // Two units a thread ahead at most, within the memory given, and one at
-  // least, whatever it holds.
-  const std::size_t ahead = 2 * std::max<std::size_t>(threads_.size(), 1);
+  // least, whatever it holds; units converted where they are decoded are
+  // given at once, and a few more than the threads are enough.
+  const std::size_t ahead = conversion_ != nullptr ? threads_.size() + 4
+                                                   : 2 * std::max<std::size_t>(threads_.size(), 1);
   std::size_t start = 0;  // of the bytes not cut yet, in pending_
   while (!cutDone_) {
     {
@@ -197,12 +295,14 @@ void ParallelUnitDecompressor::cutAhead(std::size_t wanted) {
           unit.input = takeSpare(spareInputs_);
         }
         codec_->take(bytes, found, &unit.input);
-        unit.reserved =
-            std::min(codec_->likelyOutput(std::string_view(unit.input.data(), unit.input.size())),
-                     largest_);
         start += found.length;
         {
           const std::lock_guard lock(mutex_);
+          // A unit converted as it is decoded takes its memory then.
+          if (conversion_ == nullptr) {
+            unit.reserved = std::min(
+                codec_->likelyOutput(std::string_view(unit.input.data(), unit.input.size())), largest_);
+          }
           held_ += unit.input.capacity() + unit.reserved;
           units_.push_back(std::move(unit));
         }
@@ -285,7 +385,9 @@ bool ParallelUnitDecompressor::joinFront(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     held_ += joined->capacity() + output.size();
     held_ -= front.input.capacity() + front.output.size() + second.input.capacity() +
-             second.output.size() + second.reserved;
+             second.output.size() + second.reserved + second.convertedHeld;
+    second.converted.reset();
+    second.convertedHeld = 0;
     front.input = std::move(*joined);
     front.output = std::move(output);
     second.input = MappedBytes();
@@ -302,6 +404,25 @@ bool ParallelUnitDecompressor::joinFront(std::unique_lock<std::mutex>& lock) {
       return true;
     }
   }
+}
+
+bool ParallelUnitDecompressor::convertUnits(std::unique_ptr<UnitConversion> conversion) {
+  const std::lock_guard lock(mutex_);
+  conversion_ = std::move(conversion);
+  return true;
+}
+
+std::unique_ptr<UnitConversion::Converted> ParallelUnitDecompressor::takeConverted() {
+  if (!blocksNext_) return nullptr;
+  blocksNext_ = false;
+  const std::lock_guard lock(mutex_);
+  Unit& front = units_.front();
+  std::unique_ptr<UnitConversion::Converted> blocks = std::move(front.converted->blocks);
+  const std::size_t memory = blocks->memory();
+  held_ -= memory;
+  front.convertedHeld -= memory;
+  room_.notify_all();
+  return blocks;
 }
 
 std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
@@ -364,6 +485,30 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
       units_.pop_front();
       continue;
     }
+    if (front.converted) {
+      // The bytes before its blocks, and once the blocks are taken, the
+      // bytes after them; neither is ever empty, for each holds a marker
+      // line. A unit with no whole block gives its text, all before.
+      const std::string& bytes = front.blocksGiven ? front.converted->after : front.converted->before;
+      const std::size_t count = std::min(size, bytes.size() - front.given);
+      std::memcpy(buffer, bytes.data() + front.given, count);
+      front.given += count;
+      if (front.given == bytes.size()) {
+        front.given = 0;
+        if (!front.blocksGiven && front.converted->blocks) {
+          front.blocksGiven = true;
+          blocksNext_ = true;
+        } else {
+          held_ -= front.input.capacity() + front.convertedHeld;
+          keepSpare(spareInputs_, std::move(front.input));
+          units_.pop_front();
+          room_.notify_all();
+        }
+      }
+      // A unit that decodes to nothing gives nothing.
+      if (count > 0) return static_cast<std::int64_t>(count);
+      continue;
+    }
     // A unit may give nothing (the end of a bzip2 stream, a unit joined).
     const std::size_t count = std::min(size, front.output.size() - front.given);
     if (count > 0) std::memcpy(buffer, front.output.data() + front.given, count);
@@ -373,6 +518,7 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
       keepSpare(spareInputs_, std::move(front.input));
       keepSpare(spareOutputs_, std::move(front.output));
       units_.pop_front();
+      room_.notify_all();
     }
     if (count > 0) return static_cast<std::int64_t>(count);
   }

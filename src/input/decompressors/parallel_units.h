@@ -62,6 +62,20 @@ class UnitCodec {
   enum class Decoded { Done, Failed, NotAlone };
   virtual Decoded decode(unsigned worker, std::string_view unit, std::size_t largest,
                          MappedBytes& output, ReadFailure& failure) = 0;
+  // Decodes a unit as decode does, its output given piece by piece as it
+  // comes (output is memory for the pieces); Failed tells only that it
+  // cannot, decode then telling why. By default the output is decoded
+  // whole and given as one piece.
+  using Pieces = std::function<void(std::string_view piece)>;
+  virtual Decoded decodeInPieces(unsigned worker, std::string_view unit, std::size_t largest,
+                                 MappedBytes& output, const Pieces& give, ReadFailure& failure);
+  // The memory a decoding thread keeps from one unit to the next (a
+  // stream decoder's window).
+  virtual std::size_t kept(unsigned /*worker*/) const { return 0; }
+  // The memory decodeInPieces holds for a unit besides what it gives.
+  virtual std::size_t piecesMemory(std::string_view unit, std::size_t largest) const {
+    return std::min(likelyOutput(unit), largest);
+  }
   // What a unit of these bytes is likely to decode to, for holding room
   // for it before it is decoded.
   virtual std::size_t likelyOutput(std::string_view unit) const = 0;
@@ -114,6 +128,8 @@ class ParallelUnitDecompressor : public Decompressor {
   std::uint64_t fileBytesRead() const override;
   std::size_t memory() const override;
   bool decodesOnThreads() const override { return true; }
+  bool convertUnits(std::unique_ptr<UnitConversion> conversion) override;
+  std::unique_ptr<UnitConversion::Converted> takeConverted() override;
 
  private:
   struct Unit {
@@ -127,9 +143,21 @@ class ParallelUnitDecompressor : public Decompressor {
     bool decodeFailed = false;  // failed as it was decoded (not as it was cut)
     bool joined = false;   // its input went to the unit before it: it gives nothing
     bool checked = false;  // follows the units before it
+    // Its whole blocks converted where it was decoded: its output is then
+    // the bytes before and after them, given in turn, the blocks between.
+    std::unique_ptr<UnitConversion::Result> converted;
+    std::size_t convertedHeld = 0;  // counted in held_ for it
+    bool blocksGiven = false;  // the bytes before its blocks are given
   };
 
   void decodeUnits(unsigned worker);
+  // Decodes a unit whose whole blocks are converted as it is decoded: its
+  // memory is taken as it grows, waiting for room while other units hold
+  // it, unless it is the first (which never waits, so that the reader
+  // always has a unit to give).
+  UnitCodec::Decoded decodeConverted(unsigned worker, Unit& unit, UnitConversion& conversion,
+                                     MappedBytes& output, ReadFailure& failure,
+                                     std::unique_ptr<UnitConversion::Result>& converted);
   // Cuts the units ahead from the compressed bytes while they fit, and
   // until there are wanted units at least.
   void cutAhead(std::size_t wanted = 0);
@@ -166,11 +194,17 @@ class ParallelUnitDecompressor : public Decompressor {
   std::mutex mutex_;
   std::condition_variable work_;  // a unit waits to be decoded, or the end
   std::condition_variable done_;  // a unit is decoded
+  std::condition_variable room_;  // memory is let go, or the first unit is another
   std::deque<Unit> units_;        // cut, in their order; the first is being given
   std::size_t held_ = 0;          // bytes the units hold, input and output
   std::vector<MappedBytes> spareInputs_;  // of units given, for the next ones
   std::vector<MappedBytes> spareOutputs_;
+  std::vector<std::size_t> kept_;  // by each decoding thread, counted in held_
   bool stopping_ = false;
+  std::unique_ptr<UnitConversion> conversion_;  // set once, then read by the decoding threads
+  // The front unit's converted blocks are next, to be taken before its
+  // bytes after them; touched by the reading thread only.
+  bool blocksNext_ = false;
   std::vector<std::thread> threads_;
 };
 

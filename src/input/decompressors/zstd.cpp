@@ -171,11 +171,7 @@ class ZstdFrames : public UnitCodec {
 
   Decoded decode(unsigned worker, std::string_view unit, std::size_t largest, MappedBytes& output,
                  ReadFailure& failure) override {
-    ZSTD_DCtx*& context = contexts_[worker];
-    if (context == nullptr) {
-      context = ZSTD_createDCtx();
-      if (context == nullptr) throw std::bad_alloc();
-    }
+    ZSTD_DCtx* const context = contextOf(worker);
     // The frame is decoded in one call straight into its room (pzstd's
     // frames do not say what they decode to): the context then holds no
     // window of its own.
@@ -201,7 +197,57 @@ class ZstdFrames : public UnitCodec {
     return Decoded::Done;
   }
 
+  // The frame is decoded as a stream, its window and a piece in memory at
+  // once rather than all it decodes to.
+  Decoded decodeInPieces(unsigned worker, std::string_view unit, std::size_t largest,
+                         MappedBytes& output, const Pieces& give, ReadFailure& /*failure*/) override {
+    ZSTD_DCtx* const context = contextOf(worker);
+    ZSTD_DCtx_reset(context, ZSTD_reset_session_only);
+    output.reserve(kPiece);
+    ZSTD_inBuffer in{unit.data(), unit.size(), 0};
+    std::size_t produced = 0;
+    for (;;) {
+      ZSTD_outBuffer out{output.data(), kPiece, 0};
+      const std::size_t result = ZSTD_decompressStream(context, &out, &in);
+      if (ZSTD_isError(result)) {
+        if (ZSTD_getErrorCode(result) == ZSTD_error_memory_allocation) throw std::bad_alloc();
+        return Decoded::Failed;
+      }
+      produced += out.pos;
+      if (produced > largest) return Decoded::NotAlone;
+      if (out.pos > 0) give(std::string_view(output.data(), out.pos));
+      if (result == 0) break;  // the frame is whole
+      // All its bytes taken and the output not filled: the frame is cut off.
+      if (in.pos == in.size && out.pos < out.size) return Decoded::Failed;
+    }
+    if (in.pos != in.size) return Decoded::Failed;
+    if (unit.size() > 0) ratio_.store(produced / unit.size(), std::memory_order_relaxed);
+    return Decoded::Done;
+  }
+
+  std::size_t kept(unsigned worker) const override {
+    return contexts_[worker] != nullptr ? ZSTD_sizeof_DCtx(contexts_[worker]) : 0;
+  }
+
+  // Its window, as large as the frame's output at most, a block and a piece.
+  std::size_t piecesMemory(std::string_view unit, std::size_t largest) const override {
+    const std::uint64_t window = std::min<std::uint64_t>(windowSize(unit), likelyOutput(unit));
+    return static_cast<std::size_t>(std::min<std::uint64_t>(window, largest)) + kPiece +
+           (std::size_t{128} << 10);
+  }
+
  private:
+  static constexpr std::size_t kPiece = std::size_t{256} << 10;
+
+  ZSTD_DCtx* contextOf(unsigned worker) {
+    ZSTD_DCtx*& context = contexts_[worker];
+    if (context == nullptr) {
+      context = ZSTD_createDCtx();
+      if (context == nullptr) throw std::bad_alloc();
+    }
+    return context;
+  }
+
   std::vector<ZSTD_DCtx*> contexts_;  // one a decoding thread and the reader's, made when first wanted
   std::atomic<std::size_t> ratio_{0};  // output bytes to a compressed one, of the last frame
 };

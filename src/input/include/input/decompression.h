@@ -9,6 +9,7 @@
 
 #include "system/byte_reader.h"
 #include "input/content_kind.h"
+#include "input/unit_conversion.h"
 
 namespace tabrix {
 
@@ -29,7 +30,18 @@ class Decompressor : public ByteReader {
   virtual std::size_t memory() const = 0;
   // Whether it decodes on threads of its own (see DecoderThreads).
   virtual bool decodesOnThreads() const { return false; }
+  // From now on, the units it decodes on threads of its own have their
+  // whole blocks converted there: false when it decodes none so.
+  virtual bool convertUnits(std::unique_ptr<UnitConversion> /*conversion*/) { return false; }
+  // After a read that gave the last bytes before a unit's converted
+  // blocks: those blocks, which come before any further byte it gives (and
+  // are lost if it reads on before they are taken); null after any other
+  // read.
+  virtual std::unique_ptr<UnitConversion::Converted> takeConverted() { return nullptr; }
 };
+
+// The compressed bytes from which a file is decoded on threads of its own.
+inline constexpr std::uint64_t kDecodedOnThreadsFrom = std::uint64_t{32} << 20;
 
 // The threads a decompressor may decode with besides the one that reads
 // it, and the memory they may hold together: a file of several zstd frames,
@@ -43,10 +55,9 @@ struct DecoderThreads {
   // their memory would cost more than they gain (and many small files are
   // read side by side anyway).
   std::uint64_t fileBytes = 0;
+  // The file's bytes from which it is decoded so (tests give fewer).
+  std::uint64_t from = kDecodedOnThreadsFrom;
 };
-
-// The compressed bytes from which a file is decoded on threads of its own.
-inline constexpr std::uint64_t kDecodedOnThreadsFrom = std::uint64_t{32} << 20;
 // The compressed bytes from which a file whose decompressor decodes on the
 // one thread is decoded on a thread of its own, ahead of the thread that
 // reads it, given two threads at least.
@@ -57,7 +68,7 @@ inline constexpr std::uint64_t kDecodedAheadFrom = std::uint64_t{4} << 20;
 // pipe is read as it comes, and so is a small file.
 inline bool decodesOnThreads(const DecoderThreads& threads, const ByteReader& source,
                              unsigned fewest) {
-  return threads.threads >= fewest && threads.fileBytes >= kDecodedOnThreadsFrom &&
+  return threads.threads >= fewest && threads.fileBytes >= threads.from &&
          !source.mayWait();
 }
 

@@ -35,6 +35,8 @@ struct InputSource {
   FileIdentity opened;
   // Stream: its bytes, the first ones included.
   std::unique_ptr<ByteReader> bytes;
+  // Stream: its decompressor, behind bytes, when it is compressed.
+  Decompressor* decompressor = nullptr;
   // Archive: its members; null, with archiveKind set, when this build
   // cannot read archives.
   std::unique_ptr<ArchiveMembers> archive;

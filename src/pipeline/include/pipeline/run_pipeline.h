@@ -35,6 +35,7 @@
 #include <functional>
 #include <thread>
 
+#include "input/decompression.h"
 #include "pipeline/run_plan.h"
 #include "pipeline/run_report.h"
 #include "table/column_table.h"
@@ -58,6 +59,9 @@ struct PipelineOptions {
   // What rows, chunks and decompressors ahead of the writer may hold,
   // besides 8 MB for each thread.
   std::size_t memoryBudget = std::size_t{64} << 20;
+  // The compressed bytes from which a file is decoded on threads of its own
+  // (tests give fewer).
+  std::uint64_t decodedOnThreadsFrom = kDecodedOnThreadsFrom;
   // Starts a thread that runs work; tests give one that fails.
   std::function<std::thread(std::function<void()>)> startThread = {};
   // Called before each task with the number of threads at work; tests make
