@@ -354,7 +354,7 @@ std::string textOfEveryShape() {
 }
 
 // A compressed file of units that decode alone (pzstd's frames, bzip2's
-// blocks), decoded side by side, the blocks whole within a unit converted
+// and xz's blocks), decoded side by side, the blocks whole within a unit converted
 // where it is decoded: the table is the rules' own wherever the units
 // begin (inside a block, inside a marker line, at a line's start), with
 // every size of chunk, read and large block, whatever the threads.
@@ -366,6 +366,8 @@ TEST(Pipeline, ConvertsTheBlocksOfUnitsDecodedSideBySide) {
       {"frames.aux.zst", testing::pzstd(text, 4099), text},
       {"frames.aux.zst", testing::pzstd(text, 70001), text},
       {"blocks.aux.bz2", testing::compress(testing::Compressor::Bzip2, text), text},
+      {"blocks.aux.xz", testing::xzInBlocks(text, 5003), text},
+      {"blocks.aux.xz", testing::xzInBlocks(text, 300007), text},
   };
   PipelineOptions usual;
   usual.showProgress = false;

@@ -10,6 +10,21 @@ namespace {
 
 // A decoding thread leaves the unit it decodes: the decompressor closes.
 struct Stopping {};
+// A unit converted as it is decoded holds more than a unit may.
+struct TooLarge {};
+
+// The memory a unit converted as it is decoded takes beyond what it holds:
+// room taken a little ahead, so that a unit of many pieces takes the lock a
+// few times only.
+constexpr std::size_t kGrantedAhead = std::size_t{256} << 10;
+
+// What converting a unit's blocks takes besides the text it holds: the
+// index and the analysis of the blocks converted at once.
+constexpr std::size_t kConvertingMemory = std::size_t{1} << 20;
+
+// Units cut and not yet decoding, at most, when units are converted where
+// they are decoded.
+constexpr std::size_t kWaitingUnits = 2;
 
 // Compressed bytes read from the source at a time.
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
@@ -112,16 +127,24 @@ void ParallelUnitDecompressor::decodeUnits(unsigned worker) {
   std::unique_lock lock(mutex_);
   for (;;) {
     auto waiting = units_.end();
+    std::size_t granted = 0;
     work_.wait(lock, [&] {
       waiting = std::find_if(units_.begin(), units_.end(),
                              [](const Unit& unit) { return unit.state == Unit::State::Waiting; });
-      return stopping_ || waiting != units_.end();
+      if (stopping_ || waiting == units_.end()) return stopping_;
+      // A unit converted as it is decoded is begun once there is room for
+      // its decoder, unless it is the first.
+      if (conversion_ == nullptr) return true;
+      granted = decodingMemory(worker, *waiting);
+      return waiting == units_.begin() || held_ + granted <= unitMemory_;
     });
     if (stopping_) return;
     // A unit is never taken from the queue while it is decoded, and the
     // queue grows at its end only: the reference stays good unlocked.
     Unit& unit = *waiting;
     unit.state = Unit::State::Decoding;
+    --unitsWaiting_;
+    if (conversion_ != nullptr) held_ += granted;
     UnitCodec::Decoded decoded = UnitCodec::Decoded::Failed;
     ReadFailure failure;
     MappedBytes output = takeSpare(spareOutputs_);
@@ -131,7 +154,7 @@ void ParallelUnitDecompressor::decodeUnits(unsigned worker) {
     std::unique_ptr<UnitConversion::Result> converted;
     try {
       if (conversion != nullptr) {
-        decoded = decodeConverted(worker, unit, *conversion, output, failure, converted);
+        decoded = decodeConverted(worker, unit, *conversion, granted, output, failure, converted);
       } else {
         decoded = codec_->decode(worker, std::string_view(unit.input.data(), unit.input.size()),
                                  largest_, output, failure);
@@ -173,21 +196,24 @@ void ParallelUnitDecompressor::decodeUnits(unsigned worker) {
     lock.unlock();
     done_.notify_all();
     room_.notify_all();
+    work_.notify_all();  // a unit waiting for room may begin
     lock.lock();
   }
 }
 
-UnitCodec::Decoded ParallelUnitDecompressor::decodeConverted(
-    unsigned worker, Unit& unit, UnitConversion& conversion, MappedBytes& output,
-    ReadFailure& failure, std::unique_ptr<UnitConversion::Result>& converted) {
-  const std::string_view input(unit.input.data(), unit.input.size());
+std::size_t ParallelUnitDecompressor::decodingMemory(unsigned worker, const Unit& unit) const {
   // What the thread's decoder keeps already counts.
-  std::size_t decoding = codec_->piecesMemory(input, largest_);
-  {
-    const std::lock_guard lock(mutex_);
-    decoding -= std::min(decoding, kept_[worker]);
-  }
-  std::size_t granted = 0;  // counted in held_ for the unit
+  const std::size_t decoding =
+      codec_->piecesMemory(std::string_view(unit.input.data(), unit.input.size()), largest_);
+  return decoding - std::min(decoding, kept_[worker]) + kConvertingMemory + kGrantedAhead;
+}
+
+UnitCodec::Decoded ParallelUnitDecompressor::decodeConverted(
+    unsigned worker, Unit& unit, UnitConversion& conversion, std::size_t granted,
+    MappedBytes& output, ReadFailure& failure, std::unique_ptr<UnitConversion::Result>& converted) {
+  const std::string_view input(unit.input.data(), unit.input.size());
+  const std::size_t decoding = granted - kGrantedAhead;  // its decoder's, and its conversion's
+  // granted: counted in held_ for the unit
   // Releases what was granted however the decoding ends.
   struct Grant {
     ParallelUnitDecompressor& self;
@@ -198,6 +224,7 @@ UnitCodec::Decoded ParallelUnitDecompressor::decodeConverted(
         self.held_ -= granted;
       }
       self.room_.notify_all();
+      self.work_.notify_all();  // a unit waiting for room may begin
     }
   } grant{*this, granted};
   const auto hold = [&](std::size_t bytes) {
@@ -210,18 +237,23 @@ UnitCodec::Decoded ParallelUnitDecompressor::decodeConverted(
     held_ += bytes - granted;
     granted = bytes;
   };
-  // Room is taken a little ahead, so that a unit of many pieces takes the
-  // lock a few times only.
-  constexpr std::size_t kAhead = std::size_t{256} << 10;
-  hold(decoding + kAhead);
   std::unique_ptr<UnitConversion::UnitText> text = conversion.begin();
-  const UnitCodec::Decoded decoded = codec_->decodeInPieces(
-      worker, input, largest_, output,
-      [&](std::string_view piece) {
-        text->give(piece);
-        if (const std::size_t held = decoding + text->held(); held > granted) hold(held + kAhead);
-      },
-      failure);
+  UnitCodec::Decoded decoded = UnitCodec::Decoded::Done;
+  try {
+    decoded = codec_->decodeInPieces(
+        worker, input, largest_, output,
+        [&](std::string_view piece) {
+          text->give(piece);
+          const std::size_t held = text->held();
+          // A unit whose text would hold more than a unit may (a block
+          // larger than it, mostly) is decoded as a stream instead.
+          if (held > largest_) throw TooLarge();
+          if (held + decoding > granted) hold(held + decoding + kGrantedAhead);
+        },
+        failure);
+  } catch (const TooLarge&) {
+    decoded = UnitCodec::Decoded::NotAlone;
+  }
   if (decoded == UnitCodec::Decoded::Failed) {
     // The unit is decoded whole again, to tell why it fails as it would
     // alone: its failure then reads the same however the file is read.
@@ -260,16 +292,18 @@ bool ParallelUnitDecompressor::readMore() {
 
 void ParallelUnitDecompressor::cutAhead(std::size_t wanted) {
   // Two units a thread ahead at most, within the memory given, and one at
-  // least, whatever it holds; units converted where they are decoded are
-  // given at once, and a few more than the threads are enough.
-  const std::size_t ahead = conversion_ != nullptr ? threads_.size() + 4
-                                                   : 2 * std::max<std::size_t>(threads_.size(), 1);
+  // least, whatever it holds. Of units converted where they are decoded,
+  // which hold little once decoded, a few wait for a thread, holding their
+  // input only.
+  const bool converting = conversion_ != nullptr;
+  const std::size_t ahead = 2 * std::max<std::size_t>(threads_.size(), 1);
   std::size_t start = 0;  // of the bytes not cut yet, in pending_
   while (!cutDone_) {
     {
       const std::lock_guard lock(mutex_);
       if (!units_.empty() && units_.size() >= wanted &&
-          (units_.size() >= ahead || held_ >= unitMemory_)) {
+          (units_.size() >= ahead || held_ >= unitMemory_ ||
+           (converting && unitsWaiting_ >= kWaitingUnits))) {
         break;
       }
     }
@@ -300,11 +334,13 @@ void ParallelUnitDecompressor::cutAhead(std::size_t wanted) {
           const std::lock_guard lock(mutex_);
           // A unit converted as it is decoded takes its memory then.
           if (conversion_ == nullptr) {
-            unit.reserved = std::min(
-                codec_->likelyOutput(std::string_view(unit.input.data(), unit.input.size())), largest_);
+            const std::string_view input(unit.input.data(), unit.input.size());
+            unit.reserved =
+                std::min(codec_->likelyOutput(input), largest_) + codec_->decodeMemory(input);
           }
           held_ += unit.input.capacity() + unit.reserved;
           units_.push_back(std::move(unit));
+          ++unitsWaiting_;
         }
         work_.notify_one();
         break;
@@ -368,6 +404,7 @@ bool ParallelUnitDecompressor::joinFront(std::unique_lock<std::mutex>& lock) {
     if (second.input.size() == 0) return false;
     const Unit::State before = second.state;
     second.state = Unit::State::Decoding;
+    if (before == Unit::State::Waiting) --unitsWaiting_;
     lock.unlock();
     std::optional<MappedBytes> joined =
         codec_->join(std::string_view(front.input.data(), front.input.size()),
@@ -375,6 +412,7 @@ bool ParallelUnitDecompressor::joinFront(std::unique_lock<std::mutex>& lock) {
     if (!joined) {
       lock.lock();
       second.state = before;
+      if (before == Unit::State::Waiting) ++unitsWaiting_;
       return false;
     }
     MappedBytes output;
@@ -406,9 +444,30 @@ bool ParallelUnitDecompressor::joinFront(std::unique_lock<std::mutex>& lock) {
   }
 }
 
+void ParallelUnitDecompressor::popFront() {
+  units_.pop_front();
+  // The next unit is the first, which never waits for room; and its room
+  // may let a unit waiting for it begin.
+  room_.notify_all();
+  work_.notify_all();
+}
+
 bool ParallelUnitDecompressor::convertUnits(std::unique_ptr<UnitConversion> conversion) {
-  const std::lock_guard lock(mutex_);
-  conversion_ = std::move(conversion);
+  {
+    const std::lock_guard lock(mutex_);
+    conversion_ = std::move(conversion);
+    // The units cut already that were too large to hold whole are decoded
+    // again, converted, rather than as a stream on the reading thread; but
+    // for the one being given.
+    for (Unit& unit : units_) {
+      if (unit.state == Unit::State::NotAlone && !unit.joined &&
+          (&unit != &units_.front() || (frontStream_ == nullptr && unit.given == 0))) {
+        unit.state = Unit::State::Waiting;
+        ++unitsWaiting_;
+      }
+    }
+  }
+  work_.notify_all();
   return true;
 }
 
@@ -422,6 +481,7 @@ std::unique_ptr<UnitConversion::Converted> ParallelUnitDecompressor::takeConvert
   held_ -= memory;
   front.convertedHeld -= memory;
   room_.notify_all();
+  work_.notify_all();  // a unit waiting for room may begin
   return blocks;
 }
 
@@ -482,7 +542,7 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
       frontBytes_ = std::string();
       lock.lock();
       held_ -= front.input.capacity();
-      units_.pop_front();
+      popFront();
       continue;
     }
     if (front.converted) {
@@ -501,8 +561,7 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
         } else {
           held_ -= front.input.capacity() + front.convertedHeld;
           keepSpare(spareInputs_, std::move(front.input));
-          units_.pop_front();
-          room_.notify_all();
+          popFront();
         }
       }
       // A unit that decodes to nothing gives nothing.
@@ -517,8 +576,7 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
       held_ -= front.input.capacity() + front.output.size();
       keepSpare(spareInputs_, std::move(front.input));
       keepSpare(spareOutputs_, std::move(front.output));
-      units_.pop_front();
-      room_.notify_all();
+      popFront();
     }
     if (count > 0) return static_cast<std::int64_t>(count);
   }

@@ -63,12 +63,15 @@ class UnitCodec {
   virtual Decoded decode(unsigned worker, std::string_view unit, std::size_t largest,
                          MappedBytes& output, ReadFailure& failure) = 0;
   // Decodes a unit as decode does, its output given piece by piece as it
-  // comes (output is memory for the pieces); Failed tells only that it
-  // cannot, decode then telling why. By default the output is decoded
-  // whole and given as one piece.
+  // comes (output is memory for the pieces), of any size (what the pieces
+  // go to holds largest at most); Failed tells only that it cannot, decode
+  // then telling why. By default the output is decoded whole and given as
+  // one piece.
   using Pieces = std::function<void(std::string_view piece)>;
   virtual Decoded decodeInPieces(unsigned worker, std::string_view unit, std::size_t largest,
                                  MappedBytes& output, const Pieces& give, ReadFailure& failure);
+  // The memory decode takes for a unit besides its output (a dictionary).
+  virtual std::size_t decodeMemory(std::string_view /*unit*/) const { return 0; }
   // The memory a decoding thread keeps from one unit to the next (a
   // stream decoder's window).
   virtual std::size_t kept(unsigned /*worker*/) const { return 0; }
@@ -155,14 +158,21 @@ class ParallelUnitDecompressor : public Decompressor {
   // memory is taken as it grows, waiting for room while other units hold
   // it, unless it is the first (which never waits, so that the reader
   // always has a unit to give).
+  // granted: counted in held_ for it already, what decodingMemory gave.
   UnitCodec::Decoded decodeConverted(unsigned worker, Unit& unit, UnitConversion& conversion,
-                                     MappedBytes& output, ReadFailure& failure,
+                                     std::size_t granted, MappedBytes& output, ReadFailure& failure,
                                      std::unique_ptr<UnitConversion::Result>& converted);
+  // What a unit converted as it is decoded takes from its start: its
+  // decoder's memory, less what the thread's decoder keeps already. With
+  // the lock held.
+  std::size_t decodingMemory(unsigned worker, const Unit& unit) const;
   // Cuts the units ahead from the compressed bytes while they fit, and
   // until there are wanted units at least.
   void cutAhead(std::size_t wanted = 0);
   bool readMore();
   void fail(ReadFailure failure);
+  // The first unit is given: it goes from the queue. With the lock held.
+  void popFront();
   // A buffer of a unit given, for the next unit, or none; a buffer given,
   // kept if there is room. Called with the lock held: the spares count in
   // what the units hold, by the bytes they held last.
@@ -197,6 +207,7 @@ class ParallelUnitDecompressor : public Decompressor {
   std::condition_variable room_;  // memory is let go, or the first unit is another
   std::deque<Unit> units_;        // cut, in their order; the first is being given
   std::size_t held_ = 0;          // bytes the units hold, input and output
+  std::size_t unitsWaiting_ = 0;  // of units_, not yet decoding
   std::vector<MappedBytes> spareInputs_;  // of units given, for the next ones
   std::vector<MappedBytes> spareOutputs_;
   std::vector<std::size_t> kept_;  // by each decoding thread, counted in held_

@@ -199,7 +199,7 @@ class ZstdFrames : public UnitCodec {
 
   // The frame is decoded as a stream, its window and a piece in memory at
   // once rather than all it decodes to.
-  Decoded decodeInPieces(unsigned worker, std::string_view unit, std::size_t largest,
+  Decoded decodeInPieces(unsigned worker, std::string_view unit, std::size_t /*largest*/,
                          MappedBytes& output, const Pieces& give, ReadFailure& /*failure*/) override {
     ZSTD_DCtx* const context = contextOf(worker);
     ZSTD_DCtx_reset(context, ZSTD_reset_session_only);
@@ -214,7 +214,6 @@ class ZstdFrames : public UnitCodec {
         return Decoded::Failed;
       }
       produced += out.pos;
-      if (produced > largest) return Decoded::NotAlone;
       if (out.pos > 0) give(std::string_view(output.data(), out.pos));
       if (result == 0) break;  // the frame is whole
       // All its bytes taken and the output not filled: the frame is cut off.
