@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "support/kept_conversion.h"
 #include "support/memory_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,5 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // fault, which may depend on how its input came.
   fuzzing::check(onThreads.failure.kind == alone.failure.kind);
   if (alone.failure.kind == ReadFailure::Kind::None) fuzzing::check(onThreads.bytes == alone.bytes);
+  // Memory for a few units at once, so that units wait for room.
+  const std::unique_ptr<Decompressor> converting = decompressorOf(
+      kind, std::make_unique<testing::MemoryReader>(file),
+      {threads, std::size_t{4} << 20, kDecodedOnThreadsFrom});
+  ReadFailure failure;
+  const std::string converted = testing::readConverted(*converting, failure);
+  fuzzing::check(failure.kind == alone.failure.kind);
+  if (alone.failure.kind == ReadFailure::Kind::None) fuzzing::check(converted == alone.bytes);
   return 0;
 }

@@ -361,20 +361,28 @@ std::string textOfEveryShape() {
 TEST(Pipeline, ConvertsTheBlocksOfUnitsDecodedSideBySide) {
   TemporaryDirectory d;
   const std::string text = textOfEveryShape();
-  const std::vector<Input> inputs = {
-      {"frames.aux.zst", testing::pzstd(text, 1000), text},
-      {"frames.aux.zst", testing::pzstd(text, 4099), text},
-      {"frames.aux.zst", testing::pzstd(text, 70001), text},
-      {"blocks.aux.bz2", testing::compress(testing::Compressor::Bzip2, text), text},
-      {"blocks.aux.xz", testing::xzInBlocks(text, 5003), text},
-      {"blocks.aux.xz", testing::xzInBlocks(text, 300007), text},
+  // Reads of a few bytes take long: they are tried on the smallest units,
+  // where the most units begin inside marker lines, on one thread count.
+  struct Case {
+    Input input;
+    bool fewBytes;
+  };
+  const std::vector<Case> cases = {
+      {{"frames.aux.zst", testing::pzstd(text, 1000), text}, true},
+      {{"frames.aux.zst", testing::pzstd(text, 4099), text}, false},
+      {{"frames.aux.zst", testing::pzstd(text, 70001), text}, false},
+      {{"blocks.aux.bz2", testing::compress(testing::Compressor::Bzip2, text), text}, false},
+      {{"blocks.aux.xz", testing::xzInBlocks(text, 5003), text}, true},
+      {{"blocks.aux.xz", testing::xzInBlocks(text, 300007), text}, false},
   };
   PipelineOptions usual;
   usual.showProgress = false;
-  for (const Input& input : inputs) {
+  for (const auto& [input, fewBytes] : cases) {
     const std::string expected = expectedTable(d, {input});
     for (const unsigned threads : {3u, 8u}) {
-      for (PipelineOptions options : {usual, tiny(), least()}) {
+      std::vector<PipelineOptions> sizes = {usual, tiny()};
+      if (fewBytes && threads == 3) sizes.push_back(least());
+      for (PipelineOptions options : sizes) {
         options.decodedOnThreadsFrom = 0;
         const TableRun run = runOneTable(d, {input}, threads, options);
         EXPECT_FALSE(run.failed) << input.name;
@@ -388,25 +396,37 @@ TEST(Pipeline, ConvertsTheBlocksOfUnitsDecodedSideBySide) {
 }
 
 // A unit that fails, decoded side by side, fails the file as it does read
-// on one thread: the same message, and no table.
+// on one thread: the same message, and the same rows before it.
 TEST(Pipeline, FailsAUnitDecodedSideBySideAsOneThreadDoes) {
   TemporaryDirectory d;
   const std::string text = textOfEveryShape();
-  std::string frames = testing::pzstd(text, 4099);
-  frames[frames.size() / 2] = static_cast<char>(frames[frames.size() / 2] ^ 0x55);
-  const std::vector<Input> inputs = {{"frames.aux.zst", frames, text}};
+  const auto corrupt = [](std::string bytes) {
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x55);
+    return bytes;
+  };
+  const std::string frames = testing::pzstd(text, 4099);
+  const std::string blocks = testing::xzInBlocks(text, 20011);
+  const std::vector<Input> inputs = {
+      {"frames.aux.zst", corrupt(frames), text},
+      {"frames.aux.zst", frames.substr(0, frames.size() / 2), text},
+      {"blocks.aux.xz", corrupt(blocks), text},
+      {"blocks.aux.xz", blocks.substr(0, blocks.size() / 2), text},
+      {"blocks.aux.xz", blocks.substr(0, blocks.size() - 5), text},
+  };
   PipelineOptions alone;
   alone.showProgress = false;
-  const TableRun sequential = runOneTable(d, inputs, 1, alone);
-  ASSERT_TRUE(sequential.failed);
-  ASSERT_EQ(sequential.report.failures.size(), 1u);
-  for (const unsigned threads : {3u, 8u}) {
-    PipelineOptions options = alone;
-    options.decodedOnThreadsFrom = 0;
-    const TableRun run = runOneTable(d, inputs, threads, options);
-    EXPECT_TRUE(run.failed);
-    EXPECT_EQ(run.report.failures, sequential.report.failures) << threads;
-    EXPECT_EQ(run.table, sequential.table) << threads;
+  for (const Input& input : inputs) {
+    const TableRun sequential = runOneTable(d, {input}, 1, alone);
+    ASSERT_TRUE(sequential.failed);
+    ASSERT_EQ(sequential.report.failures.size(), 1u);
+    for (const unsigned threads : {3u, 8u}) {
+      PipelineOptions options = alone;
+      options.decodedOnThreadsFrom = 0;
+      const TableRun run = runOneTable(d, {input}, threads, options);
+      EXPECT_TRUE(run.failed);
+      EXPECT_EQ(run.report.failures, sequential.report.failures) << input.bytes.size() << " " << threads;
+      EXPECT_EQ(run.table, sequential.table) << input.bytes.size() << " " << threads;
+    }
   }
 }
 

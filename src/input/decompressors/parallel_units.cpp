@@ -295,7 +295,6 @@ void ParallelUnitDecompressor::cutAhead(std::size_t wanted) {
   // least, whatever it holds. Of units converted where they are decoded,
   // which hold little once decoded, a few wait for a thread, holding their
   // input only.
-  const bool converting = conversion_ != nullptr;
   const std::size_t ahead = 2 * std::max<std::size_t>(threads_.size(), 1);
   std::size_t start = 0;  // of the bytes not cut yet, in pending_
   while (!cutDone_) {
@@ -303,7 +302,7 @@ void ParallelUnitDecompressor::cutAhead(std::size_t wanted) {
       const std::lock_guard lock(mutex_);
       if (!units_.empty() && units_.size() >= wanted &&
           (units_.size() >= ahead || held_ >= unitMemory_ ||
-           (converting && unitsWaiting_ >= kWaitingUnits))) {
+           (conversion_ != nullptr && unitsWaiting_ >= kWaitingUnits))) {
         break;
       }
     }
@@ -546,9 +545,9 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
       continue;
     }
     if (front.converted) {
-      // The bytes before its blocks, and once the blocks are taken, the
-      // bytes after them; neither is ever empty, for each holds a marker
-      // line. A unit with no whole block gives its text, all before.
+      // The bytes before its blocks (never none, when it has blocks), and
+      // once the blocks are taken, the bytes after them. A unit with no
+      // whole block gives its text, all before.
       const std::string& bytes = front.blocksGiven ? front.converted->after : front.converted->before;
       const std::size_t count = std::min(size, bytes.size() - front.given);
       std::memcpy(buffer, bytes.data() + front.given, count);

@@ -301,7 +301,9 @@ class XzBlocks : public UnitCodec {
     return stream + footer;
   }
 
-  bool endsWhole() const override { return !inStream_ && streams_ > 0; }
+  // Between streams (or before any: no byte at all is no stream, as the
+  // sequential decoder reads it).
+  bool endsWhole() const override { return !inStream_; }
 
  private:
   static constexpr std::size_t kStreamHeader = 12;

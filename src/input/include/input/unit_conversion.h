@@ -29,10 +29,10 @@ class UnitConversion {
   };
 
   // A unit's text, its whole blocks converted: the bytes before them
-  // (through the first block's marker line), then the blocks, then the
-  // bytes from the marker line that closes the last of them on. A unit
-  // with no whole block is given as it is: its text all in before, with no
-  // blocks.
+  // (through the first block's marker line, so never none), then the
+  // blocks, then the bytes from the marker line that closes the last of
+  // them on. A unit with no whole block is given as it is: its text all in
+  // before, with no blocks.
   struct Result {
     std::string before;
     std::unique_ptr<Converted> blocks;
