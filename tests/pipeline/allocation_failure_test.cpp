@@ -22,6 +22,7 @@
 #include "support/archive.h"
 #include "support/catalogue_position.h"
 #include "support/compress.h"
+#include "support/kept_conversion.h"
 #include "support/memory_reader.h"
 #include "support/reference_rows.h"
 #include "support/run_program.h"
@@ -173,6 +174,14 @@ PipelineOptions largeChunks() {
   return options;
 }
 
+// A compressed file decoded unit by unit on threads of its own, however
+// small, the blocks of each unit converted there.
+PipelineOptions unitsOnThreads() {
+  PipelineOptions options = small();
+  options.decodedOnThreadsFrom = 0;
+  return options;
+}
+
 std::vector<AllocationCase> allocationCases() {
   std::string text;
   for (const char* name : {"closed_shell_propanal", "multi_three_jobs", "force_thermo_ammonia",
@@ -189,6 +198,8 @@ std::vector<AllocationCase> allocationCases() {
        testing::compress(testing::Compressor::Gzip, text + text + text), largeChunks()},
       {"XzOfLargeBlocks", "run.aux.xz", testing::compress(testing::Compressor::Xz, text),
        largeBlocksAndSpills()},
+      {"ZstdFramesConvertedOnThreads", "run.aux.zst", testing::pzstd(text, 3001), unitsOnThreads()},
+      {"XzBlocksConvertedOnThreads", "run.aux.xz", testing::xzInBlocks(text, 3001), unitsOnThreads()},
       {"TarGzOfTwoAuxFiles", "runs.tar.gz", archive, small()},
       {"TarGzOfTwoAuxFilesSpilled", "runs.tar.gz", archive, largeBlocksAndSpills()},
   };
@@ -234,9 +245,10 @@ INSTANTIATE_TEST_SUITE_P(EveryInputPath, AllocationFailure, ::testing::ValuesIn(
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The units of a compressed file decoded on threads of their own (zstd
-// frames, bzip2 and xz blocks), the N-th allocation failing for every N,
-// the threads' own among them: the whole text, or std::bad_alloc from the
-// decompressor, never a thread left running or a text cut short.
+// frames, bzip2 and xz blocks), their blocks converted there or not, the
+// N-th allocation failing for every N, the threads' own among them: the
+// whole text, or std::bad_alloc from the decompressor, never a thread left
+// running or a text cut short.
 TEST(AllocationFailureOfUnitsOnThreads, GivesTheWholeTextOrThrows) {
   std::string text;
   for (int i = 0; text.size() < 1000000; ++i) text.append(" ").append(std::to_string(i * 7919 % 100003)).append("\n");
@@ -251,31 +263,39 @@ TEST(AllocationFailureOfUnitsOnThreads, GivesTheWholeTextOrThrows) {
       {"xz blocks", ContentKind::Xz, testing::xzInBlocks(text, 200000)},
   };
   for (const Case& c : cases) {
-    const auto decode = [&](long failing, bool& threw) {
-      std::string out;
-      threw = false;
-      gAllocations.store(0);
-      gAllocationsLeft.store(failing);
-      try {
-        const std::unique_ptr<Decompressor> decompressor = decompressorOf(
-            c.kind, std::make_unique<testing::MemoryReader>(c.packed),
-            {4, std::size_t{64} << 20, kDecodedOnThreadsFrom});
-        std::vector<char> buffer(1 << 16);
-        for (std::int64_t got = 0; (got = decompressor->read(buffer.data(), buffer.size())) > 0;) {
-          out.append(buffer.data(), static_cast<std::size_t>(got));
+    for (const bool converting : {false, true}) {
+      const auto decode = [&](long failing, bool& threw) {
+        std::string out;
+        threw = false;
+        gAllocations.store(0);
+        gAllocationsLeft.store(failing);
+        try {
+          const std::unique_ptr<Decompressor> decompressor = decompressorOf(
+              c.kind, std::make_unique<testing::MemoryReader>(c.packed),
+              {4, std::size_t{64} << 20, kDecodedOnThreadsFrom});
+          if (converting) {
+            ReadFailure failure;
+            out = testing::readConverted(*decompressor, failure);
+          } else {
+            std::vector<char> buffer(1 << 16);
+            for (std::int64_t got = 0; (got = decompressor->read(buffer.data(), buffer.size())) > 0;) {
+              out.append(buffer.data(), static_cast<std::size_t>(got));
+            }
+          }
+        } catch (const std::bad_alloc&) {
+          threw = true;
         }
-      } catch (const std::bad_alloc&) {
-        threw = true;
+        gAllocationsLeft.store(-1);
+        return out;
+      };
+      bool threw = false;
+      ASSERT_EQ(decode(std::numeric_limits<long>::max(), threw), text) << c.name << " " << converting;
+      const long made = gAllocations.load();
+      for (long n = 0; n <= made; ++n) {
+        const std::string out = decode(n, threw);
+        EXPECT_TRUE(threw || out == text)
+            << c.name << (converting ? ", converted" : "") << ": allocation " << n << " of " << made;
       }
-      gAllocationsLeft.store(-1);
-      return out;
-    };
-    bool threw = false;
-    ASSERT_EQ(decode(std::numeric_limits<long>::max(), threw), text) << c.name;
-    const long made = gAllocations.load();
-    for (long n = 0; n <= made; ++n) {
-      const std::string out = decode(n, threw);
-      EXPECT_TRUE(threw || out == text) << c.name << ": allocation " << n << " of " << made;
     }
   }
 }

@@ -88,6 +88,10 @@ ParallelUnitDecompressor::ParallelUnitDecompressor(std::unique_ptr<ByteReader> s
   unitMemory_ = memory - std::min(memory / 4 * 3, (threads + 1) * codec_->threadMemory());
   threads_.reserve(threads);
   kept_.resize(threads + 1);
+  // Room for the spares made once: a decoding thread keeps its output's
+  // memory as one, where nothing may fail.
+  spareInputs_.reserve(kSpares);
+  spareOutputs_.reserve(kSpares);
   for (unsigned worker = 0; worker < threads; ++worker) {
     // A thread the system does not start (too many processes, or no memory
     // for its state) leaves the others to decode; with none, the
