@@ -72,6 +72,15 @@ PipelineTask Pipeline::start(PipelineTask& task) {
                      std::move(charge));
 }
 
+namespace {
+
+// What a run takes besides its decoders' units, whatever its threads (the
+// program, the threads' stacks, the reads, chunks and rows on their way):
+// measured some 25 to 31 MB.
+constexpr std::size_t kRestOfRun = std::size_t{40} << 20;
+
+}  // namespace
+
 DecoderThreads Pipeline::decoderThreads(std::size_t index) const {
   if (index + 1 < plan_.inputs.size()) return {};
   return {.threads = plan_.threads, .memory = budget_.limit() / 2, .fileBytes = 0,
@@ -118,10 +127,18 @@ PipelineTask Pipeline::startStream(PipelineTask& task, InputSource source, const
                            BudgetCharge charge) {
   const std::size_t index = task.input;
   // A compressed file decoded unit by unit on threads of their own has each
-  // unit's blocks converted there.
+  // unit's blocks converted there; what goes on to the others is then the
+  // bytes at the units' edges and their rows, and its decoders may hold
+  // all of the budget but what the rest of the run takes, rather than half
+  // of it.
   if (source.kind == InputSource::Kind::Stream && source.decompressor != nullptr) {
-    source.decompressor->convertUnits(std::make_unique<UnitBlockConversion>(
-        selection_, plan_.inputs[index].name, plan_.format, settings.chunkBytes / 4));
+    const std::size_t before = source.decompressor->memory();
+    if (source.decompressor->convertUnits(
+            std::make_unique<UnitBlockConversion>(selection_, plan_.inputs[index].name,
+                                                  plan_.format, settings.chunkBytes / 4),
+            std::max(budget_.limit() / 2, budget_.limit() - std::min(budget_.limit(), kRestOfRun)))) {
+      charge = BudgetCharge(budget_, source.memory - before + source.decompressor->memory());
+    }
   }
   auto stream = std::make_shared<StreamInput>(index, std::string(plan_.inputs[index].name), std::move(source),
                                               settings, std::move(charge));

@@ -58,7 +58,7 @@ inline std::string readConverted(Decompressor& decompressor, ReadFailure& failur
       return out;
     }
     out.append(buffer, 0, static_cast<std::size_t>(got));
-    if (!converting) converting = decompressor.convertUnits(std::make_unique<LinesBetweenFeeds>());
+    if (!converting) converting = decompressor.convertUnits(std::make_unique<LinesBetweenFeeds>(), 0);
     if (std::unique_ptr<UnitConversion::Converted> blocks = decompressor.takeConverted()) {
       out += static_cast<LinesBetweenFeeds::Kept&>(*blocks).text;
     }

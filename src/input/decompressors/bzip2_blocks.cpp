@@ -285,6 +285,12 @@ class Bzip2Blocks : public UnitCodec {
 
   std::string asStream(std::string_view unit) const override { return bzip2UnitStream(unit); }
 
+  // A block decodes some twenty times slower than its text converts: the
+  // reading thread keeps up with the decoding threads, and the run's other
+  // threads convert the chunks meanwhile (converted on the decoding
+  // threads, 1 GiB took 1.04 times as long).
+  bool convertsWhereDecoded() const override { return false; }
+
   bool endsWhole() const override { return atStreamStart_; }
 
   std::optional<MappedBytes> join(std::string_view first, std::string_view second) const override {

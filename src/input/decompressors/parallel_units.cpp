@@ -18,9 +18,13 @@ struct TooLarge {};
 // few times only.
 constexpr std::size_t kGrantedAhead = std::size_t{256} << 10;
 
-// What converting a unit's blocks takes besides the text it holds: the
-// index and the analysis of the blocks converted at once.
-constexpr std::size_t kConvertingMemory = std::size_t{1} << 20;
+// What converting a unit's blocks takes, taken when it begins: the text not
+// converted yet and the rows made (some 1.5 MB by a unit's end, of small
+// molecules), and the index and analysis of the blocks converted at once.
+// A unit that takes more waits for room as it grows, which, where room is
+// short, leaves threads idle: with 1 MB, xz blocks on four threads took
+// 1.5 times as long.
+constexpr std::size_t kConvertingMemory = std::size_t{4} << 20;
 
 // Units cut and not yet decoding, at most, when units are converted where
 // they are decoded.
@@ -81,6 +85,7 @@ ParallelUnitDecompressor::ParallelUnitDecompressor(std::unique_ptr<ByteReader> s
       progress_(source_.get()) {
   // The decoding threads' own memory takes three quarters of the memory at
   // most, the reading thread's (which decodes a unit joined) among it.
+  threadsGiven_ = threads;
   if (const std::size_t each = codec_->threadMemory(); each > 0) {
     threads =
         static_cast<unsigned>(std::clamp<std::size_t>(memory / 4 * 3 / each, 2, threads + 1) - 1);
@@ -199,8 +204,10 @@ void ParallelUnitDecompressor::decodeUnits(unsigned worker) {
                                                            : Unit::State::Failed;
     lock.unlock();
     done_.notify_all();
-    room_.notify_all();
-    work_.notify_all();  // a unit waiting for room may begin
+    if (conversion != nullptr) {
+      room_.notify_all();
+      work_.notify_all();  // a unit waiting for room may begin
+    }
     lock.lock();
   }
 }
@@ -298,8 +305,10 @@ void ParallelUnitDecompressor::cutAhead(std::size_t wanted) {
   // Two units a thread ahead at most, within the memory given, and one at
   // least, whatever it holds. Of units converted where they are decoded,
   // which hold little once decoded, a few wait for a thread, holding their
-  // input only.
-  const std::size_t ahead = 2 * std::max<std::size_t>(threads_.size(), 1);
+  // input only. The first read cuts the first unit alone: its first bytes
+  // tell the reader what the input holds, and so whether the units after
+  // it are converted.
+  const std::size_t ahead = readsBegun_ <= 1 ? 1 : 2 * std::max<std::size_t>(threads_.size(), 1);
   std::size_t start = 0;  // of the bytes not cut yet, in pending_
   while (!cutDone_) {
     {
@@ -451,14 +460,25 @@ void ParallelUnitDecompressor::popFront() {
   units_.pop_front();
   // The next unit is the first, which never waits for room; and its room
   // may let a unit waiting for it begin.
-  room_.notify_all();
-  work_.notify_all();
+  if (conversion_ != nullptr) {
+    room_.notify_all();
+    work_.notify_all();
+  }
 }
 
-bool ParallelUnitDecompressor::convertUnits(std::unique_ptr<UnitConversion> conversion) {
+bool ParallelUnitDecompressor::convertUnits(std::unique_ptr<UnitConversion> conversion,
+                                            std::size_t memory) {
+  // Fewer decoding threads than were given (their state took the memory)
+  // leave the units' blocks to the other threads of the run, which convert
+  // them meanwhile.
+  if (threads_.size() < threadsGiven_ || !codec_->convertsWhereDecoded()) return false;
   {
     const std::lock_guard lock(mutex_);
     conversion_ = std::move(conversion);
+    if (memory > memory_) {
+      unitMemory_ += memory - memory_;
+      memory_ = memory;
+    }
     // The units cut already that were too large to hold whole are decoded
     // again, converted, rather than as a stream on the reading thread; but
     // for the one being given.
@@ -489,6 +509,7 @@ std::unique_ptr<UnitConversion::Converted> ParallelUnitDecompressor::takeConvert
 }
 
 std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
+  ++readsBegun_;
   if (sequential_ != nullptr) return sequential_->read(buffer, size);
   if (failed_) return -1;
   for (;;) {
@@ -534,6 +555,13 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
         frontStream_ = makeSequential_(std::make_unique<UnitReader>(frontBytes_));
       }
       const std::int64_t got = frontStream_->read(buffer, size);
+      // Its decoder's memory (a dictionary, once its header is read) and
+      // its bytes count in what the units hold.
+      if (const std::size_t now = frontStream_->memory() + frontBytes_.capacity(); now != frontHeld_) {
+        const std::lock_guard held(mutex_);
+        held_ = held_ - frontHeld_ + now;
+        frontHeld_ = now;
+      }
       if (got != 0) {
         if (got < 0) {
           failure_ = frontStream_->failure();
@@ -544,7 +572,7 @@ std::int64_t ParallelUnitDecompressor::read(char* buffer, std::size_t size) {
       frontStream_.reset();
       frontBytes_ = std::string();
       lock.lock();
-      held_ -= front.input.capacity();
+      held_ -= front.input.capacity() + std::exchange(frontHeld_, 0);
       popFront();
       continue;
     }

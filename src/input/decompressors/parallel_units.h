@@ -70,6 +70,10 @@ class UnitCodec {
   using Pieces = std::function<void(std::string_view piece)>;
   virtual Decoded decodeInPieces(unsigned worker, std::string_view unit, std::size_t largest,
                                  MappedBytes& output, const Pieces& give, ReadFailure& failure);
+  // Whether its units' blocks are best converted where they are decoded
+  // (see UnitConversion): units that decode faster than the reading thread
+  // can take their bytes.
+  virtual bool convertsWhereDecoded() const { return true; }
   // The memory decode takes for a unit besides its output (a dictionary).
   virtual std::size_t decodeMemory(std::string_view /*unit*/) const { return 0; }
   // The memory a decoding thread keeps from one unit to the next (a
@@ -131,7 +135,7 @@ class ParallelUnitDecompressor : public Decompressor {
   std::uint64_t fileBytesRead() const override;
   std::size_t memory() const override;
   bool decodesOnThreads() const override { return true; }
-  bool convertUnits(std::unique_ptr<UnitConversion> conversion) override;
+  bool convertUnits(std::unique_ptr<UnitConversion> conversion, std::size_t memory) override;
   std::unique_ptr<UnitConversion::Converted> takeConverted() override;
 
  private:
@@ -188,7 +192,9 @@ class ParallelUnitDecompressor : public Decompressor {
   std::unique_ptr<Decompressor> sequential_;  // from the bytes not cut into units on
   std::unique_ptr<Decompressor> frontStream_;  // the first unit, decoded as a stream
   std::string frontBytes_;                     // which it reads
+  std::size_t frontHeld_ = 0;                  // their memory, counted in held_
   std::size_t memory_;
+  unsigned threadsGiven_ = 0;  // the decoding threads it may start
   std::size_t unitMemory_;  // what the units may hold, the threads' own memory aside
   std::size_t largest_;
   std::string pending_;  // compressed bytes not cut yet
@@ -216,6 +222,7 @@ class ParallelUnitDecompressor : public Decompressor {
   // The front unit's converted blocks are next, to be taken before its
   // bytes after them; touched by the reading thread only.
   bool blocksNext_ = false;
+  std::size_t readsBegun_ = 0;  // by the reading thread
   std::vector<std::thread> threads_;
 };
 

@@ -31,8 +31,12 @@ class Decompressor : public ByteReader {
   // Whether it decodes on threads of its own (see DecoderThreads).
   virtual bool decodesOnThreads() const { return false; }
   // From now on, the units it decodes on threads of its own have their
-  // whole blocks converted there: false when it decodes none so.
-  virtual bool convertUnits(std::unique_ptr<UnitConversion> /*conversion*/) { return false; }
+  // whole blocks converted there, its threads holding memory bytes at most
+  // (when more than they were given: little else is then held for the
+  // input): false when it decodes none so.
+  virtual bool convertUnits(std::unique_ptr<UnitConversion> /*conversion*/, std::size_t /*memory*/) {
+    return false;
+  }
   // After a read that gave the last bytes before a unit's converted
   // blocks: those blocks, which come before any further byte it gives (and
   // are lost if it reads on before they are taken); null after any other
