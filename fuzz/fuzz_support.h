@@ -180,6 +180,9 @@ inline PipelineRun runPipelineOn(const std::vector<std::string>& inputs,
   options.readBytes = dice.size(dice.roll() % 2 == 0 ? 300 : 70000);
   options.largeBlockBytes = dice.size(dice.roll() % 2 == 0 ? 500 : 200000);
   options.memoryBudget = dice.size(dice.roll() % 2 == 0 ? 1000 : 1 << 20);
+  // A compressed file of units, however small, decoded side by side and
+  // its blocks converted where they are decoded, now and then.
+  if (dice.roll() % 2 == 0) options.decodedOnThreadsFrom = 0;
   options.showProgress = false;
   KeptReport report;
   const RunOutcome outcome = runPipeline(plan, selection, report, options);

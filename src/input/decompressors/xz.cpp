@@ -7,6 +7,7 @@
 #include <new>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -118,6 +119,18 @@ std::unique_ptr<Decompressor> sequentialXz(std::unique_ptr<ByteReader> source) {
   return decompressor;
 }
 
+// An index of blocks, ended however the code that holds it ends.
+struct IndexEnd {
+  void operator()(lzma_index* index) const { lzma_index_end(index, nullptr); }
+};
+using Index = std::unique_ptr<lzma_index, IndexEnd>;
+
+Index newIndex(const lzma_index* copied = nullptr) {
+  Index index(copied != nullptr ? lzma_index_dup(copied, nullptr) : lzma_index_init(nullptr));
+  if (index == nullptr) throw std::bad_alloc();
+  return index;
+}
+
 // A block's header, decoded: its sizes and its filters.
 class BlockHeader {
  public:
@@ -166,11 +179,6 @@ class BlockHeader {
 // check first, a byte.
 class XzBlocks : public UnitCodec {
  public:
-  ~XzBlocks() override { lzma_index_end(index_, nullptr); }
-  XzBlocks() = default;
-  XzBlocks(const XzBlocks&) = delete;
-  XzBlocks& operator=(const XzBlocks&) = delete;
-
   Found find(std::string_view bytes, std::size_t largest, bool ended) const override {
     return inStream_ ? findInStream(bytes, largest, ended) : findStream(bytes, largest, ended);
   }
@@ -179,7 +187,7 @@ class XzBlocks : public UnitCodec {
     if (input != nullptr) {
       BlockHeader header;
       header.decode(bytes, flags_.check);
-      if (lzma_index_append(index_, nullptr, lzma_block_unpadded_size(&header.block()),
+      if (lzma_index_append(index_.get(), nullptr, lzma_block_unpadded_size(&header.block()),
                             header.block().uncompressed_size) != LZMA_OK) {
         throw std::bad_alloc();
       }
@@ -190,15 +198,13 @@ class XzBlocks : public UnitCodec {
     }
     if (inStream_) {
       // The index and the footer: the stream ends.
-      lzma_index_end(index_, nullptr);
-      index_ = nullptr;
+      index_.reset();
       inStream_ = false;
     } else if (found.length == kStreamHeader) {
       // Decoded whole when it was found.
       [[maybe_unused]] const lzma_ret decoded =
           lzma_stream_header_decode(&flags_, reinterpret_cast<const std::uint8_t*>(bytes.data()));
-      index_ = lzma_index_init(nullptr);
-      if (index_ == nullptr) throw std::bad_alloc();
+      index_ = newIndex();
       inStream_ = true;
       ++streams_;
     }
@@ -287,11 +293,8 @@ class XzBlocks : public UnitCodec {
       return std::string(bytes);  // not a block: the decoder tells so
     }
     stream.append(bytes);
-    lzma_index* index = lzma_index_init(nullptr);
-    if (index == nullptr) throw std::bad_alloc();
-    const std::string encoded = encodeIndex(index, lzma_block_unpadded_size(&header.block()),
+    const std::string encoded = encodeIndex(*newIndex(), lzma_block_unpadded_size(&header.block()),
                                             header.block().uncompressed_size);
-    lzma_index_end(index, nullptr);
     stream.append(encoded);
     flags.backward_size = encoded.size();
     std::string footer(kStreamHeader, '\0');
@@ -318,13 +321,13 @@ class XzBlocks : public UnitCodec {
   }
   // The index of blocks as a stream holds it, with one more block (none
   // when unpadded is 0).
-  static std::string encodeIndex(lzma_index* index, lzma_vli unpadded, lzma_vli uncompressed) {
-    if (unpadded > 0 && lzma_index_append(index, nullptr, unpadded, uncompressed) != LZMA_OK) {
+  static std::string encodeIndex(lzma_index& index, lzma_vli unpadded, lzma_vli uncompressed) {
+    if (unpadded > 0 && lzma_index_append(&index, nullptr, unpadded, uncompressed) != LZMA_OK) {
       throw std::bad_alloc();
     }
-    std::string encoded(static_cast<std::size_t>(lzma_index_size(index)), '\0');
+    std::string encoded(static_cast<std::size_t>(lzma_index_size(&index)), '\0');
     std::size_t at = 0;
-    if (lzma_index_buffer_encode(index, reinterpret_cast<std::uint8_t*>(encoded.data()), &at,
+    if (lzma_index_buffer_encode(&index, reinterpret_cast<std::uint8_t*>(encoded.data()), &at,
                                  encoded.size()) != LZMA_OK) {
       throw std::bad_alloc();
     }
@@ -364,10 +367,7 @@ class XzBlocks : public UnitCodec {
     if (bytes.empty()) return {Found::Kind::More};
     if (bytes[0] == 0) {
       // The index must list the blocks cut, and the footer match the header.
-      lzma_index* index = lzma_index_dup(index_, nullptr);
-      if (index == nullptr) throw std::bad_alloc();
-      const std::string expected = encodeIndex(index, 0, 0);
-      lzma_index_end(index, nullptr);
+      const std::string expected = encodeIndex(*newIndex(index_.get()), 0, 0);
       if (bytes.size() < expected.size() + kStreamHeader) {
         return ended ? Found{Found::Kind::Error, 0, kCutOff} : Found{Found::Kind::More};
       }
@@ -405,7 +405,7 @@ class XzBlocks : public UnitCodec {
   bool inStream_ = false;
   unsigned streams_ = 0;
   lzma_stream_flags flags_{};
-  lzma_index* index_ = nullptr;  // the blocks of the stream so far
+  Index index_;  // the blocks of the stream so far
 };
 
 }  // namespace
