@@ -163,7 +163,7 @@ TEST(UnitsSideBySide, GiveTheirConvertedBlocksBetweenTheBytesAtTheirEdges) {
       {"bzip2", testing::compress(Compressor::Bzip2, text), ContentKind::Bzip2},
   };
   for (const Case& c : cases) {
-    for (const unsigned threads : {3u, 8u}) {
+    for (const unsigned threads : {2u, 8u}) {
       for (const std::size_t memory :
            {std::size_t{64} << 20, std::size_t{6} << 20, std::size_t{2} << 20, std::size_t{1} << 16}) {
         const std::unique_ptr<Decompressor> decompressor =

@@ -379,9 +379,9 @@ TEST(Pipeline, ConvertsTheBlocksOfUnitsDecodedSideBySide) {
   usual.showProgress = false;
   for (const auto& [input, fewBytes] : cases) {
     const std::string expected = expectedTable(d, {input});
-    for (const unsigned threads : {3u, 8u}) {
+    for (const unsigned threads : {2u, 8u}) {
       std::vector<PipelineOptions> sizes = {usual, tiny()};
-      if (fewBytes && threads == 3) sizes.push_back(least());
+      if (fewBytes && threads == 2) sizes.push_back(least());
       for (PipelineOptions options : sizes) {
         options.decodedOnThreadsFrom = 0;
         const TableRun run = runOneTable(d, {input}, threads, options);
@@ -419,7 +419,7 @@ TEST(Pipeline, FailsAUnitDecodedSideBySideAsOneThreadDoes) {
     const TableRun sequential = runOneTable(d, {input}, 1, alone);
     ASSERT_TRUE(sequential.failed);
     ASSERT_EQ(sequential.report.failures.size(), 1u);
-    for (const unsigned threads : {3u, 8u}) {
+    for (const unsigned threads : {2u, 8u}) {
       PipelineOptions options = alone;
       options.decodedOnThreadsFrom = 0;
       const TableRun run = runOneTable(d, {input}, threads, options);

@@ -412,8 +412,8 @@ class XzBlocks : public UnitCodec {
 
 std::unique_ptr<Decompressor> xzDecompressor(std::unique_ptr<ByteReader> source,
                                              const DecoderThreads& threads) {
-  // As zstd frames, not on two threads.
-  if (!decodesOnThreads(threads, *source, 3)) return sequentialXz(std::move(source));
+  // As zstd frames, from two threads.
+  if (!decodesOnThreads(threads, *source, 2)) return sequentialXz(std::move(source));
   return std::make_unique<ParallelUnitDecompressor>(std::move(source), std::make_unique<XzBlocks>(),
                                                     sequentialXz, threads.threads, threads.memory);
 }

@@ -255,9 +255,11 @@ class ZstdFrames : public UnitCodec {
 
 std::unique_ptr<Decompressor> zstdDecompressor(std::unique_ptr<ByteReader> source,
                                                const DecoderThreads& threads) {
-  // On two threads, the one that reads and the one that converts, decoding
-  // threads would take their cores (measured: 3 % slower).
-  if (!decodesOnThreads(threads, *source, 3)) {
+  // From two threads: the frames' blocks are converted where they are
+  // decoded, and the thread that reads gives only the bytes at their edges
+  // (on two cores, 1 GiB of pzstd frames took 0.76 times as long as on the
+  // reading thread; before the blocks were converted there, 1.03 times).
+  if (!decodesOnThreads(threads, *source, 2)) {
     return sequentialZstd(std::move(source));
   }
   return std::make_unique<ParallelUnitDecompressor>(

@@ -1,9 +1,10 @@
 // The molecule blocks of a compressed file's units converted on the threads
-// that decode the units. A file of units that decode alone (zstd frames,
-// bzip2 blocks) is decoded side by side; a unit's blocks that begin and end
+// that decode the units. A file of units that decode alone (zstd frames, xz
+// blocks) is decoded side by side; a unit's blocks that begin and end
 // within it are converted on its thread, and only the bytes at the units'
 // edges go on, in order, to the thread that reads the file: that thread
-// would otherwise take every byte the others decode.
+// would otherwise take every byte the others decode, and the units would
+// wait, held whole, until it came to them.
 #pragma once
 
 #include <cstddef>
