@@ -214,9 +214,7 @@ void ParallelUnitDecompressor::decodeUnits(unsigned worker) {
 
 std::size_t ParallelUnitDecompressor::decodingMemory(unsigned worker, const Unit& unit) const {
   // What the thread's decoder keeps already counts.
-  const std::size_t decoding =
-      codec_->piecesMemory(std::string_view(unit.input.data(), unit.input.size()), largest_);
-  return decoding - std::min(decoding, kept_[worker]) + kConvertingMemory + kGrantedAhead;
+  return unit.decoding - std::min(unit.decoding, kept_[worker]) + kConvertingMemory + kGrantedAhead;
 }
 
 UnitCodec::Decoded ParallelUnitDecompressor::decodeConverted(
@@ -341,6 +339,10 @@ void ParallelUnitDecompressor::cutAhead(std::size_t wanted) {
           unit.input = takeSpare(spareInputs_);
         }
         codec_->take(bytes, found, &unit.input);
+        // Known once, outside the lock, for the threads that look at it
+        // under the lock each time one of them wakes.
+        unit.decoding =
+            codec_->piecesMemory(std::string_view(unit.input.data(), unit.input.size()), largest_);
         start += found.length;
         {
           const std::lock_guard lock(mutex_);

@@ -143,6 +143,7 @@ class ParallelUnitDecompressor : public Decompressor {
     MappedBytes input;
     MappedBytes output;
     std::size_t reserved = 0;  // counted in held_ for the output until it is decoded
+    std::size_t decoding = 0;  // what decodeInPieces holds for it (piecesMemory)
     std::size_t given = 0;  // of the output, to the reader
     enum class State { Waiting, Decoding, Done, Failed, NotAlone } state = State::Waiting;
     ReadFailure failure;

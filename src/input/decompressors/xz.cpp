@@ -22,10 +22,10 @@ namespace {
 // fit in this.
 constexpr std::uint64_t kMemoryLimit = kLargestWindow + (std::size_t{1} << 20);
 
-// The decoder's threads take buffers of a block each (tens of megabytes)
-// and free them block after block: mapped from the system, they are given
-// back when freed rather than kept in each thread's memory pool. Small
-// allocations come from the pools as any do.
+// The decoding threads take a dictionary each (megabytes) and free it block
+// after block: mapped from the system, it is given back when freed rather
+// than kept in each thread's memory pool. Small allocations come from the
+// pools as any do.
 constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
 constexpr std::size_t kTagRoom = 16;  // keeps the block aligned for any object
 
