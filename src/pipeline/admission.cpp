@@ -28,8 +28,8 @@ std::size_t Admission::takeStart() {
   return index;
 }
 
-bool Admission::deferForFiles(std::size_t index) {
-  if (open_ <= 1) return false;
+bool Admission::deferForFiles(std::size_t index, bool tablesBefore) {
+  if (open_ <= 1 && !tablesBefore) return false;
   defer({index, 0});
   --open_;
   mostOpen_ = std::max<std::size_t>(1, open_);

@@ -31,9 +31,11 @@ class Admission {
   bool anyToStart() const { return nextToStart_ < inputs_ || !deferred_.empty(); }
 
   // Too many files are open: fewer inputs are open at a time from now on,
-  // and this one starts again later; false when it is the only input open,
-  // which then fails.
-  bool deferForFiles(std::size_t index);
+  // and this one starts again later; false when it is the only input open
+  // and no file of an input before it is still to close (tablesBefore: the
+  // tables of inputs before it, not yet written whole, are open), which
+  // then fails.
+  bool deferForFiles(std::size_t index, bool tablesBefore);
   // Whether an input may go on with a decompressor that holds memory
   // bytes: it is put off when that would take the run past its budget,
   // unless it is the oldest or cannot be opened again without losing

@@ -166,7 +166,11 @@ void Pipeline::endAlone(std::size_t index, std::string failure) {
 
 bool Pipeline::deferForFiles(std::size_t index) {
   const MutexLock lock(mutex_);
-  return admission_.deferForFiles(index);
+  // An input read whole keeps its own table open until the writer comes to
+  // it: the descriptors of those before this one are freed once they are
+  // written.
+  return admission_.deferForFiles(index, plan_.mode == TableMode::OnePerInput &&
+                                             sink_.oldestUnsettled() < index);
 }
 
 }  // namespace tabrix
